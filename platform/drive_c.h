@@ -1,0 +1,64 @@
+// Drive C: mapped onto a host folder, and the one-file-at-a-time channel the
+// program reads and writes through. DOS paths: drive letter c or C (or none),
+// "\" as separator, existing names matched without regard to case, a new
+// file created as typed. Host failures map onto the program's error codes.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+namespace dos_error {
+constexpr int kFileNotFound = 53, kDiskFull = 61, kPastEnd = 62, kTooManyFiles = 67,
+              kWriteProtected = 70, kDriveNotReady = 71, kAccess = 75, kPathNotFound = 76,
+              kDeviceFault = 25;
+}
+
+class DriveC {
+public:
+    explicit DriveC(std::filesystem::path root = ".");
+    const std::filesystem::path& root() const { return root_; }
+
+    // Maps a DOS path to the host. forCreate: the last name may be new.
+    // Returns 0 or an error code (71 other drive, 76 path not found, 53 file
+    // not found when !forCreate).
+    int resolve(const std::string& dosPath, bool forCreate, std::filesystem::path& host) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// Maps an errno value to the program's error code.
+int errnoToDosError(int err, bool forWrite);
+
+// One sequential text file, open for reading or for writing.
+class DosFile {
+public:
+    DosFile() = default;
+    ~DosFile() { close(); }
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+
+    int openRead(const DriveC& drive, const std::string& dosPath);   // 0 or code
+    int openWrite(const DriveC& drive, const std::string& dosPath);  // create/truncate
+    bool isOpen() const { return file_ != nullptr; }
+    void close();
+
+    // Reads one line (CR LF, LF or CR ends it; the end is not kept).
+    // Returns 0, or 62 at the end of the file, or another code on failure.
+    int readLine(std::string& line);
+    // Next byte without taking it, or -1 at the end.
+    int peek();
+    int get();  // next byte, or -1 at the end
+    bool atEnd();
+    int write(const std::string& bytes);  // 0 or code (61 disk full, ...)
+    int lastReadError() const { return readError_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    int readError_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// Headless platform: keys from a parsed script, a clock that only {wait N}
+// advances, no window, no sound.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/key_script.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+class HeadlessPlatform : public Platform {
+public:
+    using SnapshotFn = std::function<void(ScriptEvent::Kind, const std::string& path)>;
+
+    HeadlessPlatform(std::vector<ScriptEvent> events, SnapshotFn snapshot);
+
+    // Takes the next script event: a key is returned; a wait advances the
+    // clock and returns ""; a snapshot is written and the next event is
+    // taken. When the script is used up, throws ProgramEnd{0}.
+    std::string pollKey() override;
+    void bell() override { ++bells_; }
+    double clockSeconds() override { return clock_; }
+    void present(const vga::Screen&) override {}
+    void idle() override {}
+
+    long bells() const { return bells_; }
+    bool finished() const { return next_ >= events_.size(); }
+
+private:
+    std::vector<ScriptEvent> events_;
+    SnapshotFn snapshot_;
+    std::size_t next_ = 0;
+    double clock_ = 0;
+    long bells_ = 0;
+};
+
+}  // namespace platform

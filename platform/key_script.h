@@ -1,0 +1,37 @@
+// Key scripts for headless runs.
+//
+//   text outside braces      typed as it stands (UTF-8 converted to CP437)
+//   line ends                ignored; a line starting with # is a comment
+//   {enter} {esc} {bksp} {tab} {up} {down} {left} {right} {pgup} {pgdn}
+//   {home} {end} {ins} {del} {ctrl-left} {ctrl-right} {f1}..{f10}
+//   {key N} {ext N}          ordinary / extended code N
+//   {{ }}                    literal braces
+//   {wait N}                 the clock moves on N seconds (decimals allowed)
+//   {shot FILE} {text FILE} {state FILE}   write a snapshot at that point
+// Names are case-insensitive.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ScriptEvent {
+    enum class Kind { Key, Wait, Shot, Text, State };
+    Kind kind = Kind::Key;
+    std::string key;    // Key: the key string
+    double seconds = 0; // Wait
+    std::string path;   // Shot, Text, State
+    int line = 0;       // script line it came from
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// Parses a whole script. On a malformed script returns false and fills err.
+bool parseKeyScript(std::string_view text, std::vector<ScriptEvent>& events, ScriptError& err);
+
+}  // namespace platform

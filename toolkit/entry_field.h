@@ -1,0 +1,17 @@
+// The one-line editor behind every entry field.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "toolkit/ui.h"
+
+namespace toolkit {
+
+using EntryStyle = std::array<int, 10>;  // words 1..4: text, cursor text, cursor bg, text bg
+
+// Edits `text` at the screen's text cursor. On Return: the text without
+// trailing blanks. On Esc: the single character 27.
+void editField(Ui& ui, std::string& text, int maxLen, const EntryStyle& style);
+
+}  // namespace toolkit

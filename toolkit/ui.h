@@ -1,0 +1,46 @@
+// What every interactive part of the program works with: the screen it
+// draws on and the platform it takes keys from.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "vga/screen.h"
+
+namespace toolkit {
+
+struct Ui {
+    vga::Screen& screen;
+    platform::Platform& platform;
+    long bells = 0;  // bells sounded so far
+
+    // Shows the frame, then polls once; "" when no key is waiting.
+    std::string pollKey() {
+        platform.present(screen);
+        std::string k = platform.pollKey();
+        if (k.empty()) platform.idle();
+        return k;
+    }
+    // Polls until a key is available and takes it.
+    std::string waitKey() {
+        for (;;) {
+            std::string k = pollKey();
+            if (!k.empty()) return k;
+        }
+    }
+    void bell() {
+        ++bells;
+        platform.bell();
+    }
+    double clock() { return platform.clockSeconds(); }
+};
+
+inline bool isExtended(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+inline int extendedCode(const std::string& key) {
+    return isExtended(key) ? static_cast<unsigned char>(key[1]) : -1;
+}
+inline int ordinaryCode(const std::string& key) {
+    return key.size() == 1 ? static_cast<unsigned char>(key[0]) : -1;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,20 @@
+// Reads the screen back as text: each 8 x 16 cell is matched against the
+// built-in font in any two colours.
+#pragma once
+
+#include <string>
+
+#include "vga/screen.h"
+
+namespace vga {
+
+// CP437 code of the cell at text row `row`, column `column` (both 1-based),
+// or -1 when the cell matches no glyph. A cell of one colour is a blank (32).
+int decodeCell(const Screen& screen, int row, int column);
+// 30 lines of 80 characters in UTF-8, each ending in '\n'; U+FFFD for cells
+// that match nothing.
+std::string screenText(const Screen& screen);
+// One text row (1..30) in UTF-8, without line end.
+std::string rowText(const Screen& screen, int row);
+
+}  // namespace vga
