@@ -1,0 +1,30 @@
+// The whole program: options, the platform chosen, start-up, main loop, and
+// the snapshots a headless run writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/startup.h"
+#include "core/state.h"
+#include "platform/key_script.h"
+#include "toolkit/ui.h"
+
+namespace core {
+
+// Start-up, title screen and main loop until the exit question accepts.
+// ProgramEnd (window closed, script used up) passes through.
+void runProgram(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options);
+
+// Writes a screenshot (PNG), the screen text or the state JSON.
+bool writeSnapshot(platform::ScriptEvent::Kind kind, const std::string& path,
+                   const ProgramState& st, const toolkit::Ui& ui, std::string& error);
+
+// The folder the program's data (title font) is looked for in after the
+// current directory: beside the executable, else the installed data folder.
+std::filesystem::path programDataDir();
+
+// kelvano's main(): parses the options and runs. Returns the exit status.
+int kelvanoMain(int argc, char** argv);
+
+}  // namespace core
