@@ -1,0 +1,2 @@
+#include "core/app.h"
+int main(int argc, char** argv) { return core::kelvanoMain(argc, argv); }
