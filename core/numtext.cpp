@@ -1,1 +1,178 @@
-// (being written)
+// The one text form of a number, and the value of a typed number.
+//
+// singleToText rounds the exact binary value of the single to 7 significant
+// digits, half up on the exact decimal expansion (a float has a finite one;
+// "%.120e" on the widened double prints all of it). Not-a-number and the
+// infinities never come out of a checked calculation; should one reach the
+// screen it is shown as " NaN", " Inf" or "-Inf".
+//
+// parseNumber is locale-independent: the number is picked out by hand and
+// converted with std::from_chars. A decimal exponent too large for a double
+// gives the signed infinity (callers' range checks refuse it), one too small
+// gives zero.
+#include "core/numtext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace core {
+
+namespace {
+
+bool ignoredInNumber(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string singleToText(float v) {
+    if (std::isnan(v)) return " NaN";
+    if (std::isinf(v)) return v < 0 ? "-Inf" : " Inf";
+    if (v == 0) return " 0";
+
+    std::string text = v < 0 ? "-" : " ";
+
+    // Exact expansion: d.ddd...e±x (a float needs at most ~112 digits).
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%.120e", std::fabs(static_cast<double>(v)));
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+        if (isDigit(*p)) digits += *p;
+    int exp10 = std::atoi(p + 1);  // value = d1.d2d3... * 10^exp10
+
+    // Round to 7 significant digits; the eighth decides, 5 or more up.
+    bool up = digits[7] >= '5';
+    digits.resize(7);
+    if (up) {
+        int i = 6;
+        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        if (i < 0) {
+            digits = "1000000";
+            ++exp10;
+        } else {
+            ++digits[i];
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    const int n = static_cast<int>(digits.size());
+    const int e = exp10 + 1;  // value = 0.d1d2...dn * 10^e
+    if (e <= 7 && n - e <= 7) {
+        if (e <= 0) {
+            text += '.';
+            text.append(static_cast<std::size_t>(-e), '0');
+            text += digits;
+        } else if (n <= e) {
+            text += digits;
+            text.append(static_cast<std::size_t>(e - n), '0');
+        } else {
+            text += digits.substr(0, static_cast<std::size_t>(e));
+            text += '.';
+            text += digits.substr(static_cast<std::size_t>(e));
+        }
+    } else {
+        text += digits[0];
+        if (n > 1) {
+            text += '.';
+            text += digits.substr(1);
+        }
+        int shown = e - 1;
+        text += 'E';
+        text += shown < 0 ? '-' : '+';
+        int mag = shown < 0 ? -shown : shown;
+        if (mag < 10) text += '0';
+        text += std::to_string(mag);
+    }
+    return text;
+}
+
+std::string intToText(long v) {
+    unsigned long mag = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    return (v < 0 ? "-" : " ") + std::to_string(mag);
+}
+
+std::optional<double> tryParseNumber(std::string_view text) {
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text)
+        if (!ignoredInNumber(c)) clean += c;
+
+    std::size_t i = 0;
+    std::string number;  // sign, mantissa, 'e', exponent sign, exponent digits
+    bool negative = false;
+    if (i < clean.size() && (clean[i] == '+' || clean[i] == '-')) {
+        negative = clean[i] == '-';
+        ++i;
+    }
+    if (negative) number += '-';
+
+    int mantissaDigits = 0;
+    int firstNonZero = 0;  // index among the mantissa digits of the first non-zero one
+    bool seenNonZero = false;
+    int intDigits = 0;
+    bool seenPoint = false;
+    for (; i < clean.size(); ++i) {
+        char c = clean[i];
+        if (isDigit(c)) {
+            ++mantissaDigits;
+            if (!seenPoint) ++intDigits;
+            if (c != '0' && !seenNonZero) {
+                seenNonZero = true;
+                firstNonZero = mantissaDigits - 1;
+            }
+            number += c;
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            number += c;
+        } else {
+            break;
+        }
+    }
+    if (mantissaDigits == 0) return std::nullopt;
+
+    // Exponent: only taken when at least one digit follows the letter.
+    long exponent = 0;
+    if (i < clean.size() &&
+        (clean[i] == 'E' || clean[i] == 'e' || clean[i] == 'D' || clean[i] == 'd')) {
+        std::size_t j = i + 1;
+        bool expNegative = false;
+        if (j < clean.size() && (clean[j] == '+' || clean[j] == '-')) {
+            expNegative = clean[j] == '-';
+            ++j;
+        }
+        if (j < clean.size() && isDigit(clean[j])) {
+            for (; j < clean.size() && isDigit(clean[j]); ++j)
+                if (exponent < 1000000) exponent = exponent * 10 + (clean[j] - '0');
+            if (expNegative) exponent = -exponent;
+            number += 'e';
+            number += std::to_string(exponent);
+        }
+    }
+
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) {
+        // Out of range of a double: overflow to infinity, underflow to zero.
+        long leading = intDigits - 1 - firstNonZero + exponent;  // 10^leading
+        bool overflow = seenNonZero && leading > 0;
+        value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+        if (negative) value = -value;
+    } else if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+double parseNumber(std::string_view text) {
+    return tryParseNumber(text).value_or(0.0);
+}
+
+}  // namespace core

@@ -1,6 +1,7 @@
 // The one text form of a number, and the value of a typed number.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,9 @@ std::string intToText(long v);
 // Value of the leading number of text (blanks, tabs and line feeds
 // ignored; E, e, D, d exponents; 0 when the text does not start with one).
 double parseNumber(std::string_view text);
+// The same, but nullopt when the text does not start with a number (so a
+// reader can tell "0" from "abc"). Too large a number gives the signed
+// infinity, too small a one zero.
+std::optional<double> tryParseNumber(std::string_view text);
 
 }  // namespace core

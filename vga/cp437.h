@@ -11,7 +11,10 @@ namespace vga {
 
 // Unicode code point of a CP437 byte (0 maps to U+0000).
 char32_t cp437ToUnicode(std::uint8_t byte);
-// CP437 byte of a code point, if the code page has it.
+// CP437 byte of a code point, if the code page has it. Code points below 80h
+// (control codes included) map to the same byte; a few look-alikes are
+// accepted too (kCp437Aliases in vga/cp437_table.h: ▶ ◀ for 10h 11h, Greek
+// mu for E6h, β for E1h, ∅ and ϕ for EDh, ...).
 std::optional<std::uint8_t> unicodeToCp437(char32_t cp);
 
 // UTF-8 to CP437. Characters CP437 lacks become '?'. Used for the texts

@@ -1,1 +1,463 @@
-// (being written)
+#include "vga/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "vga/builtin_font.h"
+
+namespace vga {
+
+namespace {
+
+using i64 = std::int64_t;
+using u64 = std::uint64_t;
+__extension__ typedef __int128 Wide;  // for the error term far along a long line
+
+bool onScreen(i64 x, i64 y) {
+    return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
+}
+
+// 6-bit DAC value to the nearest 8-bit value.
+std::uint32_t widen6(unsigned v) {
+    return (v * 255u + 31u) / 63u;
+}
+
+// floor(sqrt(d)), exact for every 64-bit d used here (d < 2^62).
+u64 isqrt(u64 d) {
+    auto r = static_cast<u64>(std::sqrt(static_cast<long double>(d)));
+    while (r > 0 && r * r > d) --r;
+    while ((r + 1) * (r + 1) <= d) ++r;
+    return r;
+}
+
+// sqrt(d) rounded to the nearest integer (never a tie for integer d).
+i64 roundSqrt(u64 d) {
+    const u64 b = isqrt(d);
+    return static_cast<i64>(d - b * b > b ? b + 1 : b);
+}
+
+constexpr double kFar = 1073741824.0;  // 2^30: mapped coordinates stay within +-kFar
+
+int toPixel(double v) {
+    if (std::isnan(v)) return static_cast<int>(-kFar);
+    return static_cast<int>(std::round(std::clamp(v, -kFar, kFar)));
+}
+
+}  // namespace
+
+const std::array<Rgb6, 16> kDefaultPalette = {{
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
+}};
+
+Screen::Screen() : font_(kBuiltinFont) {
+    resetState();
+}
+
+void Screen::resetState() {
+    pixels_.fill(0);
+    palette_ = kDefaultPalette;
+    font_ = kBuiltinFont;
+    fontHeight_ = 16;
+    writeMask_ = displayMask_ = 0x0F;
+    border_ = 0;
+    refreshOn_ = true;
+    colour_ = 15;
+    lastX_ = lastY_ = 0;
+    cursorRow_ = cursorColumn_ = 1;
+    resetViewport();
+    touch();
+}
+
+int Screen::pixel(int x, int y) const {
+    return onScreen(x, y) ? pixels_[static_cast<std::size_t>(y) * kWidth + x] : 0;
+}
+
+void Screen::plot(i64 x, i64 y, int colour) {
+    if (!onScreen(x, y)) return;
+    std::uint8_t& p = pixels_[static_cast<std::size_t>(y * kWidth + x)];
+    p = static_cast<std::uint8_t>((p & ~writeMask_) | (colour & writeMask_));
+}
+
+void Screen::span(i64 y, i64 x1, i64 x2, int colour) {
+    if (y < 0 || y >= kHeight) return;
+    x1 = std::max<i64>(x1, 0);
+    x2 = std::min<i64>(x2, kWidth - 1);
+    if (x1 > x2) return;
+    std::uint8_t* row = pixels_.data() + y * kWidth;
+    if (writeMask_ == 0x0F) {
+        std::memset(row + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
+        return;
+    }
+    const int keep = ~writeMask_ & 15, set = colour & writeMask_;
+    for (i64 x = x1; x <= x2; ++x) row[x] = static_cast<std::uint8_t>((row[x] & keep) | set);
+}
+
+// --- primitives ----------------------------------------------------------
+
+void Screen::drawGlyph(int code, int x, int y, int fg, int bg) {
+    const int h = fontHeight_;
+    const std::uint8_t* glyph = font_ + (code & 255) * h;
+    for (int i = 0; i < h; ++i) {
+        const i64 row = static_cast<i64>(y) + i;
+        if (row < 0 || row >= kHeight) continue;
+        const unsigned bits = glyph[i];
+        for (int b = 0; b < 8; ++b)
+            plot(static_cast<i64>(x) + b, row, (bits & (0x80u >> b)) != 0 ? fg : bg);
+    }
+    touch();
+}
+
+void Screen::fillRect(int x1, int y1, int x2, int y2, int colour) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    const int top = std::max(y1, 0), bottom = std::min(y2, kHeight - 1);
+    for (int y = top; y <= bottom; ++y) span(y, x1, x2, colour);
+    touch();
+}
+
+template <class Plot>
+void Screen::traceLine(int ax1, int ay1, int ax2, int ay2, Plot&& plotFn) {
+    i64 x1 = ax1, y1 = ay1, x2 = ax2, y2 = ay2;
+    if (x1 == x2) {  // vertical run (or a single point)
+        if (x1 < 0 || x1 >= kWidth) return;
+        const i64 top = std::max<i64>(std::min(y1, y2), 0);
+        const i64 bottom = std::min<i64>(std::max(y1, y2), kHeight - 1);
+        for (i64 y = top; y <= bottom; ++y) plotFn(x1, y);
+        return;
+    }
+    if (x2 < x1) {  // always traced from the left end
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (y1 == y2) {
+        if (y1 < 0 || y1 >= kHeight) return;
+        const i64 left = std::max<i64>(x1, 0), right = std::min<i64>(x2, kWidth - 1);
+        for (i64 x = left; x <= right; ++x) plotFn(x, y1);
+        return;
+    }
+    const i64 dx = x2 - x1, dy = std::abs(y2 - y1), sy = y2 > y1 ? 1 : -1;
+    const bool yMajor = dy > dx;
+    const i64 major = yMajor ? dy : dx, minor = yMajor ? dx : dy;
+    // Only the steps k (0..major) whose major coordinate is on the screen.
+    i64 kLo, kHi;
+    if (!yMajor) {
+        kLo = -x1, kHi = kWidth - 1 - x1;
+    } else if (sy > 0) {
+        kLo = -y1, kHi = kHeight - 1 - y1;
+    } else {
+        kLo = y1 - (kHeight - 1), kHi = y1;
+    }
+    kLo = std::max<i64>(kLo, 0);
+    kHi = std::min(kHi, major);
+    if (kLo > kHi) return;
+    // The error term starts at 2 * minor - major; after k steps with j minor
+    // steps among them it is 2 * minor * (k + 1) - major * (2 * j + 1), and j
+    // is floor((2 * minor * k + major) / (2 * major)). Starting at kLo from
+    // this closed form draws exactly the pixels of the full trace.
+    i64 j = static_cast<i64>((static_cast<Wide>(2 * minor) * kLo + major) /
+                             (static_cast<Wide>(2) * major));
+    i64 err = static_cast<i64>(static_cast<Wide>(2 * minor) * (kLo + 1) -
+                               static_cast<Wide>(major) * (2 * j + 1));
+    for (i64 k = kLo; k <= kHi; ++k) {
+        if (yMajor)
+            plotFn(x1 + j, y1 + sy * k);
+        else
+            plotFn(x1 + k, y1 + sy * j);
+        if (err >= 0) {
+            ++j;
+            err += 2 * (minor - major);
+        } else {
+            err += 2 * minor;
+        }
+    }
+}
+
+void Screen::drawLine(int x1, int y1, int x2, int y2, int colour) {
+    traceLine(x1, y1, x2, y2, [&](i64 x, i64 y) { plot(x, y, colour); });
+    touch();
+}
+
+// --- display controls ------------------------------------------------------
+
+void Screen::setPlaneWriteMask(int mask) {
+    writeMask_ = mask & 15;
+    touch();
+}
+
+void Screen::setPlaneDisplayMask(int mask) {
+    displayMask_ = mask & 15;
+    touch();
+}
+
+void Screen::setPaletteEntry(int index, std::int32_t colour) {
+    const auto c = static_cast<std::uint32_t>(colour);
+    palette_[index & 15] =
+        Rgb6{static_cast<std::uint8_t>(c & 63), static_cast<std::uint8_t>((c >> 8) & 63),
+             static_cast<std::uint8_t>((c >> 16) & 63)};
+    touch();
+}
+
+void Screen::setBorderColour(int index) {
+    border_ = index & 15;
+    touch();
+}
+
+void Screen::setScreenRefresh(bool on) {
+    refreshOn_ = on;
+    touch();
+}
+
+void Screen::installFont(const std::uint8_t* table, int height) {
+    if (table == nullptr || height < 1 || height > 255) {
+        restoreBuiltinFont();
+        return;
+    }
+    font_ = table;
+    fontHeight_ = height;
+}
+
+void Screen::restoreBuiltinFont() {
+    font_ = kBuiltinFont;
+    fontHeight_ = 16;
+}
+
+// --- modes -------------------------------------------------------------------
+
+void Screen::enterGraphicsMode() {
+    resetState();
+    graphics_ = true;
+}
+
+void Screen::leaveGraphicsMode() {
+    graphics_ = false;
+    touch();
+}
+
+void Screen::clearScreen() {
+    for (int y = 0; y < kHeight; ++y) span(y, 0, kWidth - 1, 0);
+    touch();
+}
+
+// --- general drawing operations ------------------------------------------------
+
+void Screen::point(int x, int y) {
+    point(x, y, colour_);
+}
+
+void Screen::point(int x, int y, int colour) {
+    plotClipped(x, y, colour);
+    lastX_ = x;
+    lastY_ = y;
+    touch();
+}
+
+void Screen::line(int x1, int y1, int x2, int y2, int colour) {
+    traceLine(x1, y1, x2, y2, [&](i64 x, i64 y) { plotClipped(x, y, colour); });
+    lastX_ = x2;
+    lastY_ = y2;
+    touch();
+}
+
+void Screen::lineTo(int x2, int y2, int colour) {
+    line(lastX_, lastY_, x2, y2, colour);
+}
+
+void Screen::styledLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t style) {
+    traceLine(x1, y1, x2, y2, [&](i64 x, i64 y) {
+        // Pixels from (x1, y1) along the line: the distance on the major axis.
+        const i64 n = std::max(std::abs(x - x1), std::abs(y - y1));
+        if ((style & (0x8000u >> (n % 16))) != 0) plotClipped(x, y, colour);
+    });
+    lastX_ = x2;
+    lastY_ = y2;
+    touch();
+}
+
+void Screen::box(int x1, int y1, int x2, int y2, int colour) {
+    auto plotFn = [&](i64 x, i64 y) { plotClipped(x, y, colour); };
+    traceLine(x1, y1, x2, y1, plotFn);
+    traceLine(x1, y2, x2, y2, plotFn);
+    traceLine(x1, y1, x1, y2, plotFn);
+    traceLine(x2, y1, x2, y2, plotFn);
+    lastX_ = x2;
+    lastY_ = y2;
+    touch();
+}
+
+void Screen::circle(int cx, int cy, int radius, int colour) {
+    if (radius < 1) return;
+    const auto r2 = static_cast<u64>(radius) * static_cast<u64>(radius);
+    auto bOf = [&](i64 a) { return roundSqrt(r2 - static_cast<u64>(a * a)); };
+    // The last offset of the octant: the largest a with a <= b(a).
+    i64 aMax = static_cast<i64>(isqrt(r2 / 2));
+    while (aMax > 0 && aMax > bOf(aMax)) --aMax;
+    while (aMax + 1 <= radius && aMax + 1 <= bOf(aMax + 1)) ++aMax;
+
+    auto octants = [&](i64 a) {
+        const i64 b = bOf(a);
+        const i64 xs[2] = {cx - a, cx + a}, ys[2] = {cy - b, cy + b};
+        const i64 xs2[2] = {cx - b, cx + b}, ys2[2] = {cy - a, cy + a};
+        for (i64 px : xs)
+            for (i64 py : ys) plotClipped(px, py, colour);
+        for (i64 px : xs2)
+            for (i64 py : ys2) plotClipped(px, py, colour);
+    };
+    // Every visible point has its offset a either across the visible columns
+    // (cx +- a) or across the visible rows (cy +- a): visit only those a.
+    const i64 left = std::max(vx1_, 0), right = std::min(vx2_, kWidth - 1);
+    const i64 top = std::max(vy1_, 0), bottom = std::min(vy2_, kHeight - 1);
+    const std::pair<i64, i64> ranges[4] = {{left - cx, right - cx},
+                                           {cx - right, cx - left},
+                                           {top - cy, bottom - cy},
+                                           {cy - bottom, cy - top}};
+    for (auto [lo, hi] : ranges) {
+        lo = std::max<i64>(lo, 0);
+        hi = std::min(hi, aMax);
+        for (i64 a = lo; a <= hi; ++a) octants(a);
+    }
+    touch();
+}
+
+void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
+    borderColour &= 15;
+    auto open = [&](i64 px, i64 py) {
+        return inViewport(px, py) && onScreen(px, py) &&
+               pixels_[static_cast<std::size_t>(py * kWidth + px)] != borderColour;
+    };
+    if (!open(x, y)) return;
+    std::vector<std::uint8_t> visited(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    std::vector<int> stack;
+    auto push = [&](i64 px, i64 py) {
+        const auto i = static_cast<std::size_t>(py * kWidth + px);
+        if (visited[i] != 0 || !open(px, py)) return;
+        visited[i] = 1;
+        stack.push_back(static_cast<int>(i));
+    };
+    push(x, y);
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int px = i % kWidth, py = i / kWidth;
+        plot(px, py, fillColour);
+        if (px > 0) push(px - 1, py);
+        if (px < kWidth - 1) push(px + 1, py);
+        if (py > 0) push(px, py - 1);
+        if (py < kHeight - 1) push(px, py + 1);
+    }
+    touch();
+}
+
+SavedRect Screen::saveRect(int x1, int y1, int x2, int y2) const {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    SavedRect s;
+    s.x1 = x1;
+    s.y1 = y1;
+    const int left = std::max(x1, 0), right = std::min(x2, kWidth - 1);
+    const int top = std::max(y1, 0), bottom = std::min(y2, kHeight - 1);
+    if (left > right || top > bottom) return s;
+    s.offsetX = static_cast<i64>(left) - x1;
+    s.offsetY = static_cast<i64>(top) - y1;
+    s.width = right - left + 1;
+    s.height = bottom - top + 1;
+    s.pixels.resize(static_cast<std::size_t>(s.width) * s.height);
+    for (int row = 0; row < s.height; ++row)
+        std::memcpy(s.pixels.data() + static_cast<std::size_t>(row) * s.width,
+                    pixels_.data() + static_cast<std::size_t>(top + row) * kWidth + left,
+                    static_cast<std::size_t>(s.width));
+    return s;
+}
+
+void Screen::putRect(const SavedRect& saved, int x, int y) {
+    if (saved.width <= 0 || saved.height <= 0 ||
+        saved.pixels.size() < static_cast<std::size_t>(saved.width) * saved.height)
+        return;
+    const i64 left = static_cast<i64>(x) + saved.offsetX;
+    const i64 top = static_cast<i64>(y) + saved.offsetY;
+    for (int row = 0; row < saved.height; ++row) {
+        const i64 py = top + row;
+        if (py < 0 || py >= kHeight) continue;
+        const std::uint8_t* src = saved.pixels.data() + static_cast<std::size_t>(row) * saved.width;
+        for (int col = 0; col < saved.width; ++col) plot(left + col, py, src[col]);
+    }
+    touch();
+}
+
+void Screen::setViewport(int x1, int y1, int x2, int y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    vx1_ = x1, vy1_ = y1, vx2_ = x2, vy2_ = y2;
+}
+
+void Screen::resetViewport() {
+    vx1_ = 0, vy1_ = 0, vx2_ = kWidth - 1, vy2_ = kHeight - 1;
+    world_ = false;
+}
+
+void Screen::setWorldWindow(float wx1, float wy1, float wx2, float wy2) {
+    wx1_ = wx1, wy1_ = wy1, wx2_ = wx2, wy2_ = wy2;
+    world_ = true;
+}
+
+int Screen::mapX(float wx) const {
+    if (!world_) return toPixel(wx);
+    const double span = static_cast<double>(wx2_) - wx1_;
+    if (span == 0) return vx1_;
+    return toPixel(vx1_ + (static_cast<double>(wx) - wx1_) / span * (vx2_ - vx1_));
+}
+
+int Screen::mapY(float wy) const {
+    if (!world_) return toPixel(wy);
+    const double span = static_cast<double>(wy2_) - wy1_;
+    if (span == 0) return vy2_;
+    return toPixel(vy2_ - (static_cast<double>(wy) - wy1_) / span * (vy2_ - vy1_));
+}
+
+void Screen::pointW(float wx, float wy, int colour) {
+    if (std::isnan(wx) || std::isnan(wy)) return;
+    point(mapX(wx), mapY(wy), colour);
+}
+
+void Screen::lineW(float wx1, float wy1, float wx2, float wy2, int colour) {
+    if (std::isnan(wx1) || std::isnan(wy1) || std::isnan(wx2) || std::isnan(wy2)) return;
+    line(mapX(wx1), mapY(wy1), mapX(wx2), mapY(wy2), colour);
+}
+
+void Screen::setTextCursor(int row, int column) {
+    cursorRow_ = std::clamp(row, 1, kTextRows);
+    cursorColumn_ = std::clamp(column, 1, kTextColumns);
+}
+
+// --- presentation ----------------------------------------------------------------
+
+std::uint32_t paletteRgba(const Screen& screen, int index) {
+    const Rgb6 e = screen.paletteEntry(index);
+    return 0xFF000000u | widen6(e.r) << 16 | widen6(e.g) << 8 | widen6(e.b);
+}
+
+void frameToRgba(const Screen& screen, std::uint32_t* out) {
+    std::uint32_t lut[16];
+    for (int i = 0; i < 16; ++i) lut[i] = paletteRgba(screen, i & screen.planeDisplayMask());
+    const std::uint8_t* p = screen.data();
+    for (int i = 0; i < kWidth * kHeight; ++i) out[i] = lut[p[i] & 15];
+}
+
+}  // namespace vga

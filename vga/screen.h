@@ -3,7 +3,13 @@
 //
 // Every operation takes plain int coordinates; whatever a caller passes,
 // nothing outside the buffer is touched (pixels that fall off the screen are
-// skipped one by one, see the notes at each operation).
+// skipped one by one, see the notes at each operation). Coordinates as large
+// as INT_MIN / INT_MAX are fine: spans are clamped to the screen and lines
+// only trace the stretch that crosses it, so no operation loops over pixels
+// it cannot show.
+//
+// Colours are taken AND 15. Every pixel write goes through the plane write
+// mask: writing colour c over pixel p leaves (p & ~mask) | (c & mask).
 #pragma once
 
 #include <array>
@@ -25,20 +31,26 @@ struct Rgb6 {
 // The standard VGA 16-colour palette that entering the graphics mode restores.
 extern const std::array<Rgb6, 16> kDefaultPalette;
 
-// A rectangle of pixels taken off the screen, to be put back later.
+// A rectangle of pixels taken off the screen, to be put back later. Only the
+// part of the rectangle that lies on the screen is kept: (x1, y1) is the
+// requested top-left corner, and the width x height block of pixels starts
+// offsetX, offsetY pixels inside it (both 0 unless the rectangle ran off the
+// left or top edge). A rectangle entirely off the screen keeps nothing.
 struct SavedRect {
     int x1 = 0, y1 = 0, width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // row by row, colour indexes
+    std::int64_t offsetX = 0, offsetY = 0;  // wide: the corner may be near INT_MIN
+    std::vector<std::uint8_t> pixels;       // row by row, colour indexes
     bool empty() const { return pixels.empty(); }
     void release() {  // shrink to nothing once the pop-up is gone
         pixels.clear();
         pixels.shrink_to_fit();
         width = height = 0;
+        offsetX = offsetY = 0;
     }
 };
 
 class Screen {
-public:
+  public:
     Screen();
 
     // --- frame buffer --------------------------------------------------
@@ -50,8 +62,20 @@ public:
     std::uint64_t generation() const { return generation_; }
 
     // --- the three fast primitives -------------------------------------
+    // They write the buffer directly: no viewport, only the screen's edges.
+    //
+    // Opaque 8 x fontHeight() cell of glyph (code AND 255), top-left (x, y):
+    // set glyph bits in fg, clear ones in bg. A cell partly off the screen
+    // draws its visible part.
     void drawGlyph(int code, int x, int y, int fg, int bg);
+    // Every pixel with x1 <= x <= x2 and y1 <= y <= y2. Reversed corners are
+    // swapped first, so (x2, y2, x1, y1) fills the same rectangle.
     void fillRect(int x1, int y1, int x2, int y2, int colour);
+    // Both ends included. x1 == x2: the vertical run. Otherwise traced from
+    // the left end: a horizontal span when y1 == y2, else Bresenham with the
+    // error term starting at 2 * minor - major, a tie (error 0) taking the
+    // diagonal step, 45 degrees counted as x-major. The pixels do not depend
+    // on the order of the ends.
     void drawLine(int x1, int y1, int x2, int y2, int colour);
 
     // --- display controls -----------------------------------------------
@@ -59,7 +83,8 @@ public:
     int planeWriteMask() const { return writeMask_; }
     void setPlaneDisplayMask(int mask);
     int planeDisplayMask() const { return displayMask_; }
-    // colour = 65536 * blue + 256 * green + red, each 0..63.
+    // colour = 65536 * blue + 256 * green + red, each 0..63 (the DAC keeps
+    // the low 6 bits of each byte). The index is taken AND 15.
     void setPaletteEntry(int index, std::int32_t colour);
     Rgb6 paletteEntry(int index) const { return palette_[index & 15]; }
     void setBorderColour(int index);
@@ -68,21 +93,25 @@ public:
     bool refreshOn() const { return refreshOn_; }
 
     // Current font of drawGlyph: a table of 256 glyphs of `height` bytes.
-    // The table must outlive its installation.
+    // The table must outlive its installation. A null table or a height
+    // outside 1..255 installs the built-in font instead.
     void installFont(const std::uint8_t* table, int height);
     void restoreBuiltinFont();
     const std::uint8_t* fontTable() const { return font_; }
     int fontHeight() const { return fontHeight_; }
 
     // --- modes -----------------------------------------------------------
-    // Clears to 0, default palette, built-in font, masks 0Fh, no viewport.
+    // Clears to 0, default palette, built-in font, masks 0Fh, no viewport,
+    // border 0, refresh on, current colour 15, text cursor (1, 1).
     void enterGraphicsMode();
     void leaveGraphicsMode();
     bool graphicsMode() const { return graphics_; }
+    // All pixels to 0 (through the plane write mask, whatever the viewport).
     void clearScreen();
 
     // --- general drawing operations --------------------------------------
-    // These are clipped to the viewport; the primitives above are not.
+    // These are clipped to the viewport (given in screen pixels); the
+    // primitives above are not. Lines follow the pixel rules of drawLine.
     void setColour(int colour) { colour_ = colour & 15; }
     int colour() const { return colour_; }
     void point(int x, int y);  // current colour
@@ -91,40 +120,77 @@ public:
     int lastY() const { return lastY_; }
     void line(int x1, int y1, int x2, int y2, int colour);
     void lineTo(int x2, int y2, int colour);  // from the last point
-    // Only the pixels whose style bit is set are drawn (bit 15 first).
+    // Only the pixels whose style bit is set are drawn; the others keep
+    // their colour. Bit 15 governs the pixel at (x1, y1), bit 14 the next one
+    // towards (x2, y2), and so on, repeating every 16 pixels.
     void styledLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t style);
+    // Outline of the rectangle with opposite corners (x1, y1), (x2, y2).
     void box(int x1, int y1, int x2, int y2, int colour);
+    // Round outline: for every offset a = 0, 1, ... with a <= b, where b is
+    // sqrt(radius^2 - a^2) rounded to the nearest integer, the eight points
+    // (cx +- a, cy +- b) and (cx +- b, cy +- a). The centre is not drawn; a
+    // radius below 1 draws nothing.
     void circle(int cx, int cy, int radius, int colour);
+    // Every pixel reachable from (x, y) through horizontal and vertical
+    // neighbours (inside the viewport) that are not of the border colour
+    // becomes the fill colour. Each pixel is visited once, so a fill colour
+    // equal to colours already present cannot loop.
     void floodFill(int x, int y, int fillColour, int borderColour);
+    void floodFill(int x, int y) { floodFill(x, y, colour_, colour_); }
 
-    // Both corners included; corners may come in any order.
+    // Both corners included; corners may come in any order. Saving and
+    // putting back are clipped to the screen, not to the viewport, so that a
+    // pop-up always restores exactly what it covered. putRect writes through
+    // the plane write mask; (x, y) is where the requested top-left corner
+    // goes.
     SavedRect saveRect(int x1, int y1, int x2, int y2) const;
     void putRect(const SavedRect& saved, int x, int y);
     void putRect(const SavedRect& saved) { putRect(saved, saved.x1, saved.y1); }
 
-    // Viewport and world window of the graph operations.
+    // Viewport and world window of the graph operations. The viewport is in
+    // screen pixels, corners in any order, and may reach past the screen
+    // (whose edges clip as always). Setting a viewport keeps the world
+    // window, which then maps onto the new viewport.
     void setViewport(int x1, int y1, int x2, int y2);
     void resetViewport();  // whole screen, no world window
+    // wx1 maps to the viewport's left edge, wx2 to its right edge, wy1 to its
+    // bottom edge and wy2 to its top edge. With wx1 == wx2 (or wy1 == wy2)
+    // every x (or y) maps to the left (or bottom) edge.
     void setWorldWindow(float wx1, float wy1, float wx2, float wy2);
     bool hasWorldWindow() const { return world_; }
-    // World (or, without a window, pixel) coordinates to pixels.
+    // World (or, without a window, pixel) coordinates to pixels, rounded to
+    // the nearest pixel (halves away from zero). Results are clamped to
+    // +-2^30; NaN maps to -2^30 (far off the screen).
     int mapX(float wx) const;
     int mapY(float wy) const;
+    // These draw nothing when a coordinate is NaN.
     void pointW(float wx, float wy, int colour);
     void lineW(float wx1, float wy1, float wx2, float wy2, int colour);
 
-    // Text cursor (row 1..30, column 1..80), read by the entry fields.
+    // Text cursor (row 1..30, column 1..80, clamped), read by the entry
+    // fields.
     void setTextCursor(int row, int column);
     int textCursorRow() const { return cursorRow_; }
     int textCursorColumn() const { return cursorColumn_; }
 
-private:
+  private:
     // Plot one pixel through the plane write mask; off-screen is skipped.
-    void plot(int x, int y, int colour);
+    void plot(std::int64_t x, std::int64_t y, int colour);
     // Plot one pixel of a general operation (also clipped to the viewport).
-    void plotClipped(int x, int y, int colour);
+    void plotClipped(std::int64_t x, std::int64_t y, int colour) {
+        if (inViewport(x, y)) plot(x, y, colour);
+    }
+    // Row y, pixels x1..x2 (x1 <= x2), clamped to the screen.
+    void span(std::int64_t y, std::int64_t x1, std::int64_t x2, int colour);
+    void resetState();
+    bool inViewport(std::int64_t x, std::int64_t y) const {
+        return x >= vx1_ && x <= vx2_ && y >= vy1_ && y <= vy2_;
+    }
+    // Calls plotFn(x, y) for the pixels of the line (x1, y1)-(x2, y2) by the
+    // rules of drawLine, skipping the stretch whose major coordinate is off
+    // the screen.
     template <class Plot>
-    void traceLine(int x1, int y1, int x2, int y2, Plot&& plotFn);
+    static void traceLine(int x1, int y1, int x2, int y2, Plot&& plotFn);
     void touch() { ++generation_; }
 
     std::array<std::uint8_t, kWidth * kHeight> pixels_{};
@@ -145,8 +211,9 @@ private:
     int cursorRow_ = 1, cursorColumn_ = 1;
 };
 
-// The frame as 0xAARRGGBB pixels through the display mask and the palette
-// (6-bit values widened to 8 bits), 640 * 480 entries.
+// The frame as 0xAARRGGBB pixels through the display mask and the palette,
+// 640 * 480 entries, alpha FFh. A 6-bit value v becomes (v * 255 + 31) / 63,
+// the nearest 8-bit value (21 -> 55h, 42 -> AAh, 63 -> FFh).
 void frameToRgba(const Screen& screen, std::uint32_t* out);
 // One palette entry widened to 0xAARRGGBB.
 std::uint32_t paletteRgba(const Screen& screen, int index);

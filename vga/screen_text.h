@@ -9,7 +9,13 @@
 namespace vga {
 
 // CP437 code of the cell at text row `row`, column `column` (both 1-based),
-// or -1 when the cell matches no glyph. A cell of one colour is a blank (32).
+// or -1 when the cell matches no glyph (three or more colours, no such shape,
+// or a position off the screen). A cell of one colour is a blank (32). A cell
+// of two colours is the glyph whose set bits are exactly the pixels of one of
+// them; among glyphs of the same shape (or of complementary shapes) printable
+// ASCII is preferred, then the lowest code; 0 and 255 are never returned.
+// So the full block DBh reads as 32, and with the built-in font ◘ (08h) reads
+// as • (07h), ◙ (0Ah) as ○ (09h) and ▐ (DEh) as ▌ (DDh).
 int decodeCell(const Screen& screen, int row, int column);
 // 30 lines of 80 characters in UTF-8, each ending in '\n'; U+FFFD for cells
 // that match nothing.
