@@ -1,1 +1,341 @@
-// (being written)
+// The spectrum file reader: the name dialog, the layout check on the first
+// data line, and the reading of up to 609 points with a progress box.
+#include "files/spectrum_reader.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "platform/drive_c.h"
+#include "toolkit/entry_field.h"
+#include "toolkit/menu.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace files {
+
+SpectrumSlot attenuatedSlot(core::ProgramState& st) {
+    return {st.attCount,        st.attFileName,    st.attLoaded,
+            st.store.attLambda, st.store.attAngle, st.store.attRate};
+}
+
+SpectrumSlot unattenuatedSlot(core::ProgramState& st) {
+    return {st.unattCount,        st.unattFileName,    st.unattLoaded,
+            st.store.unattLambda, st.store.unattAngle, st.store.unattRate};
+}
+
+// --- layout rules ------------------------------------------------------------
+
+namespace {
+
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+bool allowedInDataLine(unsigned char c) {
+    if (isDigit(c)) return true;
+    switch (c) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '+':
+        case '-':
+        case '.':
+        case ',':
+        case 'E':
+        case 'e':
+        case 'D':
+        case 'd':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool inColumnRun(unsigned char c) {
+    return c >= 43 && c <= 101 && c != ',';
+}
+
+bool isSeparator(int c) {
+    return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
+}
+
+bool isExponentLetter(char c) {
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+
+}  // namespace
+
+void LineLayout::add(unsigned char c) {
+    if (!allowedInDataLine(c)) allAllowed_ = false;
+    if (isDigit(c)) hasDigit_ = true;
+    if (!inColumnRun(c)) {
+        inRun_ = recording_ = false;
+        return;
+    }
+    if (!inRun_) {
+        // A new run; past the twentieth it is neither counted nor kept.
+        inRun_ = true;
+        recording_ = runs_.size() < static_cast<std::size_t>(kMaxColumns);
+        if (recording_) runs_.emplace_back();
+    }
+    if (recording_ && runs_.back().size() < kMaxWordLength)
+        runs_.back().push_back(static_cast<char>(c));
+}
+
+bool isDataLine(std::string_view line) {
+    LineLayout l;
+    for (char c : line) l.add(static_cast<unsigned char>(c));
+    return l.isData();
+}
+
+std::vector<std::string> columnRuns(std::string_view line) {
+    LineLayout l;
+    for (char c : line) l.add(static_cast<unsigned char>(c));
+    return l.runs();
+}
+
+int ByteReader::get() {
+    if (ahead_ != kNone) {
+        const int c = ahead_;
+        ahead_ = kNone;
+        return c;
+    }
+    return next_();
+}
+
+int ByteReader::peek() {
+    if (ahead_ == kNone) ahead_ = next_();
+    return ahead_;
+}
+
+bool readLayoutLine(ByteReader& in, LineLayout& layout) {
+    if (in.peek() == -1) return false;
+    layout = LineLayout{};
+    for (;;) {
+        const int c = in.get();
+        if (c == -1 || c == '\n') return true;
+        if (c == '\r') {
+            if (in.peek() == '\n') in.get();
+            return true;
+        }
+        layout.add(static_cast<unsigned char>(c));
+    }
+}
+
+bool isNumberWord(std::string_view w) {
+    std::size_t i = 0;
+    if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+    int digits = 0;
+    for (; i < w.size() && isDigit(w[i]); ++i) ++digits;
+    if (i < w.size() && w[i] == '.') {
+        ++i;
+        for (; i < w.size() && isDigit(w[i]); ++i) ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < w.size() && isExponentLetter(w[i])) {
+        ++i;
+        if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+        const std::size_t start = i;
+        for (; i < w.size() && isDigit(w[i]); ++i) {
+        }
+        if (i == start) return false;
+    }
+    return i == w.size();
+}
+
+int toSingle(double v, float& out) {
+    if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return core::error::kOverflow;
+    out = static_cast<float>(v);
+    return 0;
+}
+
+bool NumberStream::moreData() {
+    while (isSeparator(in_.peek())) in_.get();
+    return in_.peek() != -1;
+}
+
+int NumberStream::read(float& value) {
+    if (!moreData()) return platform::dos_error::kPastEnd;
+    std::string word;
+    bool tooLong = false;
+    while (in_.peek() != -1 && !isSeparator(in_.peek())) {
+        const int c = in_.get();
+        if (word.size() < kMaxWordLength)
+            word.push_back(static_cast<char>(c));
+        else
+            tooLong = true;
+    }
+    if (tooLong || !isNumberWord(word)) return core::error::kTypeMismatch;
+    return toSingle(core::parseNumber(word), value);
+}
+
+// --- the reader ----------------------------------------------------------------
+
+namespace {
+
+constexpr int kPullDownShadow = 14;
+
+const char* const kPrompt = " Introducir el nombre del fichero con el espectro.";
+const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
+const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
+const char* const kManyColumns = "  Fichero con más de tres columnas. ";
+const char* const kFewPoints = "  Fichero con menos de dos puntos. ";
+const char* const kReading = " Leyendo....... ";
+
+// Asks for the name until a file opens or the user presses Esc. Returns
+// false on Esc; otherwise `typed` holds the name and `file` is open.
+bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+                std::string& typed, platform::DosFile& file) {
+    vga::Screen& s = ui.screen;
+    for (;;) {
+        toolkit::drawHelpLine(s, vga::cp(kPrompt), 1, 3);
+        toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
+        typed = offered;
+        s.setTextCursor(8, 20);
+        toolkit::editField(ui, typed, 12, st.entryStyle);
+        if (typed == std::string(1, static_cast<char>(27))) return false;
+
+        const std::string path = core::joinPrefix(st.config.spectraDir, typed);
+        if (typed.find(':') != std::string::npos) {
+            toolkit::showMessage(ui, vga::cp(kNoDrive));
+            continue;
+        }
+        core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
+        st.ioError = 0;
+        file.close();
+        const int rc = file.openRead(st.drive, path);
+        if (rc == 0) return true;
+        core::raiseError(st, ui, rc);  // shows the open error's text
+    }
+}
+
+// A failed read of the file itself (not the end of its data).
+int fileError(platform::DosFile& file) {
+    return file.lastReadError();
+}
+
+// The layout check and the reading of the points from the open file.
+// Returns the number of points held; `failed` is set when a message of the
+// layout check or a read error ended the read.
+int readPoints(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file, SpectrumSlot& slot,
+               bool& failed) {
+    vga::Screen& s = ui.screen;
+    ByteReader in([&file] { return file.get(); });
+
+    // The first data line; when the file ends first, the last line read (or
+    // an empty line for an empty file) stands in for it.
+    LineLayout first;
+    while (readLayoutLine(in, first))
+        if (first.isData()) break;
+    if (int rc = fileError(file)) {
+        core::raiseError(st, ui, rc);
+        failed = true;
+        return 0;
+    }
+    if (first.columns() != 3) {
+        toolkit::showMessage(ui, vga::cp(first.columns() < 3 ? kFewColumns : kManyColumns));
+        failed = true;
+        return 0;
+    }
+
+    float angle = 0, rate = 0, lambda = 0;
+    const auto& runs = first.runs();
+    int rc = toSingle(core::parseNumber(runs[0]), angle);
+    if (rc == 0) rc = toSingle(core::parseNumber(runs[1]), rate);
+    if (rc == 0) rc = toSingle(core::parseNumber(runs[2]), lambda);
+    if (rc != 0) {
+        core::raiseError(st, ui, rc);
+        failed = true;
+        return 0;
+    }
+    slot.angle[1] = angle;
+    slot.rate[1] = rate;
+    slot.lambda[1] = lambda;
+    int held = 1;
+
+    const std::string reading = vga::cp(kReading);
+    const toolkit::SaveRect r =
+        toolkit::frameSaveRect(9, 29, static_cast<int>(reading.size()) + 2, 1, 7);
+    const vga::SavedRect underBox = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+    toolkit::drawLabelBox(s, reading, 9, 30, 3, 11, 1, 14, 7);
+
+    // The rest is a stream of numbers, three to a point. Blanks and line
+    // ends after the last value count as the end of the file.
+    NumberStream numbers(in);
+    while (held < core::maxSpectrumPoints && numbers.moreData()) {
+        rc = numbers.read(angle);
+        if (rc == 0) rc = numbers.read(rate);
+        if (rc == 0) rc = numbers.read(lambda);
+        if (rc == platform::dos_error::kPastEnd && fileError(file) != 0) rc = fileError(file);
+        if (rc != 0) {  // the incomplete point is dropped
+            core::raiseError(st, ui, rc);
+            failed = true;
+            break;
+        }
+        ++held;
+        slot.angle[held] = angle;
+        slot.rate[held] = rate;
+        slot.lambda[held] = lambda;
+        if (held == core::maxSpectrumPoints && numbers.moreData()) {
+            toolkit::showMessage(ui, vga::cp(" No hay más espacio de memoria. Fichero truncado a") +
+                                         core::intToText(held) + vga::cp(" puntos."));
+            break;
+        }
+    }
+    if (!failed && fileError(file) != 0) {  // the end came from a failing disk
+        core::raiseError(st, ui, fileError(file));
+        failed = true;
+    }
+
+    s.putRect(underBox, r.x1, r.y1);
+    return held;
+}
+
+}  // namespace
+
+bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot) {
+    vga::Screen& s = ui.screen;
+    const toolkit::Menu& dialog = st.menus.fileName;
+    const toolkit::MenuHeader& h = dialog.header;
+
+    // The Leer box that called us keeps its own screen in the second buffer,
+    // so the dialog saves what it covers here. The help line is saved too:
+    // the screen is handed back exactly as it was.
+    const toolkit::SaveRect r =
+        toolkit::pullDownSaveRect(h.row, h.count, h.left, h.right, kPullDownShadow);
+    const vga::SavedRect underDialog = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+    const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
+    toolkit::drawPullDown(s, h, dialog.items);
+
+    bool ok = false;
+    std::string typed;
+    platform::DosFile file;
+    if (askAndOpen(st, ui, slot.name, typed, file)) {
+        bool failed = false;
+        const int held = readPoints(st, ui, file, slot, failed);
+        file.close();
+        if (held < 2) {
+            toolkit::showMessage(ui, vga::cp(kFewPoints));
+            failed = true;
+        }
+        if (failed) {
+            slot.loaded = 0;
+        } else {
+            slot.loaded = 1;
+            slot.count = static_cast<std::int16_t>(held);
+            slot.name = typed;
+            ok = true;
+        }
+    }
+
+    s.putRect(underDialog, r.x1, r.y1);
+    s.putRect(underHelp, 0, 464);
+    return ok;
+}
+
+}  // namespace files

@@ -1,0 +1,491 @@
+// readSpectrum end to end: keys from a script, files in a temporary folder
+// mapped as drive C:, the messages read back off the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/menus.h"
+#include "core/state.h"
+#include "files/spectrum_reader.h"
+#include "platform/platform.h"
+#include "tests/support/harness.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "toolkit/ui.h"
+#include "vga/cp437.h"
+#include "vga/screen.h"
+#include "vga/screen_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keys from a queue; an empty queue ends the run. A message box rings the
+// bell and then waits for a key: the platform notes the text on row 15 and
+// answers with a blank itself, so scripts hold only the dialog's keys.
+class FakePlatform : public platform::Platform {
+  public:
+    explicit FakePlatform(const vga::Screen& screen) : screen_(screen) {}
+
+    std::deque<std::string> keys;
+    // Text rows as CP437 cells (1 for a cell that shows no character).
+    std::vector<std::string> rows15;     // one per message box
+    std::vector<std::string> helpLines;  // row 30 whenever a scripted key is taken
+    std::vector<std::string> entryRows;  // row 8 likewise
+    long bells = 0;
+
+    std::string cells(int row) const {
+        std::string out;
+        for (int c = 1; c <= vga::kTextColumns; ++c) {
+            const int code = vga::decodeCell(screen_, row, c);
+            out.push_back(code < 0 ? '\x01' : static_cast<char>(code));
+        }
+        return out;
+    }
+
+    std::string pollKey() override {
+        if (bells > answered_) {
+            answered_ = bells;
+            rows15.push_back(cells(15));
+            return " ";
+        }
+        if (keys.empty()) throw platform::ProgramEnd{1};
+        helpLines.push_back(cells(30));
+        entryRows.push_back(cells(8));
+        std::string k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+    void bell() override { ++bells; }
+    double clockSeconds() override { return 0; }
+    void present(const vga::Screen&) override {}
+    void idle() override {}
+
+  private:
+    const vga::Screen& screen_;
+    long answered_ = 0;
+};
+
+const std::string kEsc(1, '\x1b');
+
+// Clears the offered name (Delete on the first cell, twelve times), types
+// `name` and presses Return.
+std::vector<std::string> typeName(const std::string& name) {
+    std::vector<std::string> keys(12, platform::extendedKey(platform::key::kDelete));
+    for (char c : name) keys.emplace_back(1, c);
+    keys.emplace_back(1, '\r');
+    return keys;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Point k of the generated files: angle k, rate 10 k, wavelength k / 2.
+std::string point(int k, const char* end = "\r\n") {
+    return std::to_string(k) + " " + std::to_string(10 * k) + " " + std::to_string(k / 2.0) + end;
+}
+std::string points(int from, int to, const char* end = "\r\n") {
+    std::string s;
+    for (int k = from; k <= to; ++k) s += point(k, end);
+    return s;
+}
+std::string repeat(const std::string& piece, std::size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+// Message texts as written in the program (UTF-8).
+const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
+const char* const kManyColumns = "  Fichero con más de tres columnas. ";
+const char* const kFewPoints = "  Fichero con menos de dos puntos. ";
+const char* const kTruncated = " No hay más espacio de memoria. Fichero truncado a 609 puntos.";
+const char* const kPastEnd = " Se ha intentado leer más alla del final de un fichero.";
+const char* const kMismatch = " Type mismatch.";
+const char* const kOverflow = "Número demasiado grande";
+const char* const kNotFound = " Fichero no encontrado. ";
+const char* const kNoFolder = " Directorio no encontrado.";
+const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
+
+class Reader : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = kvtest::tempDir("files");
+        core::buildMenus(st->menus);
+        st->config.spectraDir = "c:";
+        st->drive = platform::DriveC(dir);
+        screen->enterGraphicsMode();
+        // Something under the dialog to be put back: neighbouring pixels differ.
+        for (int y = 0; y < vga::kHeight; ++y)
+            for (int x = 0; x < vga::kWidth; ++x) screen->fillRect(x, y, x, y, (x + 3 * y) % 16);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // One readSpectrum call into the attenuated slot; checks that the
+    // screen comes back as it was and that the script was used up.
+    bool read(const std::vector<std::string>& keys) {
+        fake.keys.assign(keys.begin(), keys.end());
+        fake.rows15.clear();
+        fake.helpLines.clear();
+        fake.entryRows.clear();
+        const std::vector<std::uint8_t> before(screen->data(),
+                                               screen->data() + vga::kWidth * vga::kHeight);
+        bool ok = false;
+        try {
+            ok = files::readSpectrum(*st, ui, files::attenuatedSlot(*st));
+        } catch (const platform::ProgramEnd&) {
+            ADD_FAILURE() << "the reader asked for more keys than the script holds";
+        }
+        EXPECT_TRUE(fake.keys.empty()) << "keys left over";
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), screen->data()))
+            << "the screen was not put back";
+        return ok;
+    }
+
+    // The message boxes shown by the last read, compared with `want`.
+    void expectMessages(const std::vector<const char*>& want) {
+        ASSERT_EQ(fake.rows15.size(), want.size()) << "number of messages";
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const std::string text = vga::cp(want[i]);
+            const int col = toolkit::messageColumn(static_cast<int>(text.size()));
+            EXPECT_EQ(fake.rows15[i].substr(col - 1, text.size()), text)
+                << "message " << i + 1 << ", wanted \"" << want[i] << '"';
+        }
+    }
+
+    void expectGeneratedPoints(int count) {
+        const auto& s = st->store;
+        for (int k = 1; k <= count; ++k) {
+            ASSERT_FLOAT_EQ(s.attAngle[k], static_cast<float>(k)) << "point " << k;
+            ASSERT_FLOAT_EQ(s.attRate[k], static_cast<float>(10 * k)) << "point " << k;
+            ASSERT_FLOAT_EQ(s.attLambda[k], static_cast<float>(k / 2.0)) << "point " << k;
+        }
+    }
+
+    void write(const std::string& name, const std::string& bytes) {
+        kvtest::writeFile(dir / name, bytes);
+    }
+
+    fs::path dir;
+    std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
+    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
+    FakePlatform fake{*screen};
+    toolkit::Ui ui{*screen, fake};
+};
+
+// --- what a file gives ----------------------------------------------------------
+
+struct FileCase {
+    const char* what;
+    std::string bytes;
+    std::vector<const char*> messages;
+    int count;  // points on success, 0 for a failed read
+};
+
+std::vector<FileCase> fileCases() {
+    std::string binary;
+    for (int i = 0; i < 64 * 256; ++i) binary.push_back(static_cast<char>(i & 255));
+    // Bytes of no text at all, without line ends or end-of-file mark.
+    std::string noLines;
+    unsigned seed = 12345;
+    for (int i = 0; i < 65536; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const char b = static_cast<char>((seed >> 16) & 255);
+        noLines.push_back(b == '\n' || b == '\r' || b == '\x1a' ? '\0' : b);
+    }
+    return {
+        {"two heading lines",
+         "Mo anode, NaCl, 35 kV\r\nangle rate lambda\r\n" + points(1, 5),
+         {},
+         5},
+        {"exactly 609 points", points(1, 609), {}, 609},
+        {"609 points and trailing blank lines", points(1, 609) + "\r\n   \r\n\r\n", {}, 609},
+        {"610 points", points(1, 610), {kTruncated}, 609},
+        {"a million lines of points", points(1, 1000000), {kTruncated}, 609},
+        {"a million heading lines", repeat("# x\r\n", 1000000) + points(1, 3), {}, 3},
+        {"a heading line of a megabyte", std::string(1 << 20, 'x') + "\r\n" + points(1, 4), {}, 4},
+        {"LF line ends", points(1, 6, "\n"), {}, 6},
+        {"CR line ends", "title\r" + points(1, 6, "\r"), {}, 6},
+        {"no line end at the end", points(1, 2) + point(3, ""), {}, 3},
+        {"DOS end-of-file mark", points(1, 3) + "\x1a" + "garbage", {}, 3},
+        {"values spread over lines", "1 10 0.5\r\n2\r\n20,1\r\n3\t30 , 1.5", {}, 3},
+        {"blank line before the data", "title\r\n\r\n" + points(1, 3), {}, 3},
+        {"incomplete last point", points(1, 3) + "4 40\r\n", {kPastEnd}, 0},
+        {"non-numeric word", points(1, 2) + "3 abc 1.5\r\n", {kMismatch}, 0},
+        {"value too large", points(1, 2) + "3 1e39 1.5\r\n", {kOverflow}, 0},
+        {"first value too large", "1 1e39 0.5\r\n" + points(2, 3), {kOverflow, kFewPoints}, 0},
+        {"decimal comma", "10,5 123 71.1\r\n" + points(2, 3), {kManyColumns, kFewPoints}, 0},
+        {"two columns", "1 10\r\n2 20\r\n", {kFewColumns, kFewPoints}, 0},
+        {"a single point", "heading\r\n" + point(1), {kFewPoints}, 0},
+        {"empty file", "", {kFewColumns, kFewPoints}, 0},
+        {"headings only", "Mo anode\r\nangle\r\n", {kFewColumns, kFewPoints}, 0},
+        {"binary file", binary, {kFewColumns, kFewPoints}, 0},
+        {"binary file without line ends", noLines, {kManyColumns, kFewPoints}, 0},
+        {"data line of a megabyte", repeat("1 2 3 ", 180000), {kManyColumns, kFewPoints}, 0},
+    };
+}
+
+TEST_F(Reader, FileCases) {
+    for (const FileCase& c : fileCases()) {
+        SCOPED_TRACE(c.what);
+        write("DATA.DAT", c.bytes);
+        // An earlier read that a failed one must not leave counted as read.
+        st->attCount = 7;
+        st->attFileName = "OLD.DAT";
+        st->attLoaded = 1;
+
+        const bool ok = read(typeName("DATA.DAT"));
+        expectMessages(c.messages);
+        EXPECT_EQ(ok, c.count > 0);
+        if (c.count > 0) {
+            EXPECT_EQ(st->attLoaded, 1);
+            EXPECT_EQ(st->attCount, c.count);
+            EXPECT_EQ(st->attFileName, "DATA.DAT");
+            expectGeneratedPoints(c.count);
+            EXPECT_EQ(st->ioError, 0);
+        } else {
+            EXPECT_EQ(st->attLoaded, 0);
+            EXPECT_EQ(st->attCount, 7);
+            EXPECT_EQ(st->attFileName, "OLD.DAT");
+        }
+        EXPECT_EQ(st->errorPolicy, core::ErrorPolicy::Reporting);
+    }
+}
+
+TEST_F(Reader, ReadErrorsRecordTheirCode) {
+    write("A.DAT", points(1, 3) + "4 40");
+    EXPECT_FALSE(read(typeName("A.DAT")));
+    EXPECT_EQ(st->ioError, 62);
+    write("A.DAT", points(1, 3) + "4 x 2");
+    EXPECT_FALSE(read(typeName("A.DAT")));
+    EXPECT_EQ(st->ioError, 13);
+}
+
+// --- the name dialog --------------------------------------------------------------
+
+struct AskAgainCase {
+    const char* what;
+    const char* name;
+    const char* message;
+    int ioError;  // recorded by the reporting policy (0: none raised)
+};
+
+TEST_F(Reader, RefusedNamesAskAgain) {
+    fs::create_directory(dir / "SUB");
+    write("GOOD.DAT", points(1, 4));
+    const AskAgainCase cases[] = {
+        {"drive letter", "A:DATOS.DAT", kNoDrive, 0},
+        {"drive c given", "C:GOOD.DAT", kNoDrive, 0},
+        {"missing file", "NOFILE.DAT", kNotFound, 53},
+        {"a folder", "SUB", kNoFolder, 75},
+        {"nothing typed", "", kNoFolder, 75},
+        {"missing folder", "NONE\\A.DAT", kNoFolder, 76},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        st->ioError = 0;
+        // Refused, asked again, then Esc: nothing changes.
+        st->attLoaded = 1;
+        st->attCount = 5;
+        EXPECT_FALSE(read(typeName(c.name) + std::vector<std::string>{kEsc}));
+        expectMessages({c.message});
+        EXPECT_EQ(st->ioError, c.ioError);
+        EXPECT_EQ(st->attLoaded, 1);
+        EXPECT_EQ(st->attCount, 5);
+        // The prompt is written again for the second try.
+        ASSERT_GE(fake.helpLines.size(), 1u);
+        EXPECT_EQ(fake.helpLines.back(),
+                  toolkit::fit(vga::cp(" Introducir el nombre del fichero con el espectro."), 80));
+
+        // Refused, then a good name: read.
+        EXPECT_TRUE(read(typeName(c.name) + typeName("GOOD.DAT")));
+        expectMessages({c.message});
+        EXPECT_EQ(st->attCount, 4);
+        EXPECT_EQ(st->attFileName, "GOOD.DAT");
+    }
+}
+
+TEST_F(Reader, UnreadableFileShowsTheOpenError) {
+    write("LOCKED.DAT", points(1, 3));
+    fs::permissions(dir / "LOCKED.DAT", fs::perms::none);
+    if (::access((dir / "LOCKED.DAT").c_str(), R_OK) == 0) GTEST_SKIP() << "running as root";
+    EXPECT_FALSE(read(typeName("LOCKED.DAT") + std::vector<std::string>{kEsc}));
+    expectMessages({kNoFolder});
+    EXPECT_EQ(st->ioError, 75);
+}
+
+TEST_F(Reader, EscLeavesEverythingAsItWas) {
+    write("FIRST.DAT", points(1, 8));
+    ASSERT_TRUE(read(typeName("FIRST.DAT")));
+    write("FIRST.DAT", "broken");
+
+    EXPECT_FALSE(read({kEsc}));
+    expectMessages({});
+    EXPECT_EQ(st->attLoaded, 1);
+    EXPECT_EQ(st->attCount, 8);
+    EXPECT_EQ(st->attFileName, "FIRST.DAT");
+    expectGeneratedPoints(8);
+}
+
+TEST_F(Reader, OffersTheLastNameAndLooksLikeTheDialog) {
+    write("LAST.DAT", points(1, 3));
+    ASSERT_TRUE(read(typeName("LAST.DAT")));
+    write("LAST.DAT", points(1, 5));
+
+    // Return alone takes the offered name.
+    EXPECT_TRUE(read({"\r"}));
+    EXPECT_EQ(st->attCount, 5);
+    ASSERT_EQ(fake.entryRows.size(), 1u);
+    // The field at row 8 from column 20 shows the name offered.
+    EXPECT_EQ(fake.entryRows.back().substr(19, 12), "LAST.DAT    ");
+    EXPECT_EQ(fake.helpLines.back(),
+              toolkit::fit(vga::cp(" Introducir el nombre del fichero con el espectro."), 80));
+}
+
+TEST_F(Reader, FailedReadAfterAGoodOneCountsAsNotRead) {
+    write("GOOD.DAT", points(1, 6));
+    write("BAD.DAT", "1 2\r\n");
+    ASSERT_TRUE(read(typeName("GOOD.DAT")));
+    EXPECT_FALSE(read(typeName("BAD.DAT")));
+    EXPECT_EQ(st->attLoaded, 0);
+    EXPECT_EQ(st->attCount, 6);
+    EXPECT_EQ(st->attFileName, "GOOD.DAT");
+}
+
+TEST_F(Reader, NameIsJoinedToTheSpectraFolder) {
+    write("DATOS/A.DAT", points(1, 3));
+    for (const char* prefix : {"c:\\DATOS", "c:\\datos\\", "C:\\DATOS"}) {
+        SCOPED_TRACE(prefix);
+        st->config.spectraDir = prefix;
+        EXPECT_TRUE(read(typeName("a.dat")));
+        EXPECT_EQ(st->attCount, 3);
+        EXPECT_EQ(st->attFileName, "a.dat");
+    }
+}
+
+TEST_F(Reader, FillsTheUnattenuatedSlotOnly) {
+    write("U.DAT", points(1, 3));
+    fake.keys.clear();
+    const auto keys = typeName("U.DAT");
+    fake.keys.assign(keys.begin(), keys.end());
+    ASSERT_TRUE(files::readSpectrum(*st, ui, files::unattenuatedSlot(*st)));
+    EXPECT_EQ(st->unattCount, 3);
+    EXPECT_EQ(st->unattLoaded, 1);
+    EXPECT_EQ(st->unattFileName, "U.DAT");
+    EXPECT_FLOAT_EQ(st->store.unattAngle[3], 3);
+    EXPECT_FLOAT_EQ(st->store.unattRate[3], 30);
+    EXPECT_FLOAT_EQ(st->store.unattLambda[3], 1.5);
+    EXPECT_EQ(st->attLoaded, 0);
+    EXPECT_EQ(st->attCount, 0);
+    EXPECT_FLOAT_EQ(st->store.attAngle[3], 0);
+}
+
+// --- the measured spectra -------------------------------------------------------------
+
+struct RealCase {
+    const char* file;
+    int count;
+    float angle1, rate1, lambda1;
+};
+
+TEST_F(Reader, MeasuredSpectraAreAccepted) {
+    const fs::path real = KV_REAL_DATA_DIR;
+    if (!fs::is_directory(real)) GTEST_SKIP() << "no folder " << real;
+    const RealCase known[] = {
+        {"cu-lif-35kv-nofilter.dat", 111, 4.00f, 23, 28.10f},
+        {"cu-lif-35kv-zr-absorber.dat", 111, 6.00f, 33, 42.10f},
+        {"mo-kalpha-4th-order.dat", 351, 28.50f, 1.717f, 67.28f},
+        {"mo-nacl-30kv-al-filter.dat", 101, 2.50f, 0.2f, 24.60f},
+        {"mo-nacl-30kv-cu-filter.dat", 101, 2.50f, 0.8f, 24.60f},
+        {"mo-nacl-30kv-nofilter.dat", 101, 2.50f, 1.6f, 24.60f},
+        {"mo-nacl-35kv-weak.dat", 231, 2.00f, 2.4f, 19.68f},
+        {"mo-nacl-35kv.dat", 231, 2.00f, 3.4f, 19.68f},
+    };
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(real)) {
+        if (entry.path().extension() != ".dat") continue;
+        const std::string file = entry.path().filename().string();
+        SCOPED_TRACE(file);
+        ++seen;
+        // The names are longer than the entry field: read a copy.
+        fs::copy_file(entry.path(), dir / "REAL.DAT", fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(read(typeName("REAL.DAT")));
+        expectMessages({});
+        const int n = st->attCount;
+        const auto& s = st->store;
+        // Angles rise through the scan, the wavelength with them, rates >= 0.
+        for (int k = 2; k <= n; ++k) {
+            EXPECT_GT(s.attAngle[k], s.attAngle[k - 1]) << "point " << k;
+            EXPECT_GT(s.attLambda[k], s.attLambda[k - 1]) << "point " << k;
+            EXPECT_GE(s.attRate[k], 0) << "point " << k;
+        }
+        const auto it = std::find_if(std::begin(known), std::end(known),
+                                     [&](const RealCase& c) { return file == c.file; });
+        if (it == std::end(known)) continue;
+        EXPECT_EQ(n, it->count);
+        EXPECT_FLOAT_EQ(s.attAngle[1], it->angle1);
+        EXPECT_FLOAT_EQ(s.attRate[1], it->rate1);
+        EXPECT_FLOAT_EQ(s.attLambda[1], it->lambda1);
+    }
+    EXPECT_GE(seen, 1);
+}
+
+// --- the demo folder ---------------------------------------------------------------------
+
+TEST_F(Reader, DemoSpectraShowTheZirconiumEdge) {
+    st->drive = platform::DriveC(fs::path(KV_SOURCE_DIR) / "demo");
+    ASSERT_TRUE(read(typeName("MO_SIN.DAT")));
+    expectMessages({});
+    const core::PointArray unattRate = st->store.attRate;
+    ASSERT_TRUE(read(typeName("MO_ZR.DAT")));
+    expectMessages({});
+    ASSERT_EQ(st->attCount, 271);
+    const auto& s = st->store;
+    EXPECT_FLOAT_EQ(s.attAngle[1], 3.0f);
+    EXPECT_FLOAT_EQ(s.attLambda[1], 29.52f);
+    EXPECT_FLOAT_EQ(s.attAngle[271], 30.0f);
+    EXPECT_FLOAT_EQ(s.attLambda[271], 282.0f);
+
+    // Transmission after the default dead-time correction R F^R: high just
+    // beyond the K edge (K-alpha, 71.07 pm), low just short of it (K-beta).
+    const auto corrected = [](float r) { return r * std::pow(1.00068f, r); };
+    const auto transmissionAt = [&](float lambda) {
+        int best = 1;
+        for (int k = 1; k <= 271; ++k)
+            if (std::fabs(s.attLambda[k] - lambda) < std::fabs(s.attLambda[best] - lambda))
+                best = k;
+        return corrected(s.attRate[best]) / corrected(unattRate[best]);
+    };
+    EXPECT_NEAR(transmissionAt(71.07f), 0.60f, 0.05f);
+    EXPECT_LT(transmissionAt(63.1f), 0.15f);
+    const float* top = std::max_element(&unattRate[1], &unattRate[272]);
+    EXPECT_NEAR(*top, 1000.0f, 100.0f);
+    EXPECT_NEAR(s.attLambda[top - &unattRate[0]], 71.07f, 1.0f);
+}
+
+TEST(DemoConfig, ReadsAsFiveFields) {
+    core::ProgramState st;
+    const std::string bytes = kvtest::readFile(fs::path(KV_SOURCE_DIR) / "demo" / "kelvano.cnf");
+    EXPECT_EQ(core::parseConfig(st, true, bytes), 0);
+    EXPECT_EQ(st.config.spectraDir, "c:");
+    EXPECT_EQ(st.config.resultsDir, "c:");
+    EXPECT_EQ(st.config.markerSize, 1);
+    EXPECT_EQ(st.config.reportCalcErrors, 0);
+    EXPECT_EQ(st.abscissaMode, core::ABSCISSA_LAMBDA);
+}
+
+}  // namespace
