@@ -1,1 +1,74 @@
-// (being written)
+// The program as a whole: start-up, the main loop, and the snapshots a run
+// writes (screenshot, screen text, state).
+#include "core/app.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "core/main_loop.h"
+#include "core/state_json.h"
+#include "platform/png_writer.h"
+#include "vga/screen_text.h"
+
+#ifndef KELVANO_DATA_DIR
+#define KELVANO_DATA_DIR "/usr/local/share/kelvano"
+#endif
+
+namespace core {
+
+namespace {
+
+bool writeAll(const std::string& path, const std::string& bytes, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "cannot create '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void runProgram(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
+    startUp(st, ui, options);
+    runMainLoop(st, ui);
+    ui.screen.leaveGraphicsMode();
+}
+
+bool writeSnapshot(platform::ScriptEvent::Kind kind, const std::string& path,
+                   const ProgramState& st, const toolkit::Ui& ui, std::string& error) {
+    using Kind = platform::ScriptEvent::Kind;
+    switch (kind) {
+        case Kind::Shot:
+            return platform::writeScreenshot(ui.screen, path, error);
+        case Kind::Text:
+            return writeAll(path, vga::screenText(ui.screen), error);
+        case Kind::State:
+            return writeAll(path, stateJson(st, ui.bells), error);
+        case Kind::Key:
+        case Kind::Wait:
+            break;
+    }
+    error = "not a snapshot";
+    return false;
+}
+
+std::filesystem::path programDataDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path dir = exe.parent_path();
+        if (std::filesystem::is_regular_file(dir / "f1s16x32.bin", ec)) return dir;
+    }
+    return KELVANO_DATA_DIR;
+}
+}  // namespace core

@@ -1,2 +1,270 @@
+// kelvano's main(): the options, the platform (a window, or a key script
+// for a headless run), the run itself and the snapshots written at its end.
+// Kept apart from the rest of the program so that only the program itself
+// links the window platform.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "core/app.h"
-int main(int argc, char** argv) { return core::kelvanoMain(argc, argv); }
+#include "platform/headless.h"
+#include "platform/sdl_window.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kelvano [options]\n"
+    "\n"
+    "Without --keys the program opens a window and is driven from the keyboard.\n"
+    "\n"
+    "options:\n"
+    "  --keys FILE         run headless: no window, no sound, keys taken from the\n"
+    "                      key script FILE (\"-\" reads it from standard input);\n"
+    "                      the run ends when the script is used up\n"
+    "  --screenshot FILE   write the screen as a 640 x 480 PNG when the run ends\n"
+    "  --text FILE         write the screen text (30 lines of 80) when the run ends\n"
+    "  --state FILE        write the program state as JSON when the run ends\n"
+    "  --drive-c DIR       folder that stands for drive C: (default: $KELVANO_DRIVE_C,\n"
+    "                      else the current directory)\n"
+    "  --scale N           window scale 1..16 (default: the largest that fits)\n"
+    "  -h, --help          show this text\n"
+    "\n"
+    "key scripts: text is typed as it stands (line ends are ignored, a line that\n"
+    "starts with # is a comment); named keys in braces: {enter} {esc} {bksp} {tab}\n"
+    "{up} {down} {left} {right} {pgup} {pgdn} {home} {end} {ins} {del}\n"
+    "{ctrl-left} {ctrl-right} {f1}..{f10}, {key N} / {ext N} for an ordinary or\n"
+    "extended code, {{ and }} for braces, {wait N} moves the clock on N seconds,\n"
+    "{shot FILE} {text FILE} {state FILE} write a snapshot at that point.\n";
+
+constexpr const char* kHeadlessHint =
+    "run headless with --keys FILE [--screenshot F.png] [--text F] [--state F]";
+
+struct Options {
+    std::optional<std::string> keys;
+    std::string screenshot, text, state;
+    std::optional<std::string> driveC;
+    int scale = 0;
+    bool help = false;
+};
+
+// One line of text: line ends inside a message become blanks.
+std::string oneLine(std::string s) {
+    for (char& c : s) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+int usageError(const std::string& message) {
+    std::cerr << "kelvano: " << message << "\n"
+              << "Try 'kelvano --help' for the options.\n";
+    return 2;
+}
+
+bool parseScale(const std::string& text, int& scale) {
+    if (text.empty() || text.size() > 2) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > 16) return false;
+    scale = v;
+    return true;
+}
+
+// Returns -1 when the options are good, else the exit status (a usage
+// error has been printed).
+int parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        if (arg == "-h" || arg == "--help") {
+            if (inlineValue) return usageError("option " + arg + " takes no value");
+            o.help = true;
+            continue;
+        }
+        const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--text" ||
+                                arg == "--state" || arg == "--drive-c" || arg == "--scale";
+        if (!takesValue) return usageError("unknown option '" + std::string(argv[i]) + "'");
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else {
+            if (i + 1 >= argc) return usageError("option " + arg + " needs a value");
+            value = argv[++i];
+        }
+        if (value.empty()) return usageError("option " + arg + " needs a value");
+        if (arg == "--keys") {
+            o.keys = value;
+        } else if (arg == "--screenshot") {
+            o.screenshot = value;
+        } else if (arg == "--text") {
+            o.text = value;
+        } else if (arg == "--state") {
+            o.state = value;
+        } else if (arg == "--drive-c") {
+            o.driveC = value;
+        } else if (!parseScale(value, o.scale)) {
+            return usageError("--scale takes a whole number from 1 to 16, not '" + value + "'");
+        }
+    }
+    return -1;
+}
+bool readAll(const std::string& path, std::string& out, std::string& error) {
+    if (path == "-") {
+        std::ostringstream ss;
+        ss << std::cin.rdbuf();
+        if (std::cin.bad()) {
+            error = "cannot read standard input";
+            return false;
+        }
+        out = ss.str();
+        return true;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "'" + path + "' is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read '" + path + "'";
+        return false;
+    }
+    return true;
+}
+// Everything one run needs; large parts live on the heap.
+struct Session {
+    std::unique_ptr<ProgramState> st = std::make_unique<ProgramState>();
+    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
+    std::unique_ptr<platform::Platform> platform;
+    std::unique_ptr<toolkit::Ui> ui;
+    bool snapshotFailed = false;
+
+    void snapshot(platform::ScriptEvent::Kind kind, const std::string& path) {
+        std::string error;
+        if (!writeSnapshot(kind, path, *st, *ui, error)) {
+            std::cerr << "kelvano: " << oneLine(error) << "\n";
+            snapshotFailed = true;
+        }
+    }
+};
+}  // namespace
+
+int kelvanoMain(int argc, char** argv) {
+    try {
+        Options o;
+        if (int status = parseOptions(argc, argv, o); status >= 0) return status;
+        if (o.help) {
+            std::cout << kUsage;
+            return 0;
+        }
+
+        // Drive C: must be an existing folder.
+        std::string drive = ".";
+        if (o.driveC) {
+            drive = *o.driveC;
+        } else if (const char* env = std::getenv("KELVANO_DRIVE_C"); env && *env) {
+            drive = env;
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_directory(drive, ec)) {
+            std::cerr << "kelvano: drive C: folder '" << drive << "' "
+                      << (std::filesystem::exists(drive, ec) ? "is not a folder" : "does not exist")
+                      << "\n";
+            return 2;
+        }
+
+        // A key script is checked completely before anything starts.
+        std::vector<platform::ScriptEvent> events;
+        if (o.keys) {
+            std::string text, error;
+            if (!readAll(*o.keys, text, error)) {
+                std::cerr << "kelvano: key script: " << oneLine(error) << "\n";
+                return 2;
+            }
+            platform::ScriptError err;
+            if (!platform::parseKeyScript(text, events, err)) {
+                const std::string name = *o.keys == "-" ? "(standard input)" : *o.keys;
+                std::cerr << "kelvano: key script " << name << ", line " << err.line << ": "
+                          << oneLine(err.message) << "\n";
+                return 2;
+            }
+        }
+
+        Session session;
+        session.st->drive = platform::DriveC(drive);
+        if (o.keys) {
+            session.platform = std::make_unique<platform::HeadlessPlatform>(
+                std::move(events),
+                [&session](platform::ScriptEvent::Kind kind, const std::string& path) {
+                    session.snapshot(kind, path);
+                });
+        } else {
+            platform::WindowOptions wo;
+            wo.scale = o.scale;
+            std::string error;
+            std::unique_ptr<platform::SdlPlatform> window = platform::SdlPlatform::open(wo, error);
+            if (!window) {
+                std::cerr << "kelvano: no display available (" << oneLine(error) << "); "
+                          << kHeadlessHint << "\n";
+                return 1;
+            }
+            session.platform = std::move(window);
+        }
+        session.ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*session.screen, *session.platform});
+
+        StartupOptions options;
+        options.dataDir = programDataDir();
+
+        int status = 0;
+        try {
+            runProgram(*session.st, *session.ui, options);
+        } catch (const platform::ProgramEnd& end) {
+            status = end.status;
+        }
+
+        using Kind = platform::ScriptEvent::Kind;
+        if (!o.screenshot.empty()) session.snapshot(Kind::Shot, o.screenshot);
+        if (!o.text.empty()) session.snapshot(Kind::Text, o.text);
+        if (!o.state.empty()) session.snapshot(Kind::State, o.state);
+        if (session.snapshotFailed && status == 0) status = 1;
+        return status;
+    } catch (const std::exception& e) {
+        std::cerr << "kelvano: " << oneLine(e.what()) << "\n";
+        return 1;
+    } catch (...) {
+        std::cerr << "kelvano: unexpected failure\n";
+        return 1;
+    }
+}
+}  // namespace core
+
+int main(int argc, char** argv) {
+    return core::kelvanoMain(argc, argv);
+}

@@ -1,1 +1,89 @@
 #include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/app.h"
+#include "core/startup.h"
+#include "platform/key_script.h"
+#include "vga/screen_text.h"
+
+namespace kvtest {
+
+std::string Run::row(int r) const {
+    return vga::rowText(*screen, r);
+}
+
+std::filesystem::path tempDir(const std::string& tag) {
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    const std::string stem = "kvtest-" + tag + "-" + std::to_string(::getpid()) + "-";
+    // create_directory reports whether it made the folder, so the first
+    // name it makes is new for this call.
+    for (int i = 0; i < 1000000; ++i) {
+        const std::filesystem::path dir = base / (stem + std::to_string(i));
+        std::error_code ec;
+        if (std::filesystem::create_directory(dir, ec)) return dir;
+        if (ec) throw std::runtime_error("cannot create " + dir.string() + ": " + ec.message());
+    }
+    throw std::runtime_error("no free temporary folder name for " + tag);
+}
+
+std::filesystem::path demoDir() {
+    return std::filesystem::path(KV_BINARY_DIR) / "demo";
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<Run> runScript(const std::filesystem::path& driveC, const std::string& script) {
+    std::vector<platform::ScriptEvent> events;
+    platform::ScriptError err;
+    if (!platform::parseKeyScript(script, events, err)) {
+        ADD_FAILURE() << "malformed key script, line " << err.line << ": " << err.message;
+        events.clear();
+    }
+
+    auto run = std::make_unique<Run>();
+    run->st = std::make_unique<core::ProgramState>();
+    run->screen = std::make_unique<vga::Screen>();
+    Run* r = run.get();
+    run->platform = std::make_unique<platform::HeadlessPlatform>(
+        std::move(events), [r](platform::ScriptEvent::Kind kind, const std::string& path) {
+            std::string error;
+            if (!core::writeSnapshot(kind, path, *r->st, *r->ui, error)) {
+                ADD_FAILURE() << "snapshot " << path << ": " << error;
+            }
+        });
+    run->ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*run->screen, *run->platform});
+    run->st->drive = platform::DriveC(driveC);
+
+    core::StartupOptions options;
+    options.dataDir = KV_BINARY_DIR;
+    options.icaPath = tempDir("ica") / "ica.bin";
+    try {
+        core::runProgram(*run->st, *run->ui, options);
+        run->exited = true;
+    } catch (const platform::ProgramEnd&) {
+        run->exited = false;
+    }
+    return run;
+}
+
+}  // namespace kvtest
