@@ -1,1 +1,296 @@
-// (being written)
+// The main loop: the menu bar, the four pull-down menus with their presets,
+// the precondition of every command with its refusal message, and what is
+// redrawn when a menu closes.
+#include "core/main_loop.h"
+
+#include "core/exit.h"
+#include "core/parameters.h"
+#include "files/spectrum_reader.h"
+#include "graphs/graph_window.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace core {
+namespace {
+
+constexpr int kPullDownShadow = 14;
+
+// --- commands that come with later stages of the program ------------------
+// Each is only called once its precondition holds. Until it exists the
+// menu simply stays open.
+
+// Grabar, with a transformed graph shown: the results file dialog.
+void runSaveDialog(ProgramState&, toolkit::Ui&) {}
+
+// Gráficos V, C, I, g with a graph window open.
+void runGraphCommand(ProgramState&, toolkit::Ui&, const std::string& /*key*/) {}
+
+// Calcular I, D, C, B, a, L with their preconditions met.
+void runAnalysisCommand(ProgramState&, toolkit::Ui&, const std::string& /*key*/) {}
+
+// --- helpers ---------------------------------------------------------------
+
+void draw(vga::Screen& s, const toolkit::Menu& menu) {
+    toolkit::drawPullDown(s, menu.header, menu.items);
+}
+
+void run(toolkit::Ui& ui, const toolkit::Menu& menu, MenuMemory& mem) {
+    toolkit::runPullDown(ui, menu.header, menu.items, mem.hotKey, mem.current);
+}
+
+// A menu reopens on the item chosen last, except after Salir.
+void presetUnlessSalir(MenuMemory& mem, const char* first) {
+    if (mem.hotKey == "S") mem.hotKey = first;
+}
+
+bool bothLoaded(const ProgramState& st) {
+    return st.attLoaded == 1 && st.unattLoaded == 1;
+}
+bool anyLoaded(const ProgramState& st) {
+    return st.attLoaded == 1 || st.unattLoaded == 1;
+}
+
+// --- Fichero -----------------------------------------------------------------
+
+// One Leer command: a successful read leaves no graph (the Fichero menu
+// opens the raw spectra when it closes) and fits the limits to the data.
+bool readInto(ProgramState& st, toolkit::Ui& ui, files::SpectrumSlot slot) {
+    if (!files::readSpectrum(st, ui, slot)) return false;
+    st.graphState = GRAPH_NONE;
+    graphs::initLimits(st);
+    return true;
+}
+
+// The Leer box below the Fichero menu (second level).
+void leerBox(ProgramState& st, toolkit::Ui& ui) {
+    Menus& m = st.menus;
+    vga::Screen& s = ui.screen;
+    saveUnderPullDown(s, m.leer.header, st.saveBuffer2);
+    draw(s, m.leer);
+    do {
+        run(ui, m.leer, m.leerMem);
+        if (m.leerMem.current == -1) break;
+        const std::string key = m.leerMem.hotKey;
+        if (key == "a") {
+            if (readInto(st, ui, files::attenuatedSlot(st)) && bothLoaded(st)) {
+                m.leerMem.current = -1;
+                m.ficheroMem.current = -1;
+            }
+        } else if (key == "n") {
+            if (readInto(st, ui, files::unattenuatedSlot(st)) && bothLoaded(st)) {
+                m.leerMem.current = -1;
+                m.ficheroMem.current = -1;
+                m.leerMem.hotKey = "a";
+            }
+        } else if (key == "S") {
+            m.leerMem.current = -1;
+            m.ficheroMem.current = -1;
+        }
+    } while (m.leerMem.current != -1);
+    m.leerMem.current = 1;
+    restoreAndRelease(s, st.saveBuffer2);
+}
+
+void grabar(ProgramState& st, toolkit::Ui& ui) {
+    if (st.graphState == GRAPH_NONE) {
+        refuse(st, ui, "  No hay ninguna ventana gráfica activa.");
+    } else if (st.graphState == GRAPH_SPECTRA) {
+        refuse(st, ui, "  En la ventana activa sólo hay datos sin transformar.");
+    } else {
+        runSaveDialog(st, ui);
+    }
+}
+
+// After the Fichero menu: a spectrum read while no graph is shown opens the
+// graph window on the raw spectra, with every derived result marked as not
+// computed.
+void openSpectraWindow(ProgramState& st, vga::Screen& s) {
+    if (!anyLoaded(st) || st.graphState != GRAPH_NONE) return;
+    st.graphState = GRAPH_SPECTRA;
+    st.transmissionDone = 0;
+    st.attenCoefDone = 0;
+    st.lambdaLawDone = 0;
+    st.derivativeDone = 0;
+    st.plotFrame = PlotFrame{};
+    s.fillRect(1, 51, 638, 463, 0);
+    graphs::drawGraphWindow(st, s);
+}
+
+void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
+    Menus& m = st.menus;
+    vga::Screen& s = ui.screen;
+    saveUnderPullDown(s, m.fichero.header, st.saveBuffer1);
+    m.ficheroMem.hotKey = "L";
+    // Drawn and run once: any command, Salir or Esc closes it.
+    draw(s, m.fichero);
+    run(ui, m.fichero, m.ficheroMem);
+    if (m.ficheroMem.current != -1) {
+        const std::string key = m.ficheroMem.hotKey;
+        if (key == "L") {
+            leerBox(st, ui);
+        } else if (key == "G") {
+            grabar(st, ui);
+        }
+    }
+    restoreAndRelease(s, st.saveBuffer1);
+    m.ficheroMem.current = 1;
+    openSpectraWindow(st, s);
+}
+
+// --- Parámetros ------------------------------------------------------------
+
+bool isNumericParameterKey(const std::string& key) {
+    return key.size() == 1 && std::string("ANEDCG").find(key[0]) != std::string::npos;
+}
+
+void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
+    Menus& m = st.menus;
+    vga::Screen& s = ui.screen;
+    presetUnlessSalir(m.parametrosMem, "A");
+    const std::int16_t graphBefore = st.graphState;
+    const std::int16_t abscissaBefore = st.abscissaMode;
+    saveUnderPullDown(s, m.parametros.header, st.saveBuffer1);
+    do {
+        draw(s, m.parametros);
+        run(ui, m.parametros, m.parametrosMem);
+        if (m.parametrosMem.current == -1) break;
+        const std::string key = m.parametrosMem.hotKey;
+        if (isNumericParameterKey(key)) {
+            enterParameter(st, ui, key[0]);
+        } else if (key == "b") {
+            if (chooseAbscissa(st, ui)) m.parametrosMem.current = -1;
+        } else if (key == "S") {
+            m.parametrosMem.current = -1;
+        }
+    } while (m.parametrosMem.current != -1);
+    restoreAndRelease(s, st.saveBuffer1);
+    m.parametrosMem.current = 1;
+    // Nothing is recomputed: the window is refitted and redrawn when what it
+    // shows, or its abscissa, changed.
+    if (st.graphState != GRAPH_NONE &&
+        (st.graphState != graphBefore || st.abscissaMode != abscissaBefore)) {
+        graphs::initLimits(st);
+        graphs::drawGraphWindow(st, s);
+    }
+}
+
+// --- Gráficos --------------------------------------------------------------
+
+void graficosMenu(ProgramState& st, toolkit::Ui& ui) {
+    Menus& m = st.menus;
+    vga::Screen& s = ui.screen;
+    presetUnlessSalir(m.graficosMem, "V");
+    saveUnderPullDown(s, m.graficos.header, st.saveBuffer1);
+    do {
+        draw(s, m.graficos);
+        run(ui, m.graficos, m.graficosMem);
+        if (m.graficosMem.current == -1) break;
+        const std::string key = m.graficosMem.hotKey;
+        if (key == "V" || key == "C" || key == "I" || key == "g") {
+            if (st.graphState == GRAPH_NONE) {
+                refuse(st, ui, "  No hay ventanas gráficas abiertas.");
+            } else {
+                runGraphCommand(st, ui, key);
+            }
+        } else if (key == "S") {
+            m.graficosMem.current = -1;
+        }
+    } while (m.graficosMem.current != -1);
+    restoreAndRelease(s, st.saveBuffer1);
+    m.graficosMem.current = 1;
+}
+
+// --- Calcular --------------------------------------------------------------
+
+// The refusal message of a Calcular command, or nullptr when it may run.
+const char* calcularRefusal(const ProgramState& st, const std::string& key) {
+    if (key == "C") {
+        if (!bothLoaded(st)) return "  No se han leido todos los espectros necesarios.";
+    } else if (key == "a") {
+        if (st.transmissionDone != 1) return "  No se ha calculado la curva de transmisión.";
+    } else if (key == "L") {
+        if (st.attenCoefDone != 1) {
+            return "  No se ha calculado el coeficiente de atenuación lineal.";
+        }
+    } else if (key == "I" || key == "D") {
+        if (!anyLoaded(st)) return "  No se ha leido ningún espectro.";
+    } else if (key == "B") {
+        if (st.transmissionDone != 1) return "  No se ha calculado la curva de transmisión.";
+        if (st.graphState != GRAPH_TRANSMISSION) {
+            return "  Antes de pulsar esta opción hay que dibujar la curva de transmisión.";
+        }
+    }
+    return nullptr;
+}
+
+void calcularMenu(ProgramState& st, toolkit::Ui& ui) {
+    Menus& m = st.menus;
+    vga::Screen& s = ui.screen;
+    presetUnlessSalir(m.calcularMem, "C");
+    saveUnderPullDown(s, m.calcular.header, st.saveBuffer1);
+    do {
+        draw(s, m.calcular);
+        run(ui, m.calcular, m.calcularMem);
+        if (m.calcularMem.current == -1) break;
+        const std::string key = m.calcularMem.hotKey;
+        if (key == "S") {
+            m.calcularMem.current = -1;
+        } else if (key == "I" || key == "D" || key == "C" || key == "B" || key == "a" ||
+                   key == "L") {
+            if (const char* message = calcularRefusal(st, key)) {
+                refuse(st, ui, message);
+            } else {
+                runAnalysisCommand(st, ui, key);
+            }
+        }
+    } while (m.calcularMem.current != -1);
+    restoreAndRelease(s, st.saveBuffer1);
+    m.calcularMem.current = 1;
+}
+
+}  // namespace
+
+void refuse(ProgramState&, toolkit::Ui& ui, const char* utf8Message) {
+    toolkit::showMessage(ui, vga::cp(utf8Message));
+}
+
+void showPrompt(vga::Screen& s, const std::string& cp437Text) {
+    toolkit::drawText(s, 0, 464, toolkit::fit(cp437Text, 80), 1, 3);
+}
+
+void saveUnderPullDown(vga::Screen& s, const toolkit::MenuHeader& header, vga::SavedRect& buffer) {
+    const toolkit::SaveRect r = toolkit::pullDownSaveRect(header.row, header.count, header.left,
+                                                          header.right, kPullDownShadow);
+    buffer = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+}
+
+void restoreAndRelease(vga::Screen& s, vga::SavedRect& buffer) {
+    if (!buffer.empty()) s.putRect(buffer);
+    buffer.release();
+}
+
+void runMainLoop(ProgramState& st, toolkit::Ui& ui) {
+    Menus& m = st.menus;
+    for (;;) {
+        toolkit::runMenuBar(ui, m.mainBar.header, m.mainBar.items, m.mainMem.hotKey,
+                            m.mainMem.current, 1);
+        // Salir, or Esc anywhere on the bar: the exit question.
+        if (m.mainMem.hotKey == "S" || m.mainMem.current == -1) {
+            if (exitConfirmation(st, ui)) return;
+            continue;
+        }
+        const std::string& key = m.mainMem.hotKey;
+        if (key == "F") {
+            ficheroMenu(st, ui);
+        } else if (key == "P") {
+            parametrosMenu(st, ui);
+        } else if (key == "G") {
+            graficosMenu(st, ui);
+        } else if (key == "C") {
+            calcularMenu(st, ui);
+        }
+    }
+}
+
+}  // namespace core

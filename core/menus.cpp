@@ -1,1 +1,191 @@
-// (being written)
+// The contents of every menu. The texts are written here in UTF-8 and stored
+// in code page 437, padded or cut to their fixed field widths: titles 20
+// characters, item texts 21, help texts 80.
+#include "core/menus.h"
+
+#include <initializer_list>
+
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace core {
+namespace {
+
+constexpr std::size_t kTitleWidth = 20;
+constexpr std::size_t kItemWidth = 21;
+constexpr std::size_t kHelpWidth = 80;
+
+// One row of an item table; a row with an empty text is a spacer.
+struct ItemRow {
+    const char* text;  // UTF-8
+    const char* hotKey;
+    int hotKeyPos;
+    const char* help;  // UTF-8
+};
+
+constexpr ItemRow kSpacer{"", "", 0, ""};
+
+// Geometry of a header; the colours are those every menu of the program
+// shares (the menu bar differs only in its title colour, never shown).
+struct HeaderRow {
+    const char* title;  // UTF-8
+    int count, row, left, right, titleColour;
+};
+
+toolkit::MenuItem makeItem(const ItemRow& entry) {
+    toolkit::MenuItem item;
+    // Spacers stay empty: no text, no hot key, no help.
+    if (entry.text[0] == '\0' && entry.help[0] == '\0') return item;
+    item.title = toolkit::fit(vga::cp(entry.text), kItemWidth);
+    item.hotKey = entry.hotKey;
+    item.hotKeyPos = entry.hotKeyPos;
+    item.help = toolkit::fit(vga::cp(entry.help), kHelpWidth);
+    return item;
+}
+
+void fill(toolkit::Menu& menu, const HeaderRow& h, std::initializer_list<ItemRow> items) {
+    toolkit::MenuHeader& header = menu.header;
+    header = toolkit::MenuHeader{};
+    header.title = toolkit::fit(vga::cp(h.title), kTitleWidth);
+    header.count = h.count;
+    header.row = h.row;
+    header.left = h.left;
+    header.right = h.right;
+    header.itemColour = 2;
+    header.selectedColour = 14;
+    header.hotKeyColour = 14;
+    header.shadowColour = 1;
+    header.borderColour = 11;
+    header.titleColour = h.titleColour;
+    header.helpColour = 1;
+    header.helpBackground = 3;
+    header.menuBackground = 3;
+    header.selectedBackground = 0;
+
+    // Index 0 is never used; records 1..count follow the table, and any
+    // record the table leaves out stays a spacer.
+    menu.items.assign(static_cast<std::size_t>(h.count) + 1, toolkit::MenuItem{});
+    std::size_t k = 1;
+    for (const ItemRow& entry : items) {
+        if (k >= menu.items.size()) break;
+        menu.items[k++] = makeItem(entry);
+    }
+}
+
+const char* const kBackToMain = "Volver al menú principal.";
+
+}  // namespace
+
+void buildMenus(Menus& menus) {
+    fill(menus.mainBar, {"", 5, 2, 2, 79, 6},
+         {
+             {" Fichero", "F", 2, "Lectura de los espectros y grabación de resultados."},
+             {" Parámetros", "P", 2, "Entrada de los parámetros del cálculo."},
+             {" Gráficos", "G", 2, "Actualización de los gráficos."},
+             {" Calcular", "C", 2, "Cálculos con los espectros de rayos X."},
+             {" Salir", "S", 2, "Salir a DOS."},
+         });
+
+    // A frame for the file name entry: one empty record.
+    fill(menus.fileName, {" Nombre del Fichero", 1, 6, 16, 34, 14}, {kSpacer});
+
+    fill(menus.fichero, {" Fichero", 5, 2, 8, 16, 14},
+         {
+             {" Leer", "L", 2, "Lectura de los espectros."},
+             kSpacer,
+             {" Grabar", "G", 2, "Grabar los datos de la ventana activa."},
+             kSpacer,
+             {" Salir", "S", 2, kBackToMain},
+         });
+
+    fill(menus.leer, {" Leer", 5, 4, 10, 30, 14},
+         {
+             {" Espectro atenuado", "a", 11, " Lectura del espectro atenuado."},
+             kSpacer,
+             {" Espectro no atenuado", "n", 11, "Lectura del espectro no atenuado."},
+             kSpacer,
+             {" Salir", "S", 2, "Volver al menú Leer."},
+         });
+
+    fill(menus.parametros, {" Parámetros", 15, 2, 20, 38, 14},
+         {
+             {" Fondo Esp. Aten.", "A", 13, "Lectura del fondo (1/s) del espectro atenuado."},
+             kSpacer,
+             {" Fondo Esp. No Aten.", "N", 13, "Lectura del fondo (1/s) del espectro no atenuado."},
+             kSpacer,
+             {" Error de cero", "E", 2,
+              "Error de cero espectro no atenuado (desplazamiento del espectro)."},
+             kSpacer,
+             {" Desplaz. relativo", "D", 2,
+              "Lectura del desplazamiento relativo entre los dos espectros."},
+             kSpacer,
+             {" Constante F", "C", 2,
+              "Lectura de la constante para corregir el efecto del tiempo muerto del "
+              "detector."},
+             kSpacer,
+             {" Grosor absorbente", "G", 2, "Lectura del grosor del absorbente."},
+             kSpacer,
+             {" Abscisa espectros", "b", 3, "Elegir lambda o ángulo como abscisa de los espectros"},
+             kSpacer,
+             {" Salir", "S", 2, kBackToMain},
+         });
+
+    // The panel behind the numeric entries; title and row are replaced for
+    // each parameter.
+    fill(menus.paramEntry, {" ", 1, 6, 24, 42, 14}, {kSpacer});
+
+    fill(menus.graficos, {" Gráficos", 9, 2, 38, 56, 14},
+         {
+             {" Ventana", "V", 2, "Ajuste de los límites del dibujo."},
+             kSpacer,
+             {" Cursor", "C", 2,
+              "Cursor sobre la ventana gráfica activa. Para variar la resolución pulsar: 1-9."},
+             kSpacer,
+             {" Inicializar límites", "I", 2, "Inicialización de los límites de la gráfica."},
+             kSpacer,
+             {" Conmutar gráfica", "g", 11, "Cambiar la ventana gráfica activa."},
+             kSpacer,
+             {" Salir", "S", 2, kBackToMain},
+         });
+
+    fill(menus.calcular, {" Calcular", 11, 2, 53, 69, 14},
+         {
+             {" Intens. picos", "I", 2, "Calcula la intensidad de los picos de difracción."},
+             kSpacer,
+             {" Derivada", "D", 2, "Calcula la derivada del espectro de rayos X."},
+             kSpacer,
+             {" Curva transmisión", "C", 2,
+              "Calcula la curva de transmisión; T = (r * F^r - f2)/(R * F^R - f1)."},
+             {" Borde absorción", "B", 2, "Evaluación gráfica del borde de absorción."},
+             kSpacer,
+             {" Coef. atenuación", "a", 8, "Evaluación del coeficiente de atenuación lineal."},
+             {" Ley lambda 3", "L", 2, "Comprobación de la ley lambda cubo (µ = Ck * lambda^S)."},
+             kSpacer,
+             {" Salir", "S", 2, kBackToMain},
+         });
+
+    fill(menus.abscisa, {" Abscisa", 3, 17, 34, 41, 14},
+         {
+             {" Angulo", "A", 2, "Dibuja los espectros en función del ángulo."},
+             kSpacer,
+             {" Lambda", "L", 2, "Dibuja los espectros en función de lambda."},
+         });
+
+    // Item texts are set from the file names just before each opening.
+    fill(menus.espectro, {" Espectro", 3, 6, 55, 69, 14},
+         {
+             {" 1 ", "1", 2, "Espectro no atenuado."},
+             kSpacer,
+             {" 2 ", "2", 2, "Espectro atenuado."},
+         });
+}
+
+void fillSpectrumChoice(ProgramState& st) {
+    toolkit::MenuItems& items = st.menus.espectro.items;
+    if (items.size() < 4) return;  // menus not built
+    // The names are stored in code page 437 already.
+    items[1].title = toolkit::fit(" 1 " + st.unattFileName, kItemWidth);
+    items[3].title = toolkit::fit(" 2 " + st.attFileName, kItemWidth);
+}
+
+}  // namespace core

@@ -1,1 +1,159 @@
-// (being written)
+// The Parámetros commands: the six numeric parameters, each entered in a
+// small titled box and checked against its range, and the choice of the
+// abscissa of the spectra.
+#include "core/parameters.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/main_loop.h"
+#include "core/numtext.h"
+#include "toolkit/entry_field.h"
+#include "toolkit/menu.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace core {
+namespace {
+
+// What a change of the parameter makes invalid.
+enum class Invalidates {
+    Transmission,  // everything computed from the transmission curve on
+    Coefficient,   // only what was computed from the thickness
+};
+
+struct ParameterRow {
+    char key;
+    float AnalysisParams::*value;
+    const char* title;   // UTF-8, box title
+    int row;             // text row of the box title; the entry lies two rows lower
+    const char* prompt;  // UTF-8
+    float low, high;     // both accepted
+    Invalidates invalidates;
+};
+
+const ParameterRow kParameters[] = {
+    {'A', &AnalysisParams::backgroundAtt, " Fondo Esp. Aten.", 5,
+     " Introducir el fondo del espectro atenuado.", 0.0f, 1000.0f, Invalidates::Transmission},
+    {'N', &AnalysisParams::backgroundUnatt, " Fondo Esp. No Aten.", 7,
+     " Introducir el fondo del espectro no atenuado.", 0.0f, 1000.0f, Invalidates::Transmission},
+    {'E', &AnalysisParams::zeroError, " Error de cero", 9,
+     "Comparar la posición del pico K alfa con el valor de la literatura (71.07 pm).", -10.0f,
+     10.0f, Invalidates::Transmission},
+    {'D', &AnalysisParams::relativeShift, " Desplazam. relativo", 11,
+     " Desplazamiento relativo del espectro atenuado respecto al no atenuado.", -2.0f, 2.0f,
+     Invalidates::Transmission},
+    {'C', &AnalysisParams::constantF, " Constante F", 13, " R' = R * F^(R)", 0.0f, 1.001f,
+     Invalidates::Transmission},
+    {'G', &AnalysisParams::absorberThickness, " Grosor absorbente", 15,
+     " Introducir el grosor de la lámina absorbente en (cm).", 0.0f, 10.0f,
+     Invalidates::Coefficient},
+};
+
+const ParameterRow* findParameter(char key) {
+    for (const ParameterRow& p : kParameters) {
+        if (p.key == key) return &p;
+    }
+    return nullptr;
+}
+
+// A typed value rounded to single precision; beyond the single range it
+// becomes an infinity (refused by every range).
+float toSingle(double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    if (v > kMax) return std::numeric_limits<float>::infinity();
+    if (v < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+void invalidate(ProgramState& st, Invalidates what) {
+    const std::int16_t g = st.graphState;
+    if (what == Invalidates::Transmission) {
+        if (g == GRAPH_TRANSMISSION || g == GRAPH_ATTEN_COEF || g == GRAPH_LAMBDA_LAW) {
+            st.graphState = GRAPH_SPECTRA;
+        }
+        st.transmissionDone = 0;
+    } else if (g == GRAPH_ATTEN_COEF || g == GRAPH_LAMBDA_LAW) {
+        st.graphState = GRAPH_TRANSMISSION;
+    }
+    st.attenCoefDone = 0;
+    st.lambdaLawDone = 0;
+    // derivativeDone and a derivative on screen are never affected.
+}
+
+const std::string kEscape(1, '\x1b');
+
+}  // namespace
+
+std::string shownAs(float value) {
+    std::string text = singleToText(value);
+    if (!(value < 0) && !text.empty()) text.erase(0, 1);
+    return text;
+}
+
+void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
+    const ParameterRow* p = findParameter(key);
+    if (p == nullptr) return;
+    vga::Screen& s = ui.screen;
+    toolkit::Menu& box = st.menus.paramEntry;
+    box.header.title = toolkit::fit(vga::cp(p->title), 20);
+    box.header.row = p->row;
+    saveUnderPullDown(s, box.header, st.saveBuffer2);
+    toolkit::drawPullDown(s, box.header, box.items);
+
+    const int frameRow = p->row + 2;
+    float& stored = st.params.*(p->value);
+    do {
+        showPrompt(s, vga::cp(p->prompt));
+        toolkit::drawFrame(s, frameRow, 27, 13, 1, 9, 11, 1, 4, 1);
+        std::string text = shownAs(stored);
+        st.lastError = 0;
+        s.setTextCursor(frameRow, 28);
+        toolkit::editField(ui, text, 12, st.entryStyle);
+        if (text == kEscape) break;
+
+        const float v = toSingle(parseNumber(text));
+        // Written so that a NaN is refused as well.
+        if (!(v >= p->low && v <= p->high)) {
+            toolkit::showMessage(ui, vga::cp("  Entrada no válida. "));
+            st.lastError = 1;
+        } else if (v != stored) {
+            stored = v;
+            invalidate(st, p->invalidates);
+        }
+    } while (st.lastError == 1);
+
+    restoreAndRelease(s, st.saveBuffer2);
+}
+
+bool chooseAbscissa(ProgramState& st, toolkit::Ui& ui) {
+    vga::Screen& s = ui.screen;
+    const toolkit::Menu& box = st.menus.abscisa;
+    saveUnderPullDown(s, box.header, st.saveBuffer2);
+
+    // Offer the mode in force.
+    std::string key = st.abscissaMode == ABSCISSA_ANGLE ? "A" : "L";
+    int sel = st.abscissaMode == ABSCISSA_ANGLE ? 1 : 3;
+    toolkit::drawPullDown(s, box.header, box.items);
+    toolkit::runPullDown(ui, box.header, box.items, key, sel);
+
+    bool chosen = false;
+    if (sel != -1) {
+        if (key == "A") {
+            st.abscissaMode = ABSCISSA_ANGLE;
+            chosen = true;
+        } else if (key == "L") {
+            st.abscissaMode = ABSCISSA_LAMBDA;
+            chosen = true;
+        }
+    }
+    // A choice closes the Parámetros menu, whether or not the mode changed.
+    if (chosen) st.menus.parametrosMem.current = -1;
+
+    restoreAndRelease(s, st.saveBuffer2);
+    return chosen;
+}
+
+}  // namespace core

@@ -1,0 +1,170 @@
+// The menu records filled at start-up: texts with their blanks and fixed
+// widths, hot keys, positions, geometry, and the Espectro choice texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/menus.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace {
+
+struct Built {
+    std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
+    Built() { core::buildMenus(st->menus); }
+};
+
+const toolkit::Menu& menuNamed(const core::Menus& m, const std::string& name) {
+    if (name == "main") return m.mainBar;
+    if (name == "fileName") return m.fileName;
+    if (name == "fichero") return m.fichero;
+    if (name == "leer") return m.leer;
+    if (name == "parametros") return m.parametros;
+    if (name == "paramEntry") return m.paramEntry;
+    if (name == "graficos") return m.graficos;
+    if (name == "calcular") return m.calcular;
+    if (name == "abscisa") return m.abscisa;
+    return m.espectro;
+}
+
+TEST(Menus, HeadersHaveTheirGeometryTitlesAndColours) {
+    struct Case {
+        const char* menu;
+        const char* title;  // UTF-8, before padding
+        int count, row, left, right, titleColour;
+    };
+    const Case cases[] = {
+        {"main", "", 5, 2, 2, 79, 6},
+        {"fileName", " Nombre del Fichero", 1, 6, 16, 34, 14},
+        {"fichero", " Fichero", 5, 2, 8, 16, 14},
+        {"leer", " Leer", 5, 4, 10, 30, 14},
+        {"parametros", " Parámetros", 15, 2, 20, 38, 14},
+        {"paramEntry", " ", 1, 6, 24, 42, 14},
+        {"graficos", " Gráficos", 9, 2, 38, 56, 14},
+        {"calcular", " Calcular", 11, 2, 53, 69, 14},
+        {"abscisa", " Abscisa", 3, 17, 34, 41, 14},
+        {"espectro", " Espectro", 3, 6, 55, 69, 14},
+    };
+    Built b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        const toolkit::Menu& m = menuNamed(b.st->menus, c.menu);
+        const toolkit::MenuHeader& h = m.header;
+        EXPECT_EQ(h.title, toolkit::fit(vga::cp(c.title), 20));
+        EXPECT_EQ(h.title.size(), 20u);
+        EXPECT_EQ(h.count, c.count);
+        EXPECT_EQ(h.row, c.row);
+        EXPECT_EQ(h.left, c.left);
+        EXPECT_EQ(h.right, c.right);
+        EXPECT_EQ(h.titleColour, c.titleColour);
+        EXPECT_EQ(h.itemColour, 2);
+        EXPECT_EQ(h.selectedColour, 14);
+        EXPECT_EQ(h.hotKeyColour, 14);
+        EXPECT_EQ(h.shadowColour, 1);
+        EXPECT_EQ(h.borderColour, 11);
+        EXPECT_EQ(h.helpColour, 1);
+        EXPECT_EQ(h.helpBackground, 3);
+        EXPECT_EQ(h.menuBackground, 3);
+        EXPECT_EQ(h.selectedBackground, 0);
+        // Index 0 unused, then one record per item.
+        EXPECT_EQ(m.items.size(), static_cast<std::size_t>(c.count) + 1);
+    }
+}
+
+TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
+    struct Case {
+        const char* menu;
+        int index;
+        const char* text;  // UTF-8 as shown, without the padding
+        const char* hotKey;
+        int pos;
+        const char* help;
+    };
+    const Case cases[] = {
+        {"main", 1, " Fichero", "F", 2, "Lectura de los espectros y grabación de resultados."},
+        {"main", 5, " Salir", "S", 2, "Salir a DOS."},
+        {"leer", 1, " Espectro atenuado", "a", 11, " Lectura del espectro atenuado."},
+        {"leer", 5, " Salir", "S", 2, "Volver al menú Leer."},
+        {"parametros", 3, " Fondo Esp. No Aten.", "N", 13,
+         "Lectura del fondo (1/s) del espectro no atenuado."},
+        {"parametros", 13, " Abscisa espectros", "b", 3,
+         "Elegir lambda o ángulo como abscisa de los espectros"},
+        {"graficos", 7, " Conmutar gráfica", "g", 11, "Cambiar la ventana gráfica activa."},
+        {"graficos", 3, " Cursor", "C", 2,
+         "Cursor sobre la ventana gráfica activa. Para variar la resolución pulsar: 1-9."},
+        // No spacer between 5 and 6, nor between 8 and 9.
+        {"calcular", 6, " Borde absorción", "B", 2, "Evaluación gráfica del borde de absorción."},
+        {"calcular", 8, " Coef. atenuación", "a", 8,
+         "Evaluación del coeficiente de atenuación lineal."},
+        {"calcular", 9, " Ley lambda 3", "L", 2,
+         "Comprobación de la ley lambda cubo (µ = Ck * lambda^S)."},
+        {"abscisa", 3, " Lambda", "L", 2, "Dibuja los espectros en función de lambda."},
+        {"espectro", 3, " 2 ", "2", 2, "Espectro atenuado."},
+    };
+    Built b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " " + std::to_string(c.index));
+        const toolkit::MenuItem& it = menuNamed(b.st->menus, c.menu).items.at(c.index);
+        EXPECT_EQ(it.title.size(), 21u);
+        EXPECT_EQ(it.help.size(), 80u);
+        EXPECT_EQ(it.title, toolkit::fit(vga::cp(c.text), 21));
+        EXPECT_EQ(it.help, toolkit::fit(vga::cp(c.help), 80));
+        EXPECT_EQ(it.hotKey, c.hotKey);
+        EXPECT_EQ(it.hotKeyPos, c.pos);
+    }
+    // The hot key is the character shown at its position.
+    const toolkit::MenuItem& aten = b.st->menus.leer.items[1];
+    EXPECT_EQ(aten.title[static_cast<std::size_t>(aten.hotKeyPos) - 1], 'a');
+}
+
+TEST(Menus, SpacersAndEntryFramesAreEmptyRecords) {
+    Built b;
+    const core::Menus& m = b.st->menus;
+    struct Slot {
+        const toolkit::Menu* menu;
+        int index;
+    };
+    const Slot spacers[] = {{&m.fichero, 2},    {&m.fichero, 4},     {&m.leer, 2},
+                            {&m.parametros, 2}, {&m.parametros, 14}, {&m.graficos, 8},
+                            {&m.calcular, 7},   {&m.calcular, 10},   {&m.abscisa, 2},
+                            {&m.fileName, 1},   {&m.paramEntry, 1}};
+    for (const Slot& s : spacers) {
+        const toolkit::MenuItem& it = s.menu->items.at(s.index);
+        EXPECT_TRUE(toolkit::rtrim(it.title).empty()) << s.index;
+        EXPECT_TRUE(it.hotKey.empty()) << s.index;
+        EXPECT_LE(it.hotKeyPos, 0) << s.index;
+        EXPECT_TRUE(toolkit::rtrim(it.help).empty()) << s.index;
+    }
+}
+
+TEST(Menus, LongTextsAreCutToTheirFields) {
+    Built b;
+    // The longest help of the program has 79 characters and still fits.
+    const std::string help =
+        vga::cp("Lectura de la constante para corregir el efecto del tiempo muerto del detector.");
+    EXPECT_EQ(b.st->menus.parametros.items[9].help, help + " ");
+    // " Espectro no atenuado" fills the 21-character field exactly.
+    EXPECT_EQ(b.st->menus.leer.items[3].title, " Espectro no atenuado");
+}
+
+TEST(Menus, SpectrumChoiceShowsBothFileNamesCutTo21) {
+    Built b;
+    core::ProgramState& st = *b.st;
+    st.unattFileName = "SINFILT.DAT";
+    st.attFileName = "A_VERY_LONG_NAME_OF_A_SPECTRUM.DAT";
+    core::fillSpectrumChoice(st);
+    EXPECT_EQ(st.menus.espectro.items[1].title, toolkit::fit(" 1 SINFILT.DAT", 21));
+    EXPECT_EQ(st.menus.espectro.items[3].title, " 2 A_VERY_LONG_NAME_O");
+    // Hot keys and help are not touched.
+    EXPECT_EQ(st.menus.espectro.items[1].hotKey, "1");
+    EXPECT_EQ(toolkit::rtrim(st.menus.espectro.items[3].help), "Espectro atenuado.");
+
+    // A second fill with shorter names leaves nothing of the first.
+    st.attFileName = "B.DAT";
+    core::fillSpectrumChoice(st);
+    EXPECT_EQ(st.menus.espectro.items[3].title, toolkit::fit(" 2 B.DAT", 21));
+}
+
+}  // namespace
