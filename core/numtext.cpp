@@ -95,7 +95,9 @@ std::string singleToText(float v) {
 
 std::string intToText(long v) {
     unsigned long mag = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    return (v < 0 ? "-" : " ") + std::to_string(mag);
+    std::string text(1, v < 0 ? '-' : ' ');
+    text += std::to_string(mag);
+    return text;
 }
 
 std::optional<double> tryParseNumber(std::string_view text) {
