@@ -1,1 +1,297 @@
-// (being written)
+// Drive C: on a host folder, and the sequential file channel.
+#include "platform/drive_c.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "vga/cp437.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+// A name folded for comparison without regard to case: ASCII letters and the
+// Latin-1 capitals (which cover the accented letters of code page 437). Bytes
+// that are not valid UTF-8 stay distinct from each other.
+std::u32string foldName(std::string_view utf8) {
+    std::u32string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t at = i;
+        char32_t u = vga::decodeUtf8(utf8, i);
+        if (i == at) ++i;
+        if (u == 0xFFFD && i - at == 1) u = 0x110000 + static_cast<unsigned char>(utf8[at]);
+        if (u >= U'A' && u <= U'Z') u += 0x20;
+        if (u >= 0xC0 && u <= 0xDE && u != 0xD7) u += 0x20;
+        out.push_back(u);
+    }
+    return out;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool entryExists(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+bool isDirectory(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+enum class Match { Found, Missing, Unlistable };
+
+// Finds `name` (UTF-8) in `dir`: the exact name first, else the first
+// case-insensitive match in sorted order. wantDir: only folders count.
+Match findEntry(const fs::path& dir, const std::string& name, bool wantDir, fs::path& found) {
+    fs::path exact = dir / name;
+    if (entryExists(exact) && (!wantDir || isDirectory(exact))) {
+        found = exact;
+        return Match::Found;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+        return ec == std::errc::permission_denied ? Match::Unlistable : Match::Missing;
+    }
+    std::u32string want = foldName(name);
+    std::vector<std::string> hits;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string entry = it->path().filename().string();
+        if (foldName(entry) != want) continue;
+        if (wantDir && !isDirectory(it->path())) continue;
+        hits.push_back(std::move(entry));
+    }
+    if (hits.empty()) return Match::Missing;
+    std::sort(hits.begin(), hits.end());
+    found = dir / hits.front();
+    return Match::Found;
+}
+
+}  // namespace
+
+DriveC::DriveC(fs::path root) : root_(std::move(root)) {}
+
+int DriveC::resolve(const std::string& dosPath, bool forCreate, fs::path& host) const {
+    std::string_view p = dosPath;
+    if (p.size() >= 2 && p[1] == ':') {
+        if (p[0] != 'c' && p[0] != 'C') return dos_error::kDriveNotReady;
+        p.remove_prefix(2);
+    }
+
+    // Split on either separator; blanks around a name and empty names go.
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '\\' || p[i] == '/') {
+            std::string_view n = trimBlanks(p.substr(start, i - start));
+            if (!n.empty()) names.push_back(n);
+            start = i + 1;
+        }
+    }
+
+    // Walk down from the root; the stack is the folders entered so far, so
+    // ".." can never climb above the root whatever the host links are.
+    std::vector<fs::path> stack{root_};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        bool last = k + 1 == names.size();
+        std::string_view n = names[k];
+        if (n == ".") continue;
+        if (n == "..") {
+            if (stack.size() > 1) stack.pop_back();
+            continue;
+        }
+        bool badName = std::any_of(n.begin(), n.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        if (badName) {
+            if (!last) return dos_error::kPathNotFound;
+            return forCreate ? dos_error::kAccess : dos_error::kFileNotFound;
+        }
+        std::string name = vga::toUtf8(n);
+        fs::path found;
+        Match m = findEntry(stack.back(), name, !last, found);
+        if (m == Match::Unlistable) return dos_error::kAccess;
+        if (!last) {
+            if (m == Match::Missing) return dos_error::kPathNotFound;
+            stack.push_back(found);
+            continue;
+        }
+        if (m == Match::Missing) {
+            if (!isDirectory(stack.back())) return dos_error::kPathNotFound;
+            if (!forCreate) return dos_error::kFileNotFound;
+            found = stack.back() / name;
+        }
+        host = found;
+        return 0;
+    }
+    // The path named a folder (or the root).
+    host = stack.back();
+    return 0;
+}
+
+int errnoToDosError(int err, bool forWrite) {
+    switch (err) {
+        case ENOENT:
+            return forWrite ? dos_error::kPathNotFound : dos_error::kFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return dos_error::kPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EBUSY:
+        case ETXTBSY:
+            return dos_error::kAccess;
+        case EROFS:
+            return dos_error::kWriteProtected;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return dos_error::kDiskFull;
+        case EMFILE:
+        case ENFILE:
+            return dos_error::kTooManyFiles;
+        case ENXIO:
+        case ENODEV:
+            return dos_error::kDriveNotReady;
+        case ETIMEDOUT:
+            return 24;  // device time-out
+        default:
+            return dos_error::kDeviceFault;
+    }
+}
+
+namespace {
+
+// Opens `host` without blocking on a pipe or device, checks what it is and
+// wraps it in a stream. Returns 0 or a code.
+int openStream(const fs::path& host, bool forWrite, std::FILE*& out) {
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    flags |= forWrite ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
+    int fd = ::open(host.c_str(), flags, 0666);
+    if (fd < 0) return errnoToDosError(errno, forWrite);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return errnoToDosError(e, forWrite);
+    }
+    bool ok = S_ISREG(st.st_mode) || (forWrite && S_ISCHR(st.st_mode));
+    if (!ok) {  // a folder, a pipe, a socket
+        ::close(fd);
+        return dos_error::kAccess;
+    }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    out = ::fdopen(fd, forWrite ? "wb" : "rb");
+    if (!out) {
+        int e = errno;
+        ::close(fd);
+        return errnoToDosError(e, forWrite);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DosFile::openRead(const DriveC& drive, const std::string& dosPath) {
+    close();
+    readError_ = 0;
+    fs::path host;
+    int rc = drive.resolve(dosPath, false, host);
+    if (rc != 0) return rc;
+    return openStream(host, false, file_);
+}
+
+int DosFile::openWrite(const DriveC& drive, const std::string& dosPath) {
+    close();
+    readError_ = 0;
+    fs::path host;
+    int rc = drive.resolve(dosPath, true, host);
+    if (rc != 0) return rc;
+    return openStream(host, true, file_);
+}
+
+void DosFile::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    endMark_ = false;
+}
+
+int DosFile::get() {
+    if (!file_ || endMark_) return -1;
+    int c = std::getc(file_);
+    if (c == EOF) {
+        if (std::ferror(file_)) {
+            readError_ = errnoToDosError(errno, false);
+            std::clearerr(file_);
+        }
+        return -1;
+    }
+    if (c == 0x1A) {
+        endMark_ = true;
+        return -1;
+    }
+    return c;
+}
+
+int DosFile::peek() {
+    int c = get();
+    if (c != -1) std::ungetc(c, file_);
+    return c;
+}
+
+bool DosFile::atEnd() {
+    return peek() == -1;
+}
+
+int DosFile::readLine(std::string& line) {
+    line.clear();
+    if (!file_) return dos_error::kPastEnd;
+    bool any = false;
+    for (;;) {
+        int c = get();
+        if (c == -1) {
+            if (readError_ != 0) return readError_;
+            return any ? 0 : dos_error::kPastEnd;
+        }
+        any = true;
+        if (c == '\n') return 0;
+        if (c == '\r') {
+            if (peek() == '\n') get();
+            return readError_;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+int DosFile::write(const std::string& bytes) {
+    if (!file_) return dos_error::kDeviceFault;
+    errno = 0;
+    std::size_t n = std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    int rc = 0;
+    if (n != bytes.size() || std::fflush(file_) != 0) {
+        rc = errnoToDosError(errno, true);
+        std::clearerr(file_);
+    }
+    return rc;
+}
+
+}  // namespace platform

@@ -17,37 +17,49 @@ constexpr int kFileNotFound = 53, kDiskFull = 61, kPastEnd = 62, kTooManyFiles =
 }
 
 class DriveC {
-public:
+  public:
     explicit DriveC(std::filesystem::path root = ".");
     const std::filesystem::path& root() const { return root_; }
 
     // Maps a DOS path to the host. forCreate: the last name may be new.
     // Returns 0 or an error code (71 other drive, 76 path not found, 53 file
-    // not found when !forCreate).
+    // not found when !forCreate, 75 a folder that cannot be listed).
+    // The path is code page 437 text; host names are UTF-8. Blanks around
+    // each name are ignored (DOS names hold none), empty names are skipped,
+    // ".." stops at the root, so a typed name never leads outside it (links
+    // placed in the folder by its owner are followed). A name that ends in a
+    // folder ("c:", "c:\", "DATOS\") resolves to that folder.
     int resolve(const std::string& dosPath, bool forCreate, std::filesystem::path& host) const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
-// Maps an errno value to the program's error code.
+// Maps an errno value to the program's error code:
+//   ENOENT 53 (76 when writing: a folder of the path is missing), ENOTDIR,
+//   ENAMETOOLONG, ELOOP 76; EACCES, EPERM, EISDIR, EBUSY, ETXTBSY 75;
+//   EROFS 70; ENOSPC, EDQUOT, EFBIG 61; EMFILE, ENFILE 67; ENXIO, ENODEV 71;
+//   ETIMEDOUT 24; EIO and anything else 25 (device fault).
 int errnoToDosError(int err, bool forWrite);
 
 // One sequential text file, open for reading or for writing.
 class DosFile {
-public:
+  public:
     DosFile() = default;
     ~DosFile() { close(); }
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;
 
-    int openRead(const DriveC& drive, const std::string& dosPath);   // 0 or code
+    // 0 or a code. Only regular files are read (a folder or a device: 75);
+    // writing also accepts character devices. Opening closes a file still open.
+    int openRead(const DriveC& drive, const std::string& dosPath);
     int openWrite(const DriveC& drive, const std::string& dosPath);  // create/truncate
     bool isOpen() const { return file_ != nullptr; }
     void close();
 
     // Reads one line (CR LF, LF or CR ends it; the end is not kept).
     // Returns 0, or 62 at the end of the file, or another code on failure.
+    // A Ctrl+Z byte (the DOS end-of-file mark) ends the file for all reads.
     int readLine(std::string& line);
     // Next byte without taking it, or -1 at the end.
     int peek();
@@ -56,9 +68,10 @@ public:
     int write(const std::string& bytes);  // 0 or code (61 disk full, ...)
     int lastReadError() const { return readError_; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     int readError_ = 0;
+    bool endMark_ = false;  // a Ctrl+Z was read
 };
 
 }  // namespace platform

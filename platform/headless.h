@@ -13,7 +13,7 @@
 namespace platform {
 
 class HeadlessPlatform : public Platform {
-public:
+  public:
     using SnapshotFn = std::function<void(ScriptEvent::Kind, const std::string& path)>;
 
     HeadlessPlatform(std::vector<ScriptEvent> events, SnapshotFn snapshot);
@@ -30,7 +30,7 @@ public:
     long bells() const { return bells_; }
     bool finished() const { return next_ >= events_.size(); }
 
-private:
+  private:
     std::vector<ScriptEvent> events_;
     SnapshotFn snapshot_;
     std::size_t next_ = 0;

@@ -11,7 +11,7 @@
 namespace platform {
 
 class InterAppArea {
-public:
+  public:
     static std::filesystem::path defaultPath();
     explicit InterAppArea(std::filesystem::path path = defaultPath());
 
@@ -22,7 +22,7 @@ public:
     std::uint16_t readWord(int offset) const;  // 0 when unreadable
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

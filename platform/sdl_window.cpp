@@ -1,1 +1,326 @@
-// (being written)
+// The window platform: SDL2 video for the frame, keyboard events as key
+// strings, and a short tone on the audio device as the bell.
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <numbers>
+#include <vector>
+
+#include "vga/screen.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kAudioRate = 22050;
+constexpr int kMaxScale = 16;
+// Room left for the title bar and frame when the scale is chosen to fit.
+constexpr int kDecorationAllowance = 40;
+
+struct KeyMap {
+    SDL_Keycode sym;
+    int code;
+};
+
+// The keypad's navigation keys, while Num Lock is off.
+constexpr KeyMap kKeypad[] = {
+    {SDLK_KP_8, SDLK_UP},          {SDLK_KP_2, SDLK_DOWN},   {SDLK_KP_4, SDLK_LEFT},
+    {SDLK_KP_6, SDLK_RIGHT},       {SDLK_KP_9, SDLK_PAGEUP}, {SDLK_KP_3, SDLK_PAGEDOWN},
+    {SDLK_KP_7, SDLK_HOME},        {SDLK_KP_1, SDLK_END},    {SDLK_KP_0, SDLK_INSERT},
+    {SDLK_KP_PERIOD, SDLK_DELETE},
+};
+
+constexpr KeyMap kExtended[] = {
+    {SDLK_UP, key::kUp},         {SDLK_DOWN, key::kDown},     {SDLK_LEFT, key::kLeft},
+    {SDLK_RIGHT, key::kRight},   {SDLK_PAGEUP, key::kPgUp},   {SDLK_PAGEDOWN, key::kPgDn},
+    {SDLK_INSERT, key::kInsert}, {SDLK_DELETE, key::kDelete}, {SDLK_HOME, key::kHome},
+    {SDLK_END, key::kEnd},
+};
+
+// Extended code of a key-down, or -1 for a key that is not one.
+int extendedCodeOf(const SDL_Keysym& ks) {
+    SDL_Keycode sym = ks.sym;
+    if ((ks.mod & KMOD_NUM) == 0) {
+        for (const KeyMap& k : kKeypad) {
+            if (k.sym == sym) sym = k.code;
+        }
+    }
+    bool ctrl = (ks.mod & KMOD_CTRL) != 0;
+    if (ctrl && sym == SDLK_LEFT) return key::kCtrlLeft;
+    if (ctrl && sym == SDLK_RIGHT) return key::kCtrlRight;
+    for (const KeyMap& k : kExtended) {
+        if (k.sym == sym) return k.code;
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) return key::kF1 + static_cast<int>(sym - SDLK_F1);
+    return -1;
+}
+
+// Ordinary code of a key-down that brings no text input, or -1.
+int ordinaryCodeOf(const SDL_Keysym& ks) {
+    if (ks.sym == SDLK_RETURN || ks.sym == SDLK_KP_ENTER) return key::kReturn;
+    if (ks.sym == SDLK_ESCAPE) return key::kEsc;
+    if (ks.sym == SDLK_BACKSPACE) return key::kBackspace;
+    if (ks.sym == SDLK_TAB) return key::kTab;
+    bool ctrl = (ks.mod & KMOD_CTRL) != 0;
+    bool alt = (ks.mod & (KMOD_ALT | KMOD_MODE)) != 0;  // AltGr is not Ctrl
+    if (ctrl && !alt && ks.sym >= SDLK_a && ks.sym <= SDLK_z) {
+        return 1 + static_cast<int>(ks.sym - SDLK_a);
+    }
+    return -1;
+}
+
+// 100 ms of an 800 Hz tone with short ramps at both ends (no clicks).
+std::vector<std::int16_t> makeTone() {
+    constexpr int n = kAudioRate / 10;
+    constexpr int ramp = kAudioRate / 200;
+    std::vector<std::int16_t> s(n);
+    for (int i = 0; i < n; ++i) {
+        double env =
+            std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(n - 1 - i) / ramp});
+        double v = std::sin(2.0 * std::numbers::pi * 800.0 * i / kAudioRate);
+        s[i] = static_cast<std::int16_t>(std::lround(8000.0 * env * v));
+    }
+    return s;
+}
+
+// Keeps stderr quiet while it lives: the sound libraries print several lines
+// of complaints when a machine has no sound card, and no sound only makes
+// the bell silent.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        saved_ = ::dup(STDERR_FILENO);
+        int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && devNull >= 0) ::dup2(devNull, STDERR_FILENO);
+        if (devNull >= 0) ::close(devNull);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
+struct SdlPlatform::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_AudioDeviceID audio = 0;
+    std::vector<std::int16_t> tone;
+    std::deque<std::string> keys;
+    std::vector<std::uint32_t> rgba = std::vector<std::uint32_t>(vga::kWidth * vga::kHeight, 0);
+    std::uint32_t borderRgba = 0xFF000000u;  // border of the frame on show
+    std::uint64_t shownGeneration = 0;
+    bool uploaded = false;  // a frame has been put into the texture
+    bool redraw = true;     // exposed, resized or switched: draw again
+    bool fullscreen = false;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    ~Impl() {
+        if (audio != 0) SDL_CloseAudioDevice(audio);
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) {
+            SDL_StopTextInput();
+            SDL_DestroyWindow(window);
+        }
+        SDL_Quit();
+    }
+
+    void handle(const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                throw ProgramEnd{0};
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        redraw = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_KEYDOWN: {
+                const SDL_Keysym& ks = ev.key.keysym;
+                bool enter = ks.sym == SDLK_RETURN || ks.sym == SDLK_KP_ENTER;
+                if (enter && (ks.mod & KMOD_ALT) != 0) {
+                    if (!ev.key.repeat) toggleFullscreen();
+                    break;
+                }
+                if (int e = extendedCodeOf(ks); e >= 0) {
+                    keys.push_back(extendedKey(e));
+                } else if (int o = ordinaryCodeOf(ks); o >= 0) {
+                    keys.push_back(ordinaryKey(o));
+                }
+                break;
+            }
+            case SDL_TEXTINPUT: {
+                std::string typed;
+                int unmapped = 0;
+                textInputToKeys(ev.text.text, typed, unmapped);
+                for (char c : typed) keys.push_back(std::string(1, c));
+                for (int i = 0; i < unmapped; ++i) bell();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void toggleFullscreen() {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        redraw = true;
+    }
+
+    void bell() {
+        if (audio == 0) return;
+        // Never let the queue grow beyond about a second of sound.
+        if (SDL_GetQueuedAudioSize(audio) > static_cast<Uint32>(kAudioRate * 2)) return;
+        SDL_QueueAudio(audio, tone.data(), static_cast<Uint32>(tone.size() * sizeof(std::int16_t)));
+    }
+};
+
+std::unique_ptr<SdlPlatform> SdlPlatform::open(const WindowOptions& options, std::string& error) {
+    // The display libraries tried on the way may complain on stderr; the
+    // reason that counts comes back through SDL_GetError.
+    if (QuietStderr quiet; SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();  // from here on its destructor calls SDL_Quit
+
+    // With no display at all SDL falls back to drivers that show nothing; a
+    // program nobody can see or type into would wait for ever. Only take
+    // them when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
+                                SDL_strcasecmp(driver, "dummy") == 0);
+    if (invisible && !(requested && *requested)) {
+        error = "neither DISPLAY nor WAYLAND_DISPLAY names a usable display";
+        return nullptr;
+    }
+
+    int scale = std::min(options.scale, kMaxScale);
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, vga::kWidth, vga::kHeight};
+        scale = 1;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            int fit =
+                std::min(usable.w / vga::kWidth, (usable.h - kDecorationAllowance) / vga::kHeight);
+            scale = std::clamp(fit, 1, kMaxScale);
+        }
+    }
+
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
+    impl->window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         vga::kWidth * scale, vga::kHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (!impl->window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+    if (!impl->renderer) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RenderSetLogicalSize(impl->renderer, vga::kWidth, vga::kHeight);
+    SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
+    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, vga::kWidth, vga::kHeight);
+    if (!impl->texture) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_UpdateTexture(impl->texture, nullptr, impl->rgba.data(),
+                      vga::kWidth * static_cast<int>(sizeof(std::uint32_t)));
+
+    // Sound on its own, after the video: without a sound server a combined
+    // start would fail as a whole. No sound only makes the bell silent.
+    if (QuietStderr quiet; SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        impl->audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (impl->audio != 0) {
+            impl->tone = makeTone();
+            SDL_PauseAudioDevice(impl->audio, 0);
+        }
+    }
+
+    SDL_StartTextInput();
+    return std::unique_ptr<SdlPlatform>(new SdlPlatform(std::move(impl)));
+}
+
+SdlPlatform::SdlPlatform(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+SdlPlatform::~SdlPlatform() = default;
+
+std::string SdlPlatform::pollKey() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) impl_->handle(ev);
+    if (impl_->keys.empty()) return "";
+    std::string k = std::move(impl_->keys.front());
+    impl_->keys.pop_front();
+    return k;
+}
+
+void SdlPlatform::bell() {
+    impl_->bell();
+}
+
+double SdlPlatform::clockSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->start).count();
+}
+
+void SdlPlatform::present(const vga::Screen& screen) {
+    Impl& m = *impl_;
+    bool changed = !m.uploaded || screen.generation() != m.shownGeneration;
+    if (changed && screen.refreshOn()) {
+        vga::frameToRgba(screen, m.rgba.data());
+        SDL_UpdateTexture(m.texture, nullptr, m.rgba.data(),
+                          vga::kWidth * static_cast<int>(sizeof(std::uint32_t)));
+        m.borderRgba = vga::paletteRgba(screen, screen.borderColour());
+        m.shownGeneration = screen.generation();
+        m.uploaded = true;
+        m.redraw = true;
+    }
+    if (!m.redraw) return;
+    m.redraw = false;
+    SDL_SetRenderDrawColor(m.renderer, static_cast<Uint8>(m.borderRgba >> 16),
+                           static_cast<Uint8>(m.borderRgba >> 8), static_cast<Uint8>(m.borderRgba),
+                           255);
+    SDL_RenderClear(m.renderer);
+    SDL_RenderCopy(m.renderer, m.texture, nullptr, nullptr);
+    SDL_RenderPresent(m.renderer);
+}
+
+void SdlPlatform::idle() {
+    SDL_WaitEventTimeout(nullptr, 10);
+}
+
+}  // namespace platform

@@ -15,7 +15,7 @@ struct WindowOptions {
 };
 
 class SdlPlatform : public Platform {
-public:
+  public:
     // Returns nullptr and a one-line reason when no window can be opened.
     static std::unique_ptr<SdlPlatform> open(const WindowOptions& options, std::string& error);
     ~SdlPlatform() override;
@@ -28,7 +28,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit SdlPlatform(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,229 @@
+#include "platform/drive_c.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+using platform::DosFile;
+using platform::DriveC;
+
+namespace {
+
+class DriveCTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base = kvtest::tempDir("drivec");
+        root = base / "root";
+        kvtest::writeFile(root / "readme.txt", "r");
+        kvtest::writeFile(root / "DATOS" / "Espectro.DAT", "e");
+        kvtest::writeFile(root / "AB.TXT", "upper");
+        kvtest::writeFile(root / "ab.txt", "lower");
+        kvtest::writeFile(root / "Año.dat", "n");
+        kvtest::writeFile(base / "outside.txt", "secret");
+        drive = DriveC(root);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+
+    fs::path base, root;
+    DriveC drive;
+};
+
+TEST_F(DriveCTest, ResolvesDosPaths) {
+    const struct {
+        const char* dos;
+        bool forCreate;
+        int rc;
+        const char* host;  // relative to the root; "." is the root itself
+    } cases[] = {
+        {"c:readme.txt", false, 0, "readme.txt"},
+        {"C:\\README.TXT", false, 0, "readme.txt"},
+        {"/datos/espectro.dat", false, 0, "DATOS/Espectro.DAT"},
+        {"datos\\ESPECTRO.DAT", false, 0, "DATOS/Espectro.DAT"},
+        {"c:.\\Datos\\.\\espectro.dat  ", false, 0, "DATOS/Espectro.DAT"},
+        {"c:AB.TXT", false, 0, "AB.TXT"},  // the exact name wins
+        {"c:ab.txt", false, 0, "ab.txt"},
+        {"c:Ab.Txt", false, 0, "AB.TXT"},       // else the first match in sorted order
+        {"c:A\xA5O.DAT", false, 0, "Año.dat"},  // code page 437 Ñ matches UTF-8 ñ
+        {"d:readme.txt", false, 71, ""},
+        {"a:\\", true, 71, ""},
+        {"c:\\nodir\\x.dat", false, 76, ""},
+        {"c:\\nodir\\x.dat", true, 76, ""},
+        {"c:\\readme.txt\\x", false, 76, ""},  // a file is no folder
+        {"c:missing.dat", false, 53, ""},
+        {"c:Nuevo.Dat", true, 0, "Nuevo.Dat"},  // a new file keeps its name as typed
+        {"c:\\DATOS\\nuevo.dat", true, 0, "DATOS/nuevo.dat"},
+        {"c:README.TXT", true, 0, "readme.txt"},  // an existing file is reused
+        {"c:", false, 0, "."},
+        {"c:\\", false, 0, "."},
+        {"", false, 0, "."},
+        {"c:datos\\", false, 0, "DATOS"},
+        // The root is the top: ".." never leaves it.
+        {"..\\..\\readme.txt", false, 0, "readme.txt"},
+        {"c:\\datos\\..\\..\\..\\readme.txt", false, 0, "readme.txt"},
+        {"c:..\\outside.txt", false, 53, ""},
+        {"c:..\\outside.txt", true, 0, "outside.txt"},
+        {"c:\\nodir\\..\\readme.txt", false, 76, ""},  // the folder must exist
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dos);
+        fs::path host = "unset";
+        EXPECT_EQ(drive.resolve(c.dos, c.forCreate, host), c.rc);
+        if (c.rc == 0) {
+            fs::path want = std::string(c.host) == "." ? root : root / c.host;
+            EXPECT_EQ(host.lexically_normal(), want.lexically_normal());
+        }
+    }
+}
+
+TEST_F(DriveCTest, OpenRefusesWhatIsNoFile) {
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* dos;
+        bool write;
+        int rc;
+    } cases[] = {
+        {"c:datos", false, 75},  // a folder given as the file
+        {"c:\\", false, 75},      {"c:datos", true, 75},
+        {"c:pipe", false, 75},  // and nothing blocks on a pipe
+        {"c:pipe", true, 71},   // no reader on the other end
+        {"c:missing", false, 53}, {"c:\\nodir\\new.dat", true, 76},
+        {"e:x", true, 71},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dos);
+        DosFile f;
+        int rc = c.write ? f.openWrite(drive, c.dos) : f.openRead(drive, c.dos);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_FALSE(f.isOpen());
+    }
+}
+
+TEST_F(DriveCTest, UnreadableAndUnwritableFilesGiveAccessError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    fs::permissions(root / "readme.txt", fs::perms::none);
+    DosFile f;
+    EXPECT_EQ(f.openRead(drive, "c:readme.txt"), 75);
+    EXPECT_EQ(f.openWrite(drive, "c:readme.txt"), 75);
+    fs::permissions(root / "DATOS", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(f.openWrite(drive, "c:datos\\new.dat"), 75);
+    fs::permissions(root / "DATOS", fs::perms::owner_all);
+}
+
+TEST_F(DriveCTest, WritesCreateAndTruncate) {
+    DosFile f;
+    ASSERT_EQ(f.openWrite(drive, "c:\\datos\\Salida.Txt"), 0);
+    EXPECT_EQ(f.write(" 1  2 \r\n"), 0);
+    EXPECT_EQ(f.write("x"), 0);
+    f.close();
+    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "Salida.Txt"), " 1  2 \r\nx");
+    ASSERT_EQ(f.openWrite(drive, "c:\\DATOS\\SALIDA.TXT"), 0);  // same file, emptied
+    f.close();
+    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "Salida.Txt"), "");
+    EXPECT_FALSE(fs::exists(root / "DATOS" / "SALIDA.TXT"));
+}
+
+TEST_F(DriveCTest, FullDiskGivesDiskFull) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", root / "full");
+    DosFile f;
+    ASSERT_EQ(f.openWrite(drive, "c:FULL"), 0);
+    EXPECT_EQ(f.write("some text\r\n"), 61);
+    EXPECT_EQ(f.write("more"), 61);
+}
+
+// Reads every line until the end; the end must then stay the end.
+std::vector<std::string> readAllLines(const DriveC& drive, const std::string& dos) {
+    DosFile f;
+    std::vector<std::string> lines;
+    EXPECT_EQ(f.openRead(drive, dos), 0);
+    std::string line;
+    int rc;
+    while ((rc = f.readLine(line)) == 0) {
+        lines.push_back(line);
+        if (lines.size() > 100) break;
+    }
+    EXPECT_EQ(rc, 62);
+    EXPECT_EQ(f.readLine(line), 62);
+    EXPECT_TRUE(line.empty());
+    return lines;
+}
+
+TEST_F(DriveCTest, ReadLineTakesEveryLineEnd) {
+    using L = std::vector<std::string>;
+    const struct {
+        std::string bytes;
+        L lines;
+    } cases[] = {
+        {"a\r\nb\r\n", L{"a", "b"}},
+        {"a\nb\n", L{"a", "b"}},
+        {"a\rb\r", L{"a", "b"}},
+        {"a\r\n\r\nb", L{"a", "", "b"}},  // an empty line, a last line without end
+        {"a\n\rb", L{"a", "", "b"}},      // LF CR is two line ends
+        {"x\r\r\ny", L{"x", "", "y"}},
+        {"last", L{"last"}},
+        {"\n", L{""}},
+        {"", L{}},
+        {"a\r\n\x1a", L{"a"}},  // Ctrl+Z ends a DOS text file
+        {"a\x1a"
+         "b\r\nc\r\n",
+         L{"a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        kvtest::writeFile(root / "lines.txt", c.bytes);
+        EXPECT_EQ(readAllLines(drive, "c:LINES.TXT"), c.lines);
+    }
+}
+
+TEST_F(DriveCTest, ReadsAMegabyteLine) {
+    std::string big(1 << 20, '7');
+    kvtest::writeFile(root / "big.dat", big + "\r\n1 2 3\r\n");
+    EXPECT_EQ(readAllLines(drive, "c:big.dat"), (std::vector<std::string>{big, "1 2 3"}));
+}
+
+TEST_F(DriveCTest, StreamReadingWithPeek) {
+    kvtest::writeFile(root / "s.dat", "1,2");
+    DosFile f;
+    ASSERT_EQ(f.openRead(drive, "c:s.dat"), 0);
+    EXPECT_FALSE(f.atEnd());
+    EXPECT_EQ(f.peek(), '1');
+    EXPECT_EQ(f.peek(), '1');
+    EXPECT_EQ(f.get(), '1');
+    EXPECT_EQ(f.get(), ',');
+    EXPECT_EQ(f.get(), '2');
+    EXPECT_TRUE(f.atEnd());
+    EXPECT_EQ(f.peek(), -1);
+    EXPECT_EQ(f.get(), -1);
+    EXPECT_EQ(f.lastReadError(), 0);
+    std::string line;
+    EXPECT_EQ(f.readLine(line), 62);
+}
+
+TEST(ErrnoToDosError, MapsHostFailures) {
+    const struct {
+        int err;
+        bool forWrite;
+        int code;
+    } cases[] = {
+        {ENOENT, false, 53}, {ENOENT, true, 76},  {ENOTDIR, false, 76}, {EACCES, false, 75},
+        {EPERM, true, 75},   {EISDIR, true, 75},  {EROFS, true, 70},    {ENOSPC, true, 61},
+        {EDQUOT, true, 61},  {EMFILE, false, 67}, {ENFILE, true, 67},   {EIO, false, 25},
+        {EINVAL, false, 25},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::errnoToDosError(c.err, c.forWrite), c.code) << c.err;
+    }
+}
+
+}  // namespace
