@@ -66,8 +66,13 @@ std::filesystem::path programDataDir() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
+        // Beside the program (a build folder), else the share folder of the
+        // prefix the program was installed under (also after a move).
         const std::filesystem::path dir = exe.parent_path();
-        if (std::filesystem::is_regular_file(dir / "f1s16x32.bin", ec)) return dir;
+        for (const std::filesystem::path& candidate :
+             {dir, dir.parent_path() / "share" / "kelvano"}) {
+            if (std::filesystem::is_regular_file(candidate / "f1s16x32.bin", ec)) return candidate;
+        }
     }
     return KELVANO_DATA_DIR;
 }
