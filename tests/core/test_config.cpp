@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/state.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -78,20 +79,15 @@ TEST(ParseConfig, Files) {
     }
 }
 
-class ReadConfigTest : public ::testing::Test {
+class ReadConfigTest : public kvtest::TempDirTest {
   protected:
-    std::filesystem::path dir;
     std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
 
+    ReadConfigTest() : TempDirTest("config") {}
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("kv_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        TempDirTest::SetUp();
         st->drive = platform::DriveC(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(ReadConfigTest, ReadsTheFileOnDriveC) {

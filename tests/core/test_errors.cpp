@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
@@ -10,6 +9,8 @@
 #include "core/errors.h"
 #include "core/state.h"
 #include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/frames.h"
 #include "toolkit/ui.h"
 #include "vga/cp437.h"
 #include "vga/screen.h"
@@ -100,32 +101,12 @@ TEST(CheckedArithmetic, ValuesWhenFine) {
 
 // --- policies and assign ----------------------------------------------------
 
-// Keys from a queue; an empty queue ends the run (a test that did not
-// expect a message box fails instead of hanging).
-class QueuePlatform : public platform::Platform {
-  public:
-    std::deque<std::string> keys;
-    long bells = 0;
-    std::string pollKey() override {
-        if (keys.empty()) throw platform::ProgramEnd{1};
-        std::string k = keys.front();
-        keys.pop_front();
-        return k;
-    }
-    void bell() override { ++bells; }
-    double clockSeconds() override { return 0; }
-    void present(const vga::Screen&) override {}
-    void idle() override {}
-};
-
 class ErrorPolicyTest : public ::testing::Test {
   protected:
     std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
-    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
-    QueuePlatform platform;
+    std::unique_ptr<vga::Screen> screen = kvtest::freshScreen();
+    kvtest::QueuePlatform platform;  // an unexpected message box ends the test
     toolkit::Ui ui{*screen, platform};
-
-    void SetUp() override { screen->enterGraphicsMode(); }
 };
 
 TEST_F(ErrorPolicyTest, StartupRecordsSilently) {

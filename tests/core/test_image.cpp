@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/image.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ TEST(LoadImage, ShortAndBadFiles) {
 }
 
 TEST(LoadImage, Files) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("kv_image_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(dir);
+    const auto dir = kvtest::tempDir("image");
     std::ofstream(dir / "f.bin", std::ios::binary) << image(4, "WXYZ");
     std::vector<std::uint8_t> memory(8, 0);
     EXPECT_EQ(core::loadImageFile(dir / "f.bin", memory), 0);

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,8 @@
 #include "core/state.h"
 #include "files/spectrum_reader.h"
 #include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/frames.h"
 #include "tests/support/harness.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
@@ -31,16 +33,14 @@ namespace fs = std::filesystem;
 // Keys from a queue; an empty queue ends the run. A message box rings the
 // bell and then waits for a key: the platform notes the text on row 15 and
 // answers with a blank itself, so scripts hold only the dialog's keys.
-class FakePlatform : public platform::Platform {
+class FakePlatform : public kvtest::QueuePlatform {
   public:
     explicit FakePlatform(const vga::Screen& screen) : screen_(screen) {}
 
-    std::deque<std::string> keys;
     // Text rows as CP437 cells (1 for a cell that shows no character).
     std::vector<std::string> rows15;     // one per message box
     std::vector<std::string> helpLines;  // row 30 whenever a scripted key is taken
     std::vector<std::string> entryRows;  // row 8 likewise
-    long bells = 0;
 
     std::string cells(int row) const {
         std::string out;
@@ -51,23 +51,19 @@ class FakePlatform : public platform::Platform {
         return out;
     }
 
-    std::string pollKey() override {
+  protected:
+    std::optional<std::string> beforeKey() override {
         if (bells > answered_) {
             answered_ = bells;
             rows15.push_back(cells(15));
             return " ";
         }
-        if (keys.empty()) throw platform::ProgramEnd{1};
-        helpLines.push_back(cells(30));
-        entryRows.push_back(cells(8));
-        std::string k = keys.front();
-        keys.pop_front();
-        return k;
+        if (!keys.empty()) {
+            helpLines.push_back(cells(30));
+            entryRows.push_back(cells(8));
+        }
+        return std::nullopt;
     }
-    void bell() override { ++bells; }
-    double clockSeconds() override { return 0; }
-    void present(const vga::Screen&) override {}
-    void idle() override {}
 
   private:
     const vga::Screen& screen_;
@@ -118,23 +114,17 @@ const char* const kNotFound = " Fichero no encontrado. ";
 const char* const kNoFolder = " Directorio no encontrado.";
 const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
 
-class Reader : public ::testing::Test {
+class Reader : public kvtest::TempDirTest {
   protected:
+    Reader() : TempDirTest("files") {}
     void SetUp() override {
-        dir = kvtest::tempDir("files");
+        TempDirTest::SetUp();
         core::buildMenus(st->menus);
         st->config.spectraDir = "c:";
         st->drive = platform::DriveC(dir);
-        screen->enterGraphicsMode();
         // Something under the dialog to be put back: neighbouring pixels differ.
-        for (int y = 0; y < vga::kHeight; ++y)
-            for (int x = 0; x < vga::kWidth; ++x) screen->fillRect(x, y, x, y, (x + 3 * y) % 16);
+        kvtest::fillPattern(*screen);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
     // One readSpectrum call into the attenuated slot; checks that the
     // screen comes back as it was and that the script was used up.
     bool read(const std::vector<std::string>& keys) {
@@ -142,8 +132,7 @@ class Reader : public ::testing::Test {
         fake.rows15.clear();
         fake.helpLines.clear();
         fake.entryRows.clear();
-        const std::vector<std::uint8_t> before(screen->data(),
-                                               screen->data() + vga::kWidth * vga::kHeight);
+        const std::vector<std::uint8_t> before = kvtest::frameBytes(*screen);
         bool ok = false;
         try {
             ok = files::readSpectrum(*st, ui, files::attenuatedSlot(*st));
@@ -180,9 +169,8 @@ class Reader : public ::testing::Test {
         kvtest::writeFile(dir / name, bytes);
     }
 
-    fs::path dir;
     std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
-    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
+    std::unique_ptr<vga::Screen> screen = kvtest::freshScreen();
     FakePlatform fake{*screen};
     toolkit::Ui ui{*screen, fake};
 };

@@ -17,25 +17,23 @@ using platform::DriveC;
 
 namespace {
 
-class DriveCTest : public ::testing::Test {
+// The drive's root lies in the temporary folder, next to a file outside it.
+class DriveCTest : public kvtest::TempDirTest {
   protected:
+    DriveCTest() : TempDirTest("drivec") {}
     void SetUp() override {
-        base = kvtest::tempDir("drivec");
-        root = base / "root";
+        TempDirTest::SetUp();
+        root = dir / "root";
         kvtest::writeFile(root / "readme.txt", "r");
         kvtest::writeFile(root / "DATOS" / "Espectro.DAT", "e");
         kvtest::writeFile(root / "AB.TXT", "upper");
         kvtest::writeFile(root / "ab.txt", "lower");
         kvtest::writeFile(root / "Año.dat", "n");
-        kvtest::writeFile(base / "outside.txt", "secret");
+        kvtest::writeFile(dir / "outside.txt", "secret");
         drive = DriveC(root);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(base, ec);
-    }
 
-    fs::path base, root;
+    fs::path root;
     DriveC drive;
 };
 

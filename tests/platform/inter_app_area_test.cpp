@@ -19,19 +19,14 @@ using Bytes = std::array<std::uint8_t, 16>;
 
 namespace {
 
-class AreaTest : public ::testing::Test {
+class AreaTest : public kvtest::TempDirTest {
   protected:
-    void SetUp() override { dir = kvtest::tempDir("ica"); }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    AreaTest() : TempDirTest("ica") {}
     static std::string known() {
         std::string s;
         for (int i = 0; i < 16; ++i) s.push_back(static_cast<char>(0xA0 + i));
         return s;
     }
-    fs::path dir;
 };
 
 TEST_F(AreaTest, MissingFileIsCreatedZeroFilled) {

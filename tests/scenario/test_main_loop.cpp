@@ -7,18 +7,13 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/main_loop.h"
-#include "core/menus.h"
 #include "core/state.h"
-#include "platform/headless.h"
-#include "platform/key_script.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"
-#include "vga/screen_text.h"
 
 namespace {
 
@@ -41,22 +36,12 @@ struct Drive {
         kvtest::writeFile(dir / "NOATEN.DAT", spectrumFile(5, 200));
     }
     // Script directive writing the screen text to `name` in this folder.
-    std::string text(const std::string& name) const {
-        return "{text " + (dir / name).string() + "}";
-    }
+    std::string text(const std::string& name) const { return kvtest::textShot(dir / name); }
     // Text row r (1..30) of a screen-text snapshot.
-    std::string row(const std::string& name, int r) const {
-        std::istringstream in(kvtest::readFile(dir / name));
-        std::string line;
-        for (int i = 0; i < r && std::getline(in, line); ++i) {
-        }
-        return line;
-    }
+    std::string row(const std::string& name, int r) const { return kvtest::fileRow(dir / name, r); }
 };
 
-bool contains(const std::string& haystack, const std::string& needle) {
-    return haystack.find(needle) != std::string::npos;
-}
+using kvtest::contains;
 
 TEST(MainLoop, EveryRefusalWithNothingLoadedShowsItsMessage) {
     struct Case {
@@ -204,26 +189,9 @@ TEST(MainLoop, EscOnTheBarAsksTheExitQuestion) {
 // --- the dispatch run directly on a prepared state --------------------------
 
 // The main loop on a state set by the test, keys from a script; each {text}
-// directive records text row 15 at that moment.
-struct Direct {
-    std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
-    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
-    std::unique_ptr<platform::HeadlessPlatform> platform;
-    std::unique_ptr<toolkit::Ui> ui;
-    std::vector<std::string> rows15;
-
-    explicit Direct(const std::string& script) {
-        std::vector<platform::ScriptEvent> events;
-        platform::ScriptError err;
-        EXPECT_TRUE(platform::parseKeyScript(script, events, err)) << err.message;
-        platform = std::make_unique<platform::HeadlessPlatform>(
-            std::move(events), [this](platform::ScriptEvent::Kind, const std::string&) {
-                rows15.push_back(vga::rowText(*screen, 15));
-            });
-        ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*screen, *platform});
-        screen->enterGraphicsMode();
-        core::buildMenus(st->menus);
-    }
+// directive records the screen text at that moment.
+struct Direct : kvtest::Direct {
+    using kvtest::Direct::Direct;
     // Runs the loop until the script is used up; true when it ended through
     // the exit question.
     bool runLoop() {
@@ -269,8 +237,8 @@ TEST(MainLoopDispatch, CalcularPreconditionsInTheirOrder) {
         d.st->attenCoefDone = c.attenCoefDone;
         d.st->graphState = c.graphState;
         EXPECT_FALSE(d.runLoop());
-        ASSERT_EQ(d.rows15.size(), 1u);
-        EXPECT_TRUE(contains(d.rows15[0], c.message)) << d.rows15[0];
+        ASSERT_EQ(d.snapshots.size(), 1u);
+        EXPECT_TRUE(contains(d.row(0, 15), c.message)) << d.row(0, 15);
         EXPECT_EQ(d.ui->bells, 1);
         // Refused: nothing changed, and the menu is still open.
         EXPECT_EQ(d.st->graphState, c.graphState);
@@ -292,8 +260,8 @@ TEST(MainLoopDispatch, GrabarRefusalDependsOnTheGraphShown) {
         Direct d("FG{text m} ");
         d.st->graphState = c.graphState;
         d.runLoop();
-        ASSERT_EQ(d.rows15.size(), 1u);
-        EXPECT_TRUE(contains(d.rows15[0], c.message)) << d.rows15[0];
+        ASSERT_EQ(d.snapshots.size(), 1u);
+        EXPECT_TRUE(contains(d.row(0, 15), c.message)) << d.row(0, 15);
         EXPECT_EQ(d.st->graphState, c.graphState);
     }
 }

@@ -3,40 +3,27 @@
 // invalid, the text a value is offered as, and the abscissa choice.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/menus.h"
 #include "core/parameters.h"
 #include "core/state.h"
-#include "platform/headless.h"
-#include "platform/key_script.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"
-#include "vga/screen_text.h"
 
 namespace {
 
-bool contains(const std::string& haystack, const std::string& needle) {
-    return haystack.find(needle) != std::string::npos;
-}
+using kvtest::contains;
+using kvtest::fileRow;
 
 // Clears the 12-character entry field and types `value`.
 std::string typed(const std::string& value) {
     std::string keys;
     for (int i = 0; i < 12; ++i) keys += "{del}";
     return keys + value + "{enter}";
-}
-
-std::string textRow(const std::filesystem::path& file, int r) {
-    std::istringstream in(kvtest::readFile(file));
-    std::string line;
-    for (int i = 0; i < r && std::getline(in, line); ++i) {
-    }
-    return line;
 }
 
 TEST(Parameters, RangesAcceptBothEndsAndRefuseBeyond) {
@@ -73,8 +60,8 @@ TEST(Parameters, RangesAcceptBothEndsAndRefuseBeyond) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.key) + " " + c.typed);
         const std::filesystem::path dir = kvtest::tempDir("params");
-        const std::string msg = "{text " + (dir / "msg").string() + "}";
-        const std::string again = "{text " + (dir / "again").string() + "}";
+        const std::string msg = kvtest::textShot(dir / "msg");
+        const std::string again = kvtest::textShot(dir / "again");
         // Accepted: the menu stays open and Esc leaves it. Refused: the
         // message, then the entry again with the old value, left with Esc.
         std::string script = std::string("P") + c.key + typed(c.typed);
@@ -88,9 +75,9 @@ TEST(Parameters, RangesAcceptBothEndsAndRefuseBeyond) {
             EXPECT_EQ(now, c.expected);
         } else {
             EXPECT_EQ(now, start.*(c.field));
-            EXPECT_TRUE(contains(textRow(dir / "msg", 15), "  Entrada no válida. "));
+            EXPECT_TRUE(contains(fileRow(dir / "msg", 15), "  Entrada no válida. "));
             const int frameRow = 7 + 2 * static_cast<int>(keys.find(c.key));
-            EXPECT_TRUE(contains(textRow(dir / "again", frameRow),
+            EXPECT_TRUE(contains(fileRow(dir / "again", frameRow),
                                  " " + core::shownAs(start.*(c.field)) + " "));
         }
         EXPECT_TRUE(run->st->saveBuffer2.empty());
@@ -106,26 +93,10 @@ TEST(Parameters, ValuesAreOfferedWithoutTheBlankOfThePositiveSign) {
     EXPECT_EQ(core::shownAs(1000.0f), "1000");
 }
 
-// enterParameter / chooseAbscissa on a state set by the test.
-struct Direct {
-    std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
-    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
-    std::unique_ptr<platform::HeadlessPlatform> platform;
-    std::unique_ptr<toolkit::Ui> ui;
-    std::vector<std::string> snapshots;  // whole screen text at each {text}
-
-    explicit Direct(const std::string& script) {
-        std::vector<platform::ScriptEvent> events;
-        platform::ScriptError err;
-        EXPECT_TRUE(platform::parseKeyScript(script, events, err)) << err.message;
-        platform = std::make_unique<platform::HeadlessPlatform>(
-            std::move(events), [this](platform::ScriptEvent::Kind, const std::string&) {
-                snapshots.push_back(vga::screenText(*screen));
-            });
-        ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*screen, *platform});
-        screen->enterGraphicsMode();
-        core::buildMenus(st->menus);
-    }
+// enterParameter / chooseAbscissa on a state set by the test; the whole
+// screen text is recorded at each {text}.
+struct Direct : kvtest::Direct {
+    using kvtest::Direct::Direct;
     void setFlags(std::int16_t graph, std::int16_t t, std::int16_t a, std::int16_t l,
                   std::int16_t d) {
         st->graphState = graph;
@@ -199,8 +170,7 @@ TEST(Parameters, TheStoredValueOrEscChangesNothing) {
 TEST(Parameters, EntryBoxShowsTitlePromptAndValueAndRestoresTheScreen) {
     Direct d("{text open}{esc}");
     for (int y = 0; y < 480; y += 5) d.screen->fillRect(0, y, 639, y + 1, (y / 5) % 16);
-    const std::vector<std::uint8_t> before(d.screen->data(),
-                                           d.screen->data() + vga::kWidth * vga::kHeight);
+    const std::vector<std::uint8_t> before = d.frame();
     d.st->params.zeroError = -1.5f;
     core::enterParameter(*d.st, *d.ui, 'E');
     ASSERT_EQ(d.snapshots.size(), 1u);
@@ -257,17 +227,17 @@ TEST(Parameters, AbscissaChoiceClosesParametrosOnlyWhenMade) {
 
 TEST(Parameters, MenuClosesAfterTheAbscissaAndReopensWhereItWas) {
     const std::filesystem::path dir = kvtest::tempDir("abscisa");
-    auto shot = [&dir](const char* name) { return "{text " + (dir / name).string() + "}"; };
+    auto shot = [&dir](const char* name) { return kvtest::textShot(dir / name); };
     auto run = kvtest::runScript(dir, std::string("PbA") + shot("bar") +
                                           // Reopens on the abscissa item; after Salir on the first.
                                           "P" + shot("reopen") + "S" + "P" + shot("first") +
                                           "E{esc}{esc}P" + shot("zero"));
     EXPECT_EQ(run->st->abscissaMode, core::ABSCISSA_ANGLE);
-    EXPECT_TRUE(contains(textRow(dir / "bar", 30), "Entrada de los parámetros del cálculo."));
-    EXPECT_TRUE(contains(textRow(dir / "reopen", 30), "Elegir lambda o ángulo como abscisa"));
+    EXPECT_TRUE(contains(fileRow(dir / "bar", 30), "Entrada de los parámetros del cálculo."));
+    EXPECT_TRUE(contains(fileRow(dir / "reopen", 30), "Elegir lambda o ángulo como abscisa"));
     EXPECT_TRUE(
-        contains(textRow(dir / "first", 30), "Lectura del fondo (1/s) del espectro atenuado."));
-    EXPECT_TRUE(contains(textRow(dir / "zero", 30), "Error de cero espectro no atenuado"));
+        contains(fileRow(dir / "first", 30), "Lectura del fondo (1/s) del espectro atenuado."));
+    EXPECT_TRUE(contains(fileRow(dir / "zero", 30), "Error de cero espectro no atenuado"));
     EXPECT_EQ(run->st->graphState, core::GRAPH_NONE);
 }
 

@@ -24,14 +24,9 @@ int runTalmiron(const fs::path& area, const fs::path& dir, std::string& stderrTe
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-class TalmironTest : public ::testing::Test {
+class TalmironTest : public kvtest::TempDirTest {
   protected:
-    void SetUp() override { dir = kvtest::tempDir("talmiron"); }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    TalmironTest() : TempDirTest("talmiron") {}
 };
 
 TEST_F(TalmironTest, StoresTheWordAndKeepsTheRest) {

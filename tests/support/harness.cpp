@@ -5,14 +5,17 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/app.h"
+#include "core/menus.h"
 #include "core/startup.h"
 #include "platform/key_script.h"
+#include "tests/support/frames.h"
 #include "vga/screen_text.h"
 
 namespace kvtest {
@@ -21,18 +24,93 @@ std::string Run::row(int r) const {
     return vga::rowText(*screen, r);
 }
 
+namespace {
+
+// The folder that holds every temporary folder of this process; made on
+// first use and removed, with all in it, when the process exits.
+class ProcessRoot {
+  public:
+    ProcessRoot()
+        : path_(std::filesystem::temp_directory_path() / ("kvtest-" + std::to_string(::getpid()))) {
+        // A folder of this name is left over from an earlier process that
+        // had the same id and did not end normally.
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+        std::filesystem::create_directory(path_, ec);
+        if (ec) throw std::runtime_error("cannot create " + path_.string() + ": " + ec.message());
+    }
+    ~ProcessRoot() {
+        // Only the process that made the folder removes it: a child forked
+        // from it and exiting through exit() must leave it alone.
+        if (::getpid() != owner_) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ProcessRoot(const ProcessRoot&) = delete;
+    ProcessRoot& operator=(const ProcessRoot&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    pid_t owner_ = ::getpid();
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
 std::filesystem::path tempDir(const std::string& tag) {
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    const std::string stem = "kvtest-" + tag + "-" + std::to_string(::getpid()) + "-";
+    static ProcessRoot root;
+    const std::string stem = tag + "-";
     // create_directory reports whether it made the folder, so the first
     // name it makes is new for this call.
     for (int i = 0; i < 1000000; ++i) {
-        const std::filesystem::path dir = base / (stem + std::to_string(i));
+        const std::filesystem::path dir = root.path() / (stem + std::to_string(i));
         std::error_code ec;
         if (std::filesystem::create_directory(dir, ec)) return dir;
         if (ec) throw std::runtime_error("cannot create " + dir.string() + ": " + ec.message());
     }
     throw std::runtime_error("no free temporary folder name for " + tag);
+}
+
+Direct::Direct(const std::string& script) {
+    std::vector<platform::ScriptEvent> events;
+    platform::ScriptError err;
+    EXPECT_TRUE(platform::parseKeyScript(script, events, err)) << err.message;
+    platform = std::make_unique<platform::HeadlessPlatform>(
+        std::move(events), [this](platform::ScriptEvent::Kind, const std::string&) {
+            snapshots.push_back(vga::screenText(*screen));
+        });
+    ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*screen, *platform});
+    screen->enterGraphicsMode();
+    core::buildMenus(st->menus);
+}
+
+std::string Direct::row(std::size_t n, int r) const {
+    return textRow(snapshots.at(n), r);
+}
+
+std::vector<std::uint8_t> Direct::frame() const {
+    return frameBytes(*screen);
+}
+
+std::string textRow(const std::string& text, int r) {
+    std::istringstream in(text);
+    std::string line;
+    for (int i = 0; i < r && std::getline(in, line); ++i) {
+    }
+    return line;
+}
+
+std::string fileRow(const std::filesystem::path& file, int r) {
+    return textRow(readFile(file), r);
+}
+
+std::string textShot(const std::filesystem::path& file) {
+    return "{text " + file.string() + "}";
+}
+
+bool contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
 }
 
 std::filesystem::path demoDir() {

@@ -1,10 +1,18 @@
-// Runs the whole program in-process on a headless platform, for scenario
-// tests that check its state, its screen text and its pixels.
+// Runs the whole program, or one part of it, in-process on a headless
+// platform, for tests that check its state, its screen text and its pixels;
+// temporary folders and files for those tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/state.h"
 #include "platform/headless.h"
@@ -26,8 +34,28 @@ struct Run {
     long bells() const { return ui->bells; }
 };
 
-// A fresh, empty temporary folder (removed at process exit is not promised).
+// A fresh, empty temporary folder. All folders of one test process lie
+// under one folder of its own (kvtest-<pid> in the system's temporary
+// folder), which is removed when the process exits normally.
 std::filesystem::path tempDir(const std::string& tag);
+
+// A fixture with a fresh temporary folder `dir` for each test, removed when
+// the test ends. A subclass that has a SetUp of its own calls this one first.
+class TempDirTest : public ::testing::Test {
+  protected:
+    explicit TempDirTest(std::string tag) : tag_(std::move(tag)) {}
+    void SetUp() override { dir = tempDir(tag_); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    std::filesystem::path dir;
+
+  private:
+    std::string tag_;
+};
+
 // The folder the build made as the demo drive (demo spectra, config, font).
 std::filesystem::path demoDir();
 
@@ -35,6 +63,36 @@ std::filesystem::path demoDir();
 // when the script is used up or the program has ended. A malformed script
 // fails the calling test.
 std::unique_ptr<Run> runScript(const std::filesystem::path& driveC, const std::string& script);
+
+// Program state, screen, a headless platform fed from a key script, and a Ui,
+// for calling one part of the program directly on a state the test sets.
+// The screen starts in graphics mode and the menus are built. Each snapshot
+// directive ({text}, {shot}, {state}) records the whole screen text at that
+// moment instead of writing a file. A malformed script fails the test.
+struct Direct {
+    std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
+    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
+    std::unique_ptr<platform::HeadlessPlatform> platform;
+    std::unique_ptr<toolkit::Ui> ui;
+    std::vector<std::string> snapshots;  // 30 lines of screen text each
+
+    explicit Direct(const std::string& script);
+    Direct(const Direct&) = delete;
+    Direct& operator=(const Direct&) = delete;
+
+    // Text row r (1..30) of snapshot n (0 the first), UTF-8.
+    std::string row(std::size_t n, int r) const;
+    // The whole frame, one byte a pixel.
+    std::vector<std::uint8_t> frame() const;
+};
+
+// Line r (1..) of a screen text, without line end; "" past its end.
+std::string textRow(const std::string& text, int r);
+// Line r of a screen-text file written by a {text} directive.
+std::string fileRow(const std::filesystem::path& file, int r);
+// The script directive that writes the screen text to `file`.
+std::string textShot(const std::filesystem::path& file);
+bool contains(const std::string& haystack, const std::string& needle);
 
 // Writes a file (bytes as given) under a folder; creates parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

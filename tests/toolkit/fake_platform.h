@@ -1,37 +1,28 @@
-// A scripted platform for the toolkit tests: keys come from a queue, bells
-// are counted, every shown frame is kept, and an empty queue ends the run.
+// The toolkit tests' platform and bench: keys from a queue, bells counted,
+// every shown frame kept; an empty queue ends the run.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/frames.h"
 #include "toolkit/ui.h"
 #include "vga/builtin_font.h"
 #include "vga/screen.h"
 
 namespace tktest {
 
-class FakePlatform : public platform::Platform {
+// Keeps a copy of every frame shown.
+class FakePlatform : public kvtest::QueuePlatform {
   public:
-    std::deque<std::string> keys;
-    long bells = 0;
-    std::vector<std::unique_ptr<vga::Screen>> frames;  // one per poll
+    std::vector<std::unique_ptr<vga::Screen>> frames;
 
-    std::string pollKey() override {
-        if (keys.empty()) throw platform::ProgramEnd{1};
-        std::string k = keys.front();
-        keys.pop_front();
-        return k;
-    }
-    void bell() override { ++bells; }
-    double clockSeconds() override { return 0; }
     void present(const vga::Screen& screen) override {
         frames.push_back(std::make_unique<vga::Screen>(screen));
     }
-    void idle() override {}
 };
 
 inline std::string ext(int code) {
@@ -47,11 +38,10 @@ inline const std::string kUp = ext(platform::key::kUp), kDown = ext(platform::ke
 
 // Screen, platform and Ui together; the screen starts in graphics mode.
 struct Bench {
-    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
+    std::unique_ptr<vga::Screen> screen = kvtest::freshScreen();
     FakePlatform platform;
     toolkit::Ui ui{*screen, platform};
 
-    Bench() { screen->enterGraphicsMode(); }
     void feed(const std::vector<std::string>& ks) { platform.keys.assign(ks.begin(), ks.end()); }
 };
 
@@ -67,20 +57,6 @@ inline bool showsText(const vga::Screen& s, int x, int y, const std::string& tex
             }
     }
     return true;
-}
-
-// True when every pixel of the two screens is the same.
-inline bool samePixels(const vga::Screen& a, const vga::Screen& b) {
-    for (int y = 0; y < vga::kHeight; ++y)
-        for (int x = 0; x < vga::kWidth; ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-}
-
-// Fills the screen with a pattern in which neighbouring pixels differ.
-inline void fillPattern(vga::Screen& s) {
-    for (int y = 0; y < vga::kHeight; ++y)
-        for (int x = 0; x < vga::kWidth; ++x) s.fillRect(x, y, x, y, (x + 3 * y) % 16);
 }
 
 }  // namespace tktest

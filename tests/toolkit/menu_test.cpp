@@ -131,7 +131,7 @@ TEST(MenuBar, MovingLeavesNoTraceForBothRunStyles) {
         toolkit::runMenuBar(walk.ui, m.h, m.items, k1, s1, style);
         toolkit::runMenuBar(direct.ui, m.h, m.items, k2, s2, style);
         EXPECT_EQ(s1, 3);
-        EXPECT_TRUE(tktest::samePixels(*walk.screen, *direct.screen)) << "style " << style;
+        EXPECT_TRUE(kvtest::samePixels(*walk.screen, *direct.screen)) << "style " << style;
     }
 }
 
@@ -178,7 +178,7 @@ TEST(PullDown, DrawingAndMovingLeaveNoTrace) {
     toolkit::runPullDown(walk.ui, m.h, m.items, k1, s1);
     toolkit::runPullDown(direct.ui, m.h, m.items, k2, s2);
     EXPECT_EQ(s1, 3);
-    EXPECT_TRUE(tktest::samePixels(*walk.screen, *direct.screen));
+    EXPECT_TRUE(kvtest::samePixels(*walk.screen, *direct.screen));
     EXPECT_TRUE(tktest::showsText(*walk.screen, 64, 80, " Grabar", 14, 0));
     EXPECT_TRUE(tktest::showsText(*walk.screen, 0, 464, m.items[3].help, 1, 3));
 
@@ -194,7 +194,7 @@ TEST(PullDown, DrawingAndMovingLeaveNoTrace) {
     toolkit::runPullDown(dense.ui, m.h, m.items, k1, s1);
     toolkit::runPullDown(denseDirect.ui, m.h, m.items, k2, s2);
     EXPECT_EQ(k1, "B");
-    EXPECT_TRUE(tktest::samePixels(*dense.screen, *denseDirect.screen));
+    EXPECT_TRUE(kvtest::samePixels(*dense.screen, *denseDirect.screen));
 }
 
 TEST(PullDown, SaveRectCoversBoxAndShadow) {

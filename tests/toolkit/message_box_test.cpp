@@ -33,8 +33,8 @@ TEST(MessageBox, Geometry) {
 
 TEST(MessageBox, ShowsWaitsAndRestoresExactly) {
     Bench b, before;
-    tktest::fillPattern(*b.screen);
-    tktest::fillPattern(*before.screen);
+    kvtest::fillPattern(*b.screen);
+    kvtest::fillPattern(*before.screen);
     const std::string msg = vga::cp("  No hay ventanas gráficas abiertas.");
     ASSERT_EQ(msg.size(), 36u);
     b.feed({tktest::kEsc, "x"});

@@ -9,14 +9,14 @@
 
 namespace {
 
+using kvtest::samePixels;
 using tktest::Bench;
-using tktest::samePixels;
 using toolkit::drawFrame;
 
 TEST(DrawText, EmptyTextChangesNothing) {
     Bench b, ref;
-    tktest::fillPattern(*b.screen);
-    tktest::fillPattern(*ref.screen);
+    kvtest::fillPattern(*b.screen);
+    kvtest::fillPattern(*ref.screen);
     toolkit::drawText(*b.screen, 100, 100, "", 14, 4);
     EXPECT_TRUE(samePixels(*b.screen, *ref.screen));
 }

@@ -12,29 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/frames.h"
 #include "vga/screen.h"
 
 namespace {
 
-using Points = std::set<std::pair<int, int>>;
-
-std::unique_ptr<vga::Screen> freshScreen() {
-    auto s = std::make_unique<vga::Screen>();
-    s->enterGraphicsMode();
-    return s;
-}
-
-Points pixelsOf(const vga::Screen& s, int colour) {
-    Points p;
-    for (int y = 0; y < vga::kHeight; ++y)
-        for (int x = 0; x < vga::kWidth; ++x)
-            if (s.pixel(x, y) == colour) p.insert({x, y});
-    return p;
-}
-
-std::vector<std::uint8_t> snapshot(const vga::Screen& s) {
-    return {s.data(), s.data() + vga::kWidth * vga::kHeight};
-}
+using kvtest::freshScreen;
+using kvtest::pixelsOf;
+using kvtest::Points;
 
 // A screen full of different colours.
 void paintPattern(vga::Screen& s) {
@@ -87,7 +72,7 @@ TEST(FloodFill, FillsInsideTheBorderOnly) {
     s->fillRect(110, 110, 120, 115, 5);  // already the fill colour: must still end
     s->fillRect(130, 120, 135, 125, 3);
     s->fillRect(20, 20, 30, 30, 3);  // outside
-    const auto before = snapshot(*s);
+    const auto before = kvtest::frameBytes(*s);
     s->floodFill(125, 130, 5, 11);
     for (int y = 0; y < vga::kHeight; ++y)
         for (int x = 0; x < vga::kWidth; ++x) {
@@ -139,7 +124,7 @@ TEST(SaveRect, PutBackRestoresExactlyWhatWasSaved) {
     for (const Case& c : cases) {
         auto s = freshScreen();
         paintPattern(*s);
-        const auto before = snapshot(*s);
+        const auto before = kvtest::frameBytes(*s);
         const vga::SavedRect saved = s->saveRect(c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(saved.width, c.width);
         EXPECT_EQ(saved.height, c.height);

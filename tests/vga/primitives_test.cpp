@@ -11,31 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/frames.h"
 #include "vga/builtin_font.h"
 #include "vga/screen.h"
 
 namespace {
 
-using Points = std::set<std::pair<int, int>>;
-
-std::unique_ptr<vga::Screen> freshScreen() {
-    auto s = std::make_unique<vga::Screen>();
-    s->enterGraphicsMode();
-    return s;
-}
-
-// Every pixel of the given colour.
-Points pixelsOf(const vga::Screen& s, int colour) {
-    Points p;
-    for (int y = 0; y < vga::kHeight; ++y)
-        for (int x = 0; x < vga::kWidth; ++x)
-            if (s.pixel(x, y) == colour) p.insert({x, y});
-    return p;
-}
-
-std::vector<std::uint8_t> snapshot(const vga::Screen& s) {
-    return {s.data(), s.data() + vga::kWidth * vga::kHeight};
-}
+using kvtest::freshScreen;
+using kvtest::pixelsOf;
+using kvtest::Points;
 
 // The line traced literally, pixel by pixel over its whole length, then cut
 // to the screen.
@@ -150,7 +134,7 @@ TEST(DrawGlyph, UnalignedCellChangesOnlyItsEightColumns) {
         auto s = freshScreen();
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) s->fillRect(x, y, x, y, (x + y) % 3 + 4);  // 4..6
-        const auto before = snapshot(*s);
+        const auto before = kvtest::frameBytes(*s);
         auto ref = freshScreen();
         ref->drawGlyph(code, 0, 0, 14, 1);
         s->drawGlyph(code, 3, 0, 14, 1);
@@ -258,7 +242,7 @@ TEST(PlaneWriteMask, Plane3OnlyTogglesBit3) {
     s->setPlaneWriteMask(0x0F);
     for (int y = 16; y < 32; ++y)
         for (int x = 8; x < 16; ++x) s->fillRect(x, y, x, y, (x * 3 + y) % 16);
-    const auto before = snapshot(*s);
+    const auto before = kvtest::frameBytes(*s);
     s->setPlaneWriteMask(0x08);
     s->drawGlyph('K', 8, 16, 14, 0);
     for (int y = 16; y < 32; ++y)
