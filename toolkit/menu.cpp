@@ -176,8 +176,10 @@ std::vector<int> barTitleColumns(const MenuHeader& header, const MenuItems& item
     float p = 0.0f;
     for (int k = 1; k <= n; ++k) {
         p += g;
-        // Nearest integer, exact halves to the even one (default rounding mode).
-        cols[k] = header.left + static_cast<int>(std::lrintf(p));
+        // The column left + p (single precision) to the nearest integer,
+        // exact halves to the even one (default rounding mode). Rounding the
+        // sum, not p alone, matters for an odd left column: 3 + 2.5 gives 6.
+        cols[k] = static_cast<int>(std::lrintf(static_cast<float>(header.left) + p));
         p += static_cast<float>(rtrim(items[k].title).size());
     }
     return cols;

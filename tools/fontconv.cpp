@@ -69,8 +69,8 @@ std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
            static_cast<std::uint32_t>(d[at + 3]) << 24;
 }
 
-// The first code point listed for a glyph wins; combining sequences (after
-// the sequence marker) are skipped.
+// A code point listed for several glyphs keeps the first of them; combining
+// sequences (after the sequence marker) are skipped.
 void addMapping(PsfFont& font, char32_t cp, std::size_t glyph) {
     font.map.emplace(cp, glyph);
 }

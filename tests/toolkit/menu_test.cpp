@@ -54,11 +54,15 @@ struct PullMenu {
 TEST(MenuBar, TitleColumns) {
     BarMenu m;
     EXPECT_EQ(toolkit::barTitleColumns(m.h, m.items), std::vector<int>({0, 8, 21, 38, 53, 67}));
-    // One title of 2 in columns 1..8: the gap 2.5 rounds to the even 2.
-    MenuHeader h = m.h;
-    h.count = 1, h.left = 1, h.right = 8;
+    // One title of 2 characters, gap 2.5: the column left + 2.5 is rounded
+    // as a whole, exact halves to the even column.
     const MenuItems one{MenuItem{}, item(" A", "A", 2)};
-    EXPECT_EQ(toolkit::barTitleColumns(h, one), std::vector<int>({0, 3}));
+    const struct { int left, right, col; } halves[] = {{1, 8, 4}, {2, 9, 4}, {3, 10, 6}};
+    for (const auto& c : halves) {
+        MenuHeader h = m.h;
+        h.count = 1, h.left = c.left, h.right = c.right;
+        EXPECT_EQ(toolkit::barTitleColumns(h, one), std::vector<int>({0, c.col})) << c.left;
+    }
 
     Bench b;
     toolkit::drawMenuBar(*b.screen, m.h, m.items, 2);
@@ -160,6 +164,36 @@ TEST(PullDown, KeyHandlingWithSeparators) {
         EXPECT_EQ(sel, c.wantSel) << "start " << c.sel << " first key " << c.keys[0].size();
         EXPECT_EQ(key, c.wantKey) << "start " << c.sel;
         EXPECT_EQ(b.ui.bells, c.wantBells) << "start " << c.sel;
+    }
+}
+
+// Skipping blank items stops at item 1 moving up and at item count moving
+// down; only the next key wraps.
+TEST(PullDown, BlankSkippingNeverPassesTheEnds) {
+    const struct {
+        int blank, sel;
+        std::vector<std::string> keys;
+        int wantSel;
+        std::string wantKey;
+    } cases[] = {
+        {1, 2, {kUp, kUp, kReturn}, 3, "c"},      // 2 -> blank 1 -> 3
+        {3, 2, {kDown, kDown, kReturn}, 1, "a"},  // 2 -> blank 3 -> 1
+    };
+    for (const auto& c : cases) {
+        MenuHeader h;
+        h.title = toolkit::fit(" Lista", 20);
+        h.count = 3, h.row = 2, h.left = 9, h.right = 30;
+        MenuItems items{MenuItem{}, item(" a", "a", 2), item(" b", "b", 2), item(" c", "c", 2)};
+        items[static_cast<std::size_t>(c.blank)] = item("", "", 0);
+        Bench b;
+        b.feed(c.keys);
+        toolkit::drawPullDown(*b.screen, h, items);
+        std::string key;
+        int sel = c.sel;
+        toolkit::runPullDown(b.ui, h, items, key, sel);
+        EXPECT_EQ(sel, c.wantSel) << "blank " << c.blank << " keys " << c.keys.size();
+        EXPECT_EQ(key, c.wantKey) << "blank " << c.blank;
+        EXPECT_EQ(b.ui.bells, 0);
     }
 }
 
