@@ -266,6 +266,63 @@ TEST(MainLoopDispatch, GrabarRefusalDependsOnTheGraphShown) {
     }
 }
 
+TEST(MainLoopDispatch, MenusReopenOnTheLastItemOrAfterSalirOnTheirFirstCommand) {
+    struct Case {
+        const char* keys;  // from the bar; the snapshot is taken at the reopening
+        const char* help;  // help line of the item highlighted then
+    };
+    // A refused command is answered with a blank and the menu left with Esc.
+    const Case cases[] = {
+        {"GSG", "Ajuste de los límites del dibujo."},
+        {"GI {esc}G", "Inicialización de los límites de la gráfica."},
+        {"CSC", "Calcula la curva de transmisión; T = (r * F^r - f2)/(R * F^R - f1)."},
+        {"CD {esc}C", "Calcula la derivada del espectro de rayos X."},
+        {"PSP", "Lectura del fondo (1/s) del espectro atenuado."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Direct d(std::string(c.keys) + "{text m}{esc}");
+        d.runLoop();
+        ASSERT_EQ(d.snapshots.size(), 1u);
+        EXPECT_TRUE(contains(d.row(0, 30), c.help)) << d.row(0, 30);
+    }
+}
+
+TEST(MainLoopDispatch, FicheroOpensTheRawSpectraOnlyWhenNoGraphIsShown) {
+    struct Case {
+        const char* name;
+        std::int16_t att, unatt, graphBefore, graphAfter, doneAfter;
+    };
+    // Every derived result is marked as done before Fichero is opened and
+    // left with Esc.
+    const Case cases[] = {
+        {"spectrum read, no graph", 1, 0, core::GRAPH_NONE, core::GRAPH_SPECTRA, 0},
+        {"the other spectrum read, no graph", 0, 1, core::GRAPH_NONE, core::GRAPH_SPECTRA, 0},
+        {"nothing read", 0, 0, core::GRAPH_NONE, core::GRAPH_NONE, 1},
+        {"transmission shown", 1, 1, core::GRAPH_TRANSMISSION, core::GRAPH_TRANSMISSION, 1},
+        {"derivative shown", 1, 0, core::GRAPH_DERIVATIVE, core::GRAPH_DERIVATIVE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Direct d("F{esc}");
+        core::ProgramState& st = *d.st;
+        st.attLoaded = c.att;
+        st.unattLoaded = c.unatt;
+        st.graphState = c.graphBefore;
+        st.transmissionDone = st.attenCoefDone = st.lambdaLawDone = st.derivativeDone = 1;
+        st.plotFrame = core::PlotFrame{10, 20, 30, 40};
+        d.runLoop();
+        EXPECT_EQ(st.graphState, c.graphAfter);
+        for (std::int16_t done :
+             {st.transmissionDone, st.attenCoefDone, st.lambdaLawDone, st.derivativeDone})
+            EXPECT_EQ(done, c.doneAfter);
+        // Opening the window sets the plot frame to its standard place.
+        const bool opened = c.graphAfter != c.graphBefore;
+        EXPECT_EQ(st.plotFrame.left, opened ? 120 : 10);
+        EXPECT_EQ(st.plotFrame.bottom, opened ? 395 : 40);
+    }
+}
+
 TEST(MainLoopDispatch, MenusRestoreTheScreenTheyCover) {
     // Each menu opened and left with Esc: the frame is as before.
     for (const char* menu : {"F", "P", "G", "C"}) {
