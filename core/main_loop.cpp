@@ -138,7 +138,31 @@ void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
     openSpectraWindow(st, s);
 }
 
-// --- Parámetros ------------------------------------------------------------
+// --- Parámetros, Gráficos, Calcular -------------------------------------------
+
+// Opens a pull-down of the bar and runs it until its current item is -1 (Esc,
+// Salir, or a command that closes it); onKey handles every other hot key.
+// The screen under the menu is put back afterwards.
+template <class OnKey>
+void loopMenu(ProgramState& st, toolkit::Ui& ui, const toolkit::Menu& menu, MenuMemory& mem,
+              const char* firstAfterSalir, OnKey&& onKey) {
+    vga::Screen& s = ui.screen;
+    presetUnlessSalir(mem, firstAfterSalir);
+    saveUnderPullDown(s, menu.header, st.saveBuffer1);
+    do {
+        draw(s, menu);
+        run(ui, menu, mem);
+        if (mem.current == -1) break;
+        const std::string key = mem.hotKey;
+        if (key == "S") {
+            mem.current = -1;
+        } else {
+            onKey(key);
+        }
+    } while (mem.current != -1);
+    restoreAndRelease(s, st.saveBuffer1);
+    mem.current = 1;
+}
 
 bool isNumericParameterKey(const std::string& key) {
     return key.size() == 1 && std::string("ANEDCG").find(key[0]) != std::string::npos;
@@ -146,62 +170,36 @@ bool isNumericParameterKey(const std::string& key) {
 
 void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
-    vga::Screen& s = ui.screen;
-    presetUnlessSalir(m.parametrosMem, "A");
     const std::int16_t graphBefore = st.graphState;
     const std::int16_t abscissaBefore = st.abscissaMode;
-    saveUnderPullDown(s, m.parametros.header, st.saveBuffer1);
-    do {
-        draw(s, m.parametros);
-        run(ui, m.parametros, m.parametrosMem);
-        if (m.parametrosMem.current == -1) break;
-        const std::string key = m.parametrosMem.hotKey;
+    loopMenu(st, ui, m.parametros, m.parametrosMem, "A", [&](const std::string& key) {
         if (isNumericParameterKey(key)) {
             enterParameter(st, ui, key[0]);
         } else if (key == "b") {
             if (chooseAbscissa(st, ui)) m.parametrosMem.current = -1;
-        } else if (key == "S") {
-            m.parametrosMem.current = -1;
         }
-    } while (m.parametrosMem.current != -1);
-    restoreAndRelease(s, st.saveBuffer1);
-    m.parametrosMem.current = 1;
+    });
     // Nothing is recomputed: the window is refitted and redrawn when what it
     // shows, or its abscissa, changed.
     if (st.graphState != GRAPH_NONE &&
         (st.graphState != graphBefore || st.abscissaMode != abscissaBefore)) {
         graphs::initLimits(st);
-        graphs::drawGraphWindow(st, s);
+        graphs::drawGraphWindow(st, ui.screen);
     }
 }
 
-// --- Gráficos --------------------------------------------------------------
-
 void graficosMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
-    vga::Screen& s = ui.screen;
-    presetUnlessSalir(m.graficosMem, "V");
-    saveUnderPullDown(s, m.graficos.header, st.saveBuffer1);
-    do {
-        draw(s, m.graficos);
-        run(ui, m.graficos, m.graficosMem);
-        if (m.graficosMem.current == -1) break;
-        const std::string key = m.graficosMem.hotKey;
+    loopMenu(st, ui, m.graficos, m.graficosMem, "V", [&](const std::string& key) {
         if (key == "V" || key == "C" || key == "I" || key == "g") {
             if (st.graphState == GRAPH_NONE) {
                 refuse(st, ui, "  No hay ventanas gráficas abiertas.");
             } else {
                 runGraphCommand(st, ui, key);
             }
-        } else if (key == "S") {
-            m.graficosMem.current = -1;
         }
-    } while (m.graficosMem.current != -1);
-    restoreAndRelease(s, st.saveBuffer1);
-    m.graficosMem.current = 1;
+    });
 }
-
-// --- Calcular --------------------------------------------------------------
 
 // The refusal message of a Calcular command, or nullptr when it may run.
 const char* calcularRefusal(const ProgramState& st, const std::string& key) {
@@ -226,27 +224,15 @@ const char* calcularRefusal(const ProgramState& st, const std::string& key) {
 
 void calcularMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
-    vga::Screen& s = ui.screen;
-    presetUnlessSalir(m.calcularMem, "C");
-    saveUnderPullDown(s, m.calcular.header, st.saveBuffer1);
-    do {
-        draw(s, m.calcular);
-        run(ui, m.calcular, m.calcularMem);
-        if (m.calcularMem.current == -1) break;
-        const std::string key = m.calcularMem.hotKey;
-        if (key == "S") {
-            m.calcularMem.current = -1;
-        } else if (key == "I" || key == "D" || key == "C" || key == "B" || key == "a" ||
-                   key == "L") {
+    loopMenu(st, ui, m.calcular, m.calcularMem, "C", [&](const std::string& key) {
+        if (key == "I" || key == "D" || key == "C" || key == "B" || key == "a" || key == "L") {
             if (const char* message = calcularRefusal(st, key)) {
                 refuse(st, ui, message);
             } else {
                 runAnalysisCommand(st, ui, key);
             }
         }
-    } while (m.calcularMem.current != -1);
-    restoreAndRelease(s, st.saveBuffer1);
-    m.calcularMem.current = 1;
+    });
 }
 
 }  // namespace
