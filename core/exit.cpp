@@ -1,7 +1,7 @@
 // The exit question of the main menu.
 #include "core/exit.h"
 
-#include "core/main_loop.h"
+#include "toolkit/menu.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -31,7 +31,7 @@ bool exitConfirmation(ProgramState& st, toolkit::Ui& ui) {
         return true;
     }
 
-    restoreAndRelease(s, st.saveBuffer2);
+    toolkit::restoreAndRelease(s, st.saveBuffer2);
     st.menus.mainMem.current = 0;
     return false;
 }

@@ -14,8 +14,6 @@
 namespace core {
 namespace {
 
-constexpr int kPullDownShadow = 14;
-
 // --- commands that come with later stages of the program ------------------
 // Each is only called once its precondition holds. Until it exists the
 // menu simply stays open.
@@ -66,7 +64,7 @@ bool readInto(ProgramState& st, toolkit::Ui& ui, files::SpectrumSlot slot) {
 void leerBox(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     vga::Screen& s = ui.screen;
-    saveUnderPullDown(s, m.leer.header, st.saveBuffer2);
+    st.saveBuffer2 = toolkit::saveUnderPullDown(s, m.leer.header);
     draw(s, m.leer);
     do {
         run(ui, m.leer, m.leerMem);
@@ -89,7 +87,7 @@ void leerBox(ProgramState& st, toolkit::Ui& ui) {
         }
     } while (m.leerMem.current != -1);
     m.leerMem.current = 1;
-    restoreAndRelease(s, st.saveBuffer2);
+    toolkit::restoreAndRelease(s, st.saveBuffer2);
 }
 
 void grabar(ProgramState& st, toolkit::Ui& ui) {
@@ -120,7 +118,7 @@ void openSpectraWindow(ProgramState& st, vga::Screen& s) {
 void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     vga::Screen& s = ui.screen;
-    saveUnderPullDown(s, m.fichero.header, st.saveBuffer1);
+    st.saveBuffer1 = toolkit::saveUnderPullDown(s, m.fichero.header);
     m.ficheroMem.hotKey = "L";
     // Drawn and run once: any command, Salir or Esc closes it.
     draw(s, m.fichero);
@@ -133,7 +131,7 @@ void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
             grabar(st, ui);
         }
     }
-    restoreAndRelease(s, st.saveBuffer1);
+    toolkit::restoreAndRelease(s, st.saveBuffer1);
     m.ficheroMem.current = 1;
     openSpectraWindow(st, s);
 }
@@ -148,7 +146,7 @@ void loopMenu(ProgramState& st, toolkit::Ui& ui, const toolkit::Menu& menu, Menu
               const char* firstAfterSalir, OnKey&& onKey) {
     vga::Screen& s = ui.screen;
     presetUnlessSalir(mem, firstAfterSalir);
-    saveUnderPullDown(s, menu.header, st.saveBuffer1);
+    st.saveBuffer1 = toolkit::saveUnderPullDown(s, menu.header);
     do {
         draw(s, menu);
         run(ui, menu, mem);
@@ -160,7 +158,7 @@ void loopMenu(ProgramState& st, toolkit::Ui& ui, const toolkit::Menu& menu, Menu
             onKey(key);
         }
     } while (mem.current != -1);
-    restoreAndRelease(s, st.saveBuffer1);
+    toolkit::restoreAndRelease(s, st.saveBuffer1);
     mem.current = 1;
 }
 
@@ -239,21 +237,6 @@ void calcularMenu(ProgramState& st, toolkit::Ui& ui) {
 
 void refuse(ProgramState&, toolkit::Ui& ui, const char* utf8Message) {
     toolkit::showMessage(ui, vga::cp(utf8Message));
-}
-
-void showPrompt(vga::Screen& s, const std::string& cp437Text) {
-    toolkit::drawText(s, 0, 464, toolkit::fit(cp437Text, 80), 1, 3);
-}
-
-void saveUnderPullDown(vga::Screen& s, const toolkit::MenuHeader& header, vga::SavedRect& buffer) {
-    const toolkit::SaveRect r = toolkit::pullDownSaveRect(header.row, header.count, header.left,
-                                                          header.right, kPullDownShadow);
-    buffer = s.saveRect(r.x1, r.y1, r.x2, r.y2);
-}
-
-void restoreAndRelease(vga::Screen& s, vga::SavedRect& buffer) {
-    if (!buffer.empty()) s.putRect(buffer);
-    buffer.release();
 }
 
 void runMainLoop(ProgramState& st, toolkit::Ui& ui) {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/main_loop.h"
 #include "core/numtext.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
@@ -100,13 +99,13 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
     toolkit::Menu& box = st.menus.paramEntry;
     box.header.title = toolkit::fit(vga::cp(p->title), 20);
     box.header.row = p->row;
-    saveUnderPullDown(s, box.header, st.saveBuffer2);
+    st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
     toolkit::drawPullDown(s, box.header, box.items);
 
     const int frameRow = p->row + 2;
     float& stored = st.params.*(p->value);
     do {
-        showPrompt(s, vga::cp(p->prompt));
+        toolkit::drawHelpLine(s, vga::cp(p->prompt));
         toolkit::drawFrame(s, frameRow, 27, 13, 1, 9, 11, 1, 4, 1);
         std::string text = shownAs(stored);
         st.lastError = 0;
@@ -125,13 +124,13 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
         }
     } while (st.lastError == 1);
 
-    restoreAndRelease(s, st.saveBuffer2);
+    toolkit::restoreAndRelease(s, st.saveBuffer2);
 }
 
 bool chooseAbscissa(ProgramState& st, toolkit::Ui& ui) {
     vga::Screen& s = ui.screen;
     const toolkit::Menu& box = st.menus.abscisa;
-    saveUnderPullDown(s, box.header, st.saveBuffer2);
+    st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
 
     // Offer the mode in force.
     std::string key = st.abscissaMode == ABSCISSA_ANGLE ? "A" : "L";
@@ -152,7 +151,7 @@ bool chooseAbscissa(ProgramState& st, toolkit::Ui& ui) {
     // A choice closes the Parámetros menu, whether or not the mode changed.
     if (chosen) st.menus.parametrosMem.current = -1;
 
-    restoreAndRelease(s, st.saveBuffer2);
+    toolkit::restoreAndRelease(s, st.saveBuffer2);
     return chosen;
 }
 

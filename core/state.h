@@ -44,8 +44,8 @@ struct AnalysisParams {
     float backgroundAtt = 0;    // f2, 1/s
     float zeroError = 0;        // pm
     float constantF = 1.00068f;
-    float relativeShift = 0;          // pm
-    float absorberThickness = 0.005f; // cm
+    float relativeShift = 0;           // pm
+    float absorberThickness = 0.005f;  // cm
 };
 
 struct WindowLimits {

@@ -178,8 +178,6 @@ int NumberStream::read(float& value) {
 
 namespace {
 
-constexpr int kPullDownShadow = 14;
-
 const char* const kPrompt = " Introducir el nombre del fichero con el espectro.";
 const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
 const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
@@ -306,9 +304,7 @@ bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot) {
     // The Leer box that called us keeps its own screen in the second buffer,
     // so the dialog saves what it covers here. The help line is saved too:
     // the screen is handed back exactly as it was.
-    const toolkit::SaveRect r =
-        toolkit::pullDownSaveRect(h.row, h.count, h.left, h.right, kPullDownShadow);
-    const vga::SavedRect underDialog = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+    const vga::SavedRect underDialog = toolkit::saveUnderPullDown(s, h);
     const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
     toolkit::drawPullDown(s, h, dialog.items);
 
@@ -333,7 +329,7 @@ bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot) {
         }
     }
 
-    s.putRect(underDialog, r.x1, r.y1);
+    s.putRect(underDialog);
     s.putRect(underHelp, 0, 464);
     return ok;
 }

@@ -276,4 +276,15 @@ SaveRect pullDownSaveRect(int row, int count, int left, int right, int shadow) {
     return r;
 }
 
+vga::SavedRect saveUnderPullDown(const vga::Screen& s, const MenuHeader& header) {
+    const SaveRect r =
+        pullDownSaveRect(header.row, header.count, header.left, header.right, kPullDownShadow);
+    return s.saveRect(r.x1, r.y1, r.x2, r.y2);
+}
+
+void restoreAndRelease(vga::Screen& s, vga::SavedRect& saved) {
+    if (!saved.empty()) s.putRect(saved);
+    saved.release();
+}
+
 }  // namespace toolkit

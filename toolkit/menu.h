@@ -12,9 +12,9 @@ namespace toolkit {
 struct MenuHeader {
     std::string title;  // 20 characters, blank-padded
     int count = 0, row = 0, left = 0, right = 0;
-    int itemColour = 2, selectedColour = 14, hotKeyColour = 14, shadowColour = 1,
-        borderColour = 11, titleColour = 14, helpColour = 1, helpBackground = 3,
-        menuBackground = 3, selectedBackground = 0;
+    int itemColour = 2, selectedColour = 14, hotKeyColour = 14, shadowColour = 1, borderColour = 11,
+        titleColour = 14, helpColour = 1, helpBackground = 3, menuBackground = 3,
+        selectedBackground = 0;
 };
 
 struct MenuItem {
@@ -47,5 +47,12 @@ void drawPullDown(vga::Screen& s, const MenuHeader& header, const MenuItems& ite
 void runPullDown(Ui& ui, const MenuHeader& header, const MenuItems& items, std::string& key,
                  int& sel);
 SaveRect pullDownSaveRect(int row, int count, int left, int right, int shadow);
+
+// Depth of the drop shadow every pull-down of the program has.
+constexpr int kPullDownShadow = 14;
+// The screen under a pull-down of that header, its shadow included.
+vga::SavedRect saveUnderPullDown(const vga::Screen& s, const MenuHeader& header);
+// Puts a saved rectangle back and shrinks its buffer.
+void restoreAndRelease(vga::Screen& s, vga::SavedRect& saved);
 
 }  // namespace toolkit
