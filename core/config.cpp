@@ -22,6 +22,7 @@
 
 #include <cmath>
 
+#include "core/errors.h"
 #include "core/numtext.h"
 #include "platform/drive_c.h"
 
@@ -29,7 +30,9 @@ namespace core {
 
 namespace {
 
-constexpr int kPastEnd = 62, kTypeMismatch = 13, kOverflow = 6;
+using error::kOverflow;
+using error::kTypeMismatch;
+using platform::dos_error::kPastEnd;
 
 class FieldReader {
   public:

@@ -12,12 +12,18 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/errors.h"
+#include "platform/drive_c.h"
+
 namespace core {
 
 namespace {
 constexpr std::size_t kHeaderSize = 7;
 constexpr unsigned char kImageMark = 0xFD;
-constexpr int kPastEnd = 62, kNotAnImage = 13, kFileNotFound = 53, kAccess = 75;
+using platform::dos_error::kAccess;
+using platform::dos_error::kFileNotFound;
+using platform::dos_error::kPastEnd;
+constexpr int kNotAnImage = error::kTypeMismatch;
 }  // namespace
 
 int loadImageBytes(const std::string& fileBytes, std::vector<std::uint8_t>& memory) {
