@@ -165,14 +165,10 @@ bool assign(ProgramState& st, toolkit::Ui& ui, float& target, Checked v) {
         raiseError(st, ui, v.error);
         return false;
     }
-    // Halfway between FLT_MAX and the next power of two: from here on the
-    // rounding to single precision gives infinity.
-    static const double kSingleLimit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-    if (std::fabs(v.value) >= kSingleLimit) {
+    if (!roundToSingle(v.value, target)) {
         raiseError(st, ui, error::kOverflow);
         return false;
     }
-    target = static_cast<float>(v.value);
     return true;
 }
 

@@ -19,4 +19,8 @@ double parseNumber(std::string_view text);
 // infinity, too small a one zero.
 std::optional<double> tryParseNumber(std::string_view text);
 
+// v rounded to single precision into out; false (out unchanged) when v is
+// not a number or rounds beyond the single range.
+bool roundToSingle(double v, float& out);
+
 }  // namespace core

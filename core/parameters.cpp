@@ -3,9 +3,6 @@
 // abscissa of the spectra.
 #include "core/parameters.h"
 
-#include <cmath>
-#include <limits>
-
 #include "core/numtext.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
@@ -57,16 +54,6 @@ const ParameterRow* findParameter(char key) {
     return nullptr;
 }
 
-// A typed value rounded to single precision; beyond the single range it
-// becomes an infinity (refused by every range).
-float toSingle(double v) {
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-    if (v > kMax) return std::numeric_limits<float>::infinity();
-    if (v < -kMax) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
-}
-
 void invalidate(ProgramState& st, Invalidates what) {
     const std::int16_t g = st.graphState;
     if (what == Invalidates::Transmission) {
@@ -113,9 +100,9 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
         toolkit::editField(ui, text, 12, st.entryStyle);
         if (text == kEscape) break;
 
-        const float v = toSingle(parseNumber(text));
-        // Written so that a NaN is refused as well.
-        if (!(v >= p->low && v <= p->high)) {
+        // A number beyond the single range is refused like any out of range.
+        float v = 0;
+        if (!roundToSingle(parseNumber(text), v) || v < p->low || v > p->high) {
             toolkit::showMessage(ui, vga::cp("  Entrada no válida. "));
             st.lastError = 1;
         } else if (v != stored) {

@@ -2,9 +2,6 @@
 // data line, and the reading of up to 609 points with a progress box.
 #include "files/spectrum_reader.h"
 
-#include <cfloat>
-#include <cmath>
-
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -149,9 +146,7 @@ bool isNumberWord(std::string_view w) {
 }
 
 int toSingle(double v, float& out) {
-    if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return core::error::kOverflow;
-    out = static_cast<float>(v);
-    return 0;
+    return core::roundToSingle(v, out) ? 0 : core::error::kOverflow;
 }
 
 bool NumberStream::moreData() {
@@ -212,11 +207,6 @@ bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offe
     }
 }
 
-// A failed read of the file itself (not the end of its data).
-int fileError(platform::DosFile& file) {
-    return file.lastReadError();
-}
-
 // The layout check and the reading of the points from the open file.
 // Returns the number of points held; `failed` is set when a message of the
 // layout check or a read error ended the read.
@@ -230,7 +220,7 @@ int readPoints(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
     LineLayout first;
     while (readLayoutLine(in, first))
         if (first.isData()) break;
-    if (int rc = fileError(file)) {
+    if (int rc = file.lastReadError()) {
         core::raiseError(st, ui, rc);
         failed = true;
         return 0;
@@ -269,7 +259,8 @@ int readPoints(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
         rc = numbers.read(angle);
         if (rc == 0) rc = numbers.read(rate);
         if (rc == 0) rc = numbers.read(lambda);
-        if (rc == platform::dos_error::kPastEnd && fileError(file) != 0) rc = fileError(file);
+        if (rc == platform::dos_error::kPastEnd && file.lastReadError() != 0)
+            rc = file.lastReadError();
         if (rc != 0) {  // the incomplete point is dropped
             core::raiseError(st, ui, rc);
             failed = true;
@@ -285,8 +276,8 @@ int readPoints(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
             break;
         }
     }
-    if (!failed && fileError(file) != 0) {  // the end came from a failing disk
-        core::raiseError(st, ui, fileError(file));
+    if (!failed && file.lastReadError() != 0) {  // the end came from a failing disk
+        core::raiseError(st, ui, file.lastReadError());
         failed = true;
     }
 
