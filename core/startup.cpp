@@ -112,8 +112,7 @@ void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
     installErrorPolicy(st, ErrorPolicy::Startup);
     st.lastError = 0;
 
-    readConfig(st);
-    if (st.abscissaMode > 1) st.abscissaMode = ABSCISSA_LAMBDA;
+    readConfig(st);  // also turns an abscissa mode other than 0 or 1 into 0
 
     // The image memory is our own; the inter-application word that names
     // its place is only recorded.
