@@ -172,7 +172,7 @@ int errnoToDosError(int err, bool forWrite) {
         case ENODEV:
             return dos_error::kDriveNotReady;
         case ETIMEDOUT:
-            return 24;  // device time-out
+            return dos_error::kDeviceTimeout;
         default:
             return dos_error::kDeviceFault;
     }

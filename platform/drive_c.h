@@ -11,9 +11,9 @@
 namespace platform {
 
 namespace dos_error {
-constexpr int kFileNotFound = 53, kDiskFull = 61, kPastEnd = 62, kTooManyFiles = 67,
-              kWriteProtected = 70, kDriveNotReady = 71, kAccess = 75, kPathNotFound = 76,
-              kDeviceFault = 25;
+constexpr int kDeviceTimeout = 24, kFileNotFound = 53, kDiskFull = 61, kPastEnd = 62,
+              kTooManyFiles = 67, kWriteProtected = 70, kDriveNotReady = 71, kAccess = 75,
+              kPathNotFound = 76, kDeviceFault = 25;
 }
 
 class DriveC {
