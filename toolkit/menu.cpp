@@ -72,7 +72,7 @@ class MenuRun {
                   h_.selectedBackground, h_.borderColour, h_.shadowColour, kHighlightDepth, style_);
         drawText(ui_.screen, 8 * (p.col - 1), 16 * p.row - 16, title, h_.selectedColour,
                  h_.selectedBackground);
-        drawText(ui_.screen, 0, 464, fit(items_[k].help, 80), h_.helpColour, h_.helpBackground);
+        drawHelpLine(ui_.screen, items_[k].help, h_.helpColour, h_.helpBackground);
     }
 
     void unhighlight(int k) const {

@@ -61,13 +61,13 @@ void messageBox(Ui& ui, const std::string& message, const std::string& prompt,
 
     drawLabelBox(s, message, style.row, col, style.fillColour, style.borderColour,
                  style.shadowColour, style.textColour, style.depth);
-    drawText(s, 0, 464, fit(prompt, 80), style.promptColour, style.promptBackground);
+    drawHelpLine(s, prompt, style.promptColour, style.promptBackground);
 
     ui.waitKey();  // any key, consumed
 
     s.putRect(under, r.x1, r.y1);
     under.release();
-    drawText(s, 0, 464, std::string(80, ' '), style.promptColour, style.promptBackground);
+    drawHelpLine(s, "", style.promptColour, style.promptBackground);
 }
 
 void showMessage(Ui& ui, const std::string& message) {
