@@ -55,7 +55,7 @@ install: build
 	cmake --install $(BUILD)
 
 format:
-	find core files analysis graphs toolkit vga setup platform tests tools bench \
+	find app core files analysis graphs toolkit vga setup platform tests tools bench \
 	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:

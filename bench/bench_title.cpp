@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/image.h"
 #include "core/menus.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/state.h"
 #include "vga/screen.h"
 

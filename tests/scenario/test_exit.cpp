@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/exit.h"
+#include "app/exit.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"

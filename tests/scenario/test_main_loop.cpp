@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"

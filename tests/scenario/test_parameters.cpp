@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/parameters.h"
+#include "app/parameters.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"

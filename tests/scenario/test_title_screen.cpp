@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "tests/support/harness.h"
 #include "vga/cp437.h"
 

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/menus.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/key_script.h"
 #include "tests/support/frames.h"
 #include "vga/screen_text.h"

@@ -1,7 +1,7 @@
 // The Parámetros commands: the six numeric parameters, each entered in a
 // small titled box and checked against its range, and the choice of the
 // abscissa of the spectra.
-#include "core/parameters.h"
+#include "app/parameters.h"
 
 #include "core/numtext.h"
 #include "toolkit/entry_field.h"

@@ -1,5 +1,5 @@
 // The exit question of the main menu.
-#include "core/exit.h"
+#include "app/exit.h"
 
 #include "toolkit/menu.h"
 #include "toolkit/message_box.h"

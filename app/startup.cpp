@@ -1,7 +1,7 @@
 // Start-up: fills the program state, reads the configuration, places the
 // title font in the image memory, enters the graphics mode and draws the
 // title screen.
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <filesystem>
 #include <string>

@@ -1,10 +1,10 @@
 // The main loop: the menu bar, the four pull-down menus with their presets,
 // the precondition of every command with its refusal message, and what is
 // redrawn when a menu closes.
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
-#include "core/exit.h"
-#include "core/parameters.h"
+#include "app/exit.h"
+#include "app/parameters.h"
 #include "files/spectrum_reader.h"
 #include "graphs/graph_window.h"
 #include "toolkit/message_box.h"

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "platform/headless.h"
 #include "platform/sdl_window.h"
 

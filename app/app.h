@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/state.h"
 #include "platform/key_script.h"
 #include "toolkit/ui.h"

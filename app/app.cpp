@@ -1,6 +1,6 @@
 // The program as a whole: start-up, the main loop, and the snapshots a run
 // writes (screenshot, screen text, state).
-#include "core/app.h"
+#include "app/app.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "core/state_json.h"
 #include "platform/png_writer.h"
 #include "vga/screen_text.h"
