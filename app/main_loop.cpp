@@ -103,7 +103,7 @@ void grabar(ProgramState& st, toolkit::Ui& ui) {
 // After the Fichero menu: a spectrum read while no graph is shown opens the
 // graph window on the raw spectra, with every derived result marked as not
 // computed.
-void openSpectraWindow(ProgramState& st, vga::Screen& s) {
+void openSpectraWindow(ProgramState& st, toolkit::Ui& ui) {
     if (!anyLoaded(st) || st.graphState != GRAPH_NONE) return;
     st.graphState = GRAPH_SPECTRA;
     st.transmissionDone = 0;
@@ -111,8 +111,8 @@ void openSpectraWindow(ProgramState& st, vga::Screen& s) {
     st.lambdaLawDone = 0;
     st.derivativeDone = 0;
     st.plotFrame = PlotFrame{};
-    s.fillRect(1, 51, 638, 463, 0);
-    graphs::drawGraphWindow(st, s);
+    ui.screen.fillRect(1, 51, 638, 463, 0);
+    graphs::drawGraphWindow(st, ui);
 }
 
 void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
@@ -133,7 +133,7 @@ void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
     }
     toolkit::restoreAndRelease(s, st.saveBuffer1);
     m.ficheroMem.current = 1;
-    openSpectraWindow(st, s);
+    openSpectraWindow(st, ui);
 }
 
 // --- Parámetros, Gráficos, Calcular -------------------------------------------
@@ -182,7 +182,7 @@ void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
     if (st.graphState != GRAPH_NONE &&
         (st.graphState != graphBefore || st.abscissaMode != abscissaBefore)) {
         graphs::initLimits(st);
-        graphs::drawGraphWindow(st, ui.screen);
+        graphs::drawGraphWindow(st, ui);
     }
 }
 

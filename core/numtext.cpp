@@ -186,4 +186,9 @@ bool roundToSingle(double v, float& out) {
     return true;
 }
 
+// Rounded display comes with the graph window.
+void roundToText(float& value, int, int, std::string& text, std::string_view) {
+    text = singleToText(value);
+}
+
 }  // namespace core

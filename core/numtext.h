@@ -23,4 +23,10 @@ std::optional<double> tryParseNumber(std::string_view text);
 // not a number or rounds beyond the single range.
 bool roundToSingle(double v, float& out);
 
+// value rounded for display: text receives its text and value the number
+// the text denotes. mode "D" rounds down, "E" up, anything else to the
+// nearest. digits counts decimals for values of 1 and above and
+// significant digits below 1; width guides the number of decimals.
+void roundToText(float& value, int width, int digits, std::string& text, std::string_view mode);
+
 }  // namespace core

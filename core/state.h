@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ constexpr int maxSpectrumPoints = pointCapacity - 1;  // 609
 
 // Indexes 0..610; index 0 is never used, points are 1..count.
 using PointArray = std::array<float, pointCapacity + 1>;
+
+// A computed point whose arithmetic failed holds no value: a quiet NaN.
+// Plotting skips it (breaking the line), and limits, work lists, fits and
+// results files leave it out.
+constexpr float noValue = std::numeric_limits<float>::quiet_NaN();
+inline bool hasValue(float v) {
+    return v == v;
+}
 
 enum GraphState : std::int16_t {
     GRAPH_NONE = 0,

@@ -1,0 +1,25 @@
+// Curves and point markers on the plot area.
+#pragma once
+
+#include <cstdint>
+
+#include "core/state.h"
+#include "vga/screen.h"
+
+namespace graphs {
+
+// Draws points 1..n of (x, y) inside the window limits, mapped onto the
+// pixel rectangle; a point outside the limits (or without a value) is not
+// drawn and breaks the line. Inverted limits are put in order in the
+// caller's variables first; error becomes 1 (nothing drawn) when the window
+// is empty, else 0. code: 0 line, 1..14 (wrapping above) markers, -1 dot,
+// -2..-100 dashed line with markers, below -100 nothing.
+void plotSeries(vga::Screen& s, float& xMin, float& xMax, float& yMin, float& yMax, int left,
+                int right, int top, int bottom, const core::PointArray& x,
+                const core::PointArray& y, int n, int markerSize, int colour, int code,
+                std::int16_t& error);
+
+// One marker of the given code around pixel (x, y), half-size markerSize.
+void drawMarker(vga::Screen& s, int code, int colour, int x, int y, int markerSize);
+
+}  // namespace graphs
