@@ -11,7 +11,7 @@ CMAKE_ARGS ?=
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
-TEST_DEPS  = xvfb xauth xdotool imagemagick
+TEST_DEPS  = xvfb xauth xdotool imagemagick python3
 
 .PHONY: run test build build-asan deps test-deps install format clean
 
