@@ -3,17 +3,28 @@
 #   make test   build and run every test, normally and under ASan + UBSan
 # Both install the Debian packages they need when missing (apt-get; through
 # sudo when not root).
+#   make fuzz   build the fuzz targets (clang, libFuzzer) and run each for
+#               FUZZ_SECONDS (default 180)
+#   make monkey random keys through the whole program under the sanitizers,
+#               MONKEY_KEYS keys (default 2000000) over MONKEY_SEEDS
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+FUZZ_SECONDS      ?= 180
+FUZZ_TEST_SECONDS ?= 5
+MONKEY_KEYS       ?= 2000000
+MONKEY_SEEDS      ?= 1..40
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
 TEST_DEPS  = xvfb xauth xdotool imagemagick python3
+FUZZ_DEPS  = clang libclang-rt-14-dev llvm
 
-.PHONY: run test build build-asan deps test-deps install format clean
+.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps fuzz monkey install format \
+        clean
 
 define apt_install
 	@missing=""; for p in $(1); do \
@@ -33,6 +44,9 @@ deps:
 test-deps: deps
 	$(call apt_install,$(TEST_DEPS))
 
+fuzz-deps: deps
+	$(call apt_install,$(FUZZ_DEPS))
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,15 +55,36 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVANO_SANITIZE=ON -DKELVANO_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The fuzz targets: clang with libFuzzer, AddressSanitizer and UBSan.
+build-fuzz: fuzz-deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_FUZZ=ON \
+	  -DKELVANO_SANITIZE=ON -DKELVANO_TESTS=OFF -DKELVANO_BENCHMARKS=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
 run: build
 	$(BUILD)/kelvano --drive-c $(BUILD)/demo
 
-test: test-deps build build-asan
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Every test twice, then a short pass of each fuzz target on its corpus.
+# (The short monkey pass is one of the tests.)
+test: test-deps build build-asan build-fuzz
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
+
+fuzz: build-fuzz
+	tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# MONKEY_KEYS in all, spread evenly over the seeds FIRST..LAST.
+monkey: build-asan
+	@first=$${MONKEY_SEEDS%%..*}; last=$${MONKEY_SEEDS##*..}; \
+	per=$$(( ($(MONKEY_KEYS) + last - first) / (last - first + 1) )); \
+	echo "monkey: seeds $(MONKEY_SEEDS), $$per keys each, under ASan + UBSan"; \
+	$(SANITIZER_ENV) $(ASAN_BUILD)/tests/monkey/kelvano_monkey --seeds $(MONKEY_SEEDS) \
+	  --keys $$per --work $(ASAN_BUILD)/monkey
 
 install: build
 	cmake --install $(BUILD)
@@ -59,4 +94,4 @@ format:
 	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
