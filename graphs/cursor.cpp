@@ -24,9 +24,14 @@ constexpr int kAllPlanes = 0x0F;
 constexpr int kReadoutLength = 22;
 constexpr int kStartStep = 8;
 
-// Extended key codes.
-constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kPgUp = 73, kPgDn = 81,
-              kCtrlLeft = 115, kCtrlRight = 116;
+using platform::key::kCtrlLeft;
+using platform::key::kCtrlRight;
+using platform::key::kDown;
+using platform::key::kLeft;
+using platform::key::kPgDn;
+using platform::key::kPgUp;
+using platform::key::kRight;
+using platform::key::kUp;
 
 // Puts the write mask back to all planes however the loop ends (also when
 // the run is ended from a key poll).
@@ -48,7 +53,7 @@ bool orderedAndOpen(core::WindowLimits& w) {
 
 bool ends(const std::string& key) {
     const int c = toolkit::ordinaryCode(key);
-    return c == 13 || c == 27;
+    return c == platform::key::kReturn || c == platform::key::kEsc;
 }
 
 // A digit key 1..9 sets the step; other keys leave it.
@@ -203,7 +208,7 @@ void adjustLimits(toolkit::Ui& ui, core::WindowLimits& limits, const core::PlotF
     }
     s.setPlaneWriteMask(kAllPlanes);
 
-    if (toolkit::ordinaryCode(key) == 13) {
+    if (toolkit::ordinaryCode(key) == platform::key::kReturn) {
         // All four from the old limits, then stored.
         const core::WindowLimits old = limits;
         limits.xMin = old.xMin + static_cast<float>(l - left) * (old.xMax - old.xMin) /

@@ -17,6 +17,7 @@
 #include "graphs/graph_window.h"
 #include "tests/support/frames.h"
 #include "tests/support/harness.h"
+#include "vga/cp437.h"
 #include "vga/screen.h"
 #include "vga/screen_text.h"
 
@@ -94,6 +95,25 @@ TEST(GraphScenario, BothSpectraUnderTheCombinedTitle) {
     const FilePoints sin = readPoints(kvtest::demoDir() / "MO_SIN.DAT");
     const double top = *std::max_element(sin.rate.begin(), sin.rate.end());
     EXPECT_NEAR(run->st->limits.yMax, top * 1.1, 1e-2);
+}
+
+TEST(GraphScenario, AbscissaChangeRefitsAZoomedWindowAndRedrawsIt) {
+    auto run = kvtest::runScript(kvtest::demoDir(),
+                                 "F{enter}{enter}MO_ZR.DAT{enter}S"
+                                 "GV{enter}"
+                                 "PbA");
+    ASSERT_EQ(run->st->abscissaMode, core::ABSCISSA_ANGLE);
+    const FilePoints p = readPoints(kvtest::demoDir() / "MO_ZR.DAT");
+    const double a0 = p.angle.front(), a1 = p.angle.back();
+    const double xMin = a0 - (a1 - a0) / 50;
+    EXPECT_NEAR(run->st->limits.xMin, xMin, 1e-4);
+    EXPECT_NEAR(run->st->limits.xMax, a1 + (a1 - xMin) / 50, 1e-4);
+    EXPECT_EQ(run->st->limits.yMin, 0);
+    // The x title of the angle abscissa is on the screen.
+    bool found = false;
+    for (int x = 0; x < 560 && !found; ++x)
+        found = kvtest::textAt(*run->screen, x, 412, vga::cp("ángulo(º)"), 14, 7);
+    EXPECT_TRUE(found);
 }
 
 // --- the Gráficos menu on prepared states -----------------------------------
