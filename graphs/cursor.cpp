@@ -209,16 +209,19 @@ void adjustLimits(toolkit::Ui& ui, core::WindowLimits& limits, const core::PlotF
     s.setPlaneWriteMask(kAllPlanes);
 
     if (toolkit::ordinaryCode(key) == platform::key::kReturn) {
-        // All four from the old limits, then stored.
+        // All four from the old limits, then stored. Worked out in double
+        // precision: the rectangle lies inside the window, so the new limits
+        // fit a single even where the width of the old range does not.
         const core::WindowLimits old = limits;
-        limits.xMin = old.xMin + static_cast<float>(l - left) * (old.xMax - old.xMin) /
-                                     static_cast<float>(right - left);
-        limits.xMax = old.xMin + static_cast<float>(r - left) * (old.xMax - old.xMin) /
-                                     static_cast<float>(right - left);
-        limits.yMax = old.yMin + static_cast<float>(bottom - t) * (old.yMax - old.yMin) /
-                                     static_cast<float>(bottom - top);
-        limits.yMin = old.yMin + static_cast<float>(bottom - b) * (old.yMax - old.yMin) /
-                                     static_cast<float>(bottom - top);
+        const double dx = static_cast<double>(old.xMax) - old.xMin;
+        const double dy = static_cast<double>(old.yMax) - old.yMin;
+        const auto along = [](float from, int pixels, double range, int span) {
+            return static_cast<float>(from + pixels * range / span);
+        };
+        limits.xMin = along(old.xMin, l - left, dx, right - left);
+        limits.xMax = along(old.xMin, r - left, dx, right - left);
+        limits.yMax = along(old.yMin, bottom - t, dy, bottom - top);
+        limits.yMin = along(old.yMin, bottom - b, dy, bottom - top);
         return;
     }
     // Esc: the rectangle off again, the limits as they were.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/numtext.h"
 #include "graphs/axes.h"
 #include "graphs/plot.h"
 #include "toolkit/text.h"
@@ -275,11 +276,19 @@ void initLimits(ProgramState& st) {
 
     // Margins, each from the values already changed: about 2 % on either
     // side of x; the spectra and the transmission start at 0, the other
-    // graphs get a fifteenth of their range below; a tenth above.
-    xMin = xMin - std::fabs(xMax - xMin) / 50;
-    yMin = state > core::GRAPH_TRANSMISSION ? yMin - std::fabs(yMax - yMin) / 15 : 0;
-    xMax = xMax + std::fabs(xMax - xMin) / 50;
-    yMax = yMax + std::fabs(yMax - yMin) / 10;
+    // graphs get a fifteenth of their range below; a tenth above. They are
+    // worked out in double precision, and a margin that takes a limit
+    // beyond the single range is left out (the limit keeps its value), so
+    // that data near the ends of that range still give finite limits.
+    const auto widen = [](float& limit, double by) { core::roundToSingle(limit + by, limit); };
+    widen(xMin, -std::fabs(static_cast<double>(xMax) - xMin) / 50);
+    if (state > core::GRAPH_TRANSMISSION) {
+        widen(yMin, -std::fabs(static_cast<double>(yMax) - yMin) / 15);
+    } else {
+        yMin = 0;
+    }
+    widen(xMax, std::fabs(static_cast<double>(xMax) - xMin) / 50);
+    widen(yMax, std::fabs(static_cast<double>(yMax) - yMin) / 10);
     st.limits = core::WindowLimits{xMin, xMax, yMin, yMax};
 }
 

@@ -158,6 +158,21 @@ TEST(AdjustLimits, ReturnAtOnceZoomsToTheMiddleHalf) {
     EXPECT_EQ(o.s->planeWriteMask(), 0x0F);
 }
 
+TEST(AdjustLimits, ZoomIntoARangeWiderThanASingleHolds) {
+    // Ranges of 6.24e38 and 3.3e38 (data at the ends of the single range):
+    // the middle half is x -3.12e38 + 0.25 and 0.75 times 6.24e38, y 77/310
+    // and 233/310 of 3.3e38, all finite.
+    Overlay o;
+    o.limits = core::WindowLimits{-3.12e38f, 3.12e38f, 0, 3.3e38f};
+    o.keys({"enter"});
+    o.rectangle();
+    EXPECT_EQ(o.error, 0);
+    EXPECT_FLOAT_EQ(o.limits.xMin, -1.56e38f);
+    EXPECT_FLOAT_EQ(o.limits.xMax, 1.56e38f);
+    EXPECT_FLOAT_EQ(o.limits.yMin, 8.196774e37f);
+    EXPECT_FLOAT_EQ(o.limits.yMax, 2.480323e38f);
+}
+
 TEST(AdjustLimits, EachKeyMovesItsEdge) {
     struct Case {
         const char* key;

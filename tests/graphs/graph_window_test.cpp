@@ -348,6 +348,26 @@ TEST(InitLimits, MarginsOfEveryGraphKind) {
              fill(st.store.derivValue, {-5, 10, 0});
          },
          29, 81.02f, -6, 11.6f},
+        // Data at the ends of the single range keep finite limits: the
+        // margins are worked out beyond single precision (x: -3e38 - 6e38 /
+        // 50, 3e38 + 6.12e38 / 50), and one that does not fit a single is
+        // left out (y: 3.3e38 + 3.3e37).
+        {"x across the whole single range",
+         [](ProgramState& st) {
+             st.unattLoaded = 1;
+             st.unattCount = 2;
+             fill(st.store.unattLambda, {-3e38f, 3e38f});
+             fill(st.store.unattRate, {1, 2});
+         },
+         -3.12e38f, 3.1224e38f, 0, 2.2f},
+        {"rates at the top of the single range",
+         [](ProgramState& st) {
+             st.unattLoaded = 1;
+             st.unattCount = 3;
+             fill(st.store.unattLambda, {10, 11, 12});
+             fill(st.store.unattRate, {3.2e38f, 1, 3.3e38f});
+         },
+         9.96f, 12.0408f, 0, 3.3e38f},
         {"derivative against angle",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_DERIVATIVE;
