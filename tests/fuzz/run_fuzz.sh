@@ -34,7 +34,8 @@ fi
 # whole 16-bit image length, a few lines elsewhere.
 max_len() {
     case $1 in
-        spectrum | xry) echo 16384 ;;
+        spectrum) echo 16384 ;;
+        xry) echo 36000 ;;
         image) echo 20000 ;;
         *) echo 4096 ;;
     esac

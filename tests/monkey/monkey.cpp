@@ -11,8 +11,9 @@
 // it is started again on the same drive. After every key the state must
 // hold (counts within their bounds, flags consistent with the graph shown,
 // finite limits whenever a graph is drawn); drive C: may only hold new or
-// changed files whose names were on the screen when Return was pressed;
-// and the program must ask for the next key within a bound of time.
+// changed files whose names were on the screen when Return was pressed (or
+// a new KELVnnnn.PNG after F12), and nothing disappears from it; and the
+// program must ask for the next key within a bound of time.
 //
 // A broken rule stops the run with the seed and the key number, and writes
 // the keys of that run as a key script for kelvano --keys.
@@ -71,7 +72,8 @@ const char* const kNames[] = {
     "C:MO_ZR.DAT", "..\\MO_ZR.DAT", "\\MO_SIN.DAT", "DATOS\\X.DAT", "DATOS\\",  "B01.DAT",
     "B02.DAT",     "B03.DAT",       "B04.DAT",      "B05.DAT",      "B06.DAT",  "B07.DAT",
     "REAL1.DAT",   "REAL2.DAT",     "KELVANO.CNF",  "RES.TXT",      "R1.DAT",   "ABCDEFGHIJKLMNOP",
-    " ",           "*.DAT",         "CON",          "NUL.DAT",
+    " ",           "*.DAT",         "CON",          "NUL.DAT",      "X1.XRY",   "X2.XRY",
+    "X9.XRY",      "X44.XRY",       "BIG.DAT",      "WIDE.DAT",
 };
 // Numbers typed in parameter fields: in and out of range, malformed.
 const char* const kNumbers[] = {
@@ -130,7 +132,16 @@ class KeyStream {
         if (r < 74) return ordinary(below(2) ? 'a' + below(26) : 'A' + below(26));
         if (r < 75) return ordinary(1 + below(255));
         if (r < 76) {
-            return below(2) ? extended(below(256)) : extended(platform::key::kF1 + below(10));
+            switch (below(4)) {
+                case 0:
+                    return extended(below(256));
+                case 1:
+                    return extended(platform::key::kF1 + below(10));
+                case 2:
+                    return extended(platform::key::kF11);
+                default:
+                    return extended(platform::key::kF12);  // a picture of the screen
+            }
         }
         if (r < 84) {
             // A name, sometimes over a cleared field; mostly with Return.
@@ -266,6 +277,15 @@ Listing listDrive(const fs::path& root) {
     return l;
 }
 
+// KELV0001.PNG .. KELV9999.PNG
+bool isPictureName(const std::string& upperName) {
+    if (upperName.size() != 12 || upperName.compare(0, 4, "KELV") != 0 ||
+        upperName.compare(8, 4, ".PNG") != 0)
+        return false;
+    return std::all_of(upperName.begin() + 4, upperName.begin() + 8,
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -273,8 +293,10 @@ std::string upper(std::string s) {
 }
 
 // A fresh copy of the demo folder, the broken spectra of the reader's cases
-// as B01.DAT.., two measured spectra, and a folder.
-void makeDrive(const fs::path& drive, const fs::path& demo, const fs::path& corpus) {
+// as B01.DAT.., measured spectra and measurement files, spectra with values
+// at the ends of the single range, and a folder.
+void makeDrive(const fs::path& drive, const fs::path& demo, const fs::path& corpus,
+               const fs::path& xryCorpus) {
     fs::remove_all(drive);
     fs::create_directories(drive / "DATOS");
     fs::copy(demo, drive, fs::copy_options::recursive);
@@ -290,6 +312,12 @@ void makeDrive(const fs::path& drive, const fs::path& demo, const fs::path& corp
     fs::copy_file(corpus / "real-mo-nacl-35kv.dat", drive / "REAL1.DAT");
     fs::copy_file(corpus / "real-cu-lif-35kv-zr-absorber.dat", drive / "REAL2.DAT");
     fs::copy_file(demo / "MO_ZR.DAT", drive / "DATOS" / "MO_ZR.DAT");
+    fs::copy_file(xryCorpus / "real-mo-nacl-30kv-1series-2d564.xry", drive / "X1.XRY");
+    fs::copy_file(xryCorpus / "real-mo-absorbers-21kv-2series-7pt.xry", drive / "X2.XRY");
+    fs::copy_file(xryCorpus / "real-mo-nacl-22to35kv-9series-duanehunt.xry", drive / "X9.XRY");
+    fs::copy_file(xryCorpus / "real-mo-nacl-30kv-44series-fixed-angle.xry", drive / "X44.XRY");
+    std::ofstream(drive / "BIG.DAT") << "10 3.2E+38 50\r\n11 1 51\r\n12 3.3E+38 52\r\n";
+    std::ofstream(drive / "WIDE.DAT") << "-3E+38 1 -3E+38\r\n3E+38 2 3E+38\r\n";
 }
 
 // --- the run ---------------------------------------------------------------------
@@ -299,7 +327,7 @@ struct Options {
     long keys = 20000;       // per seed
     double gapSeconds = 20;  // most time allowed between two key requests
     fs::path demo = fs::path(KV_BINARY_DIR) / "demo";
-    fs::path corpus = fs::path(KV_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "spectrum";
+    fs::path corpus = fs::path(KV_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     fs::path work = fs::temp_directory_path() / "kelvano-monkey";
     bool quiet = false;
 };
@@ -322,7 +350,7 @@ class Monkey : public platform::Platform {
 
     void run() {
         drive_ = o_.work / ("seed-" + std::to_string(seed_));
-        makeDrive(drive_, o_.demo, o_.corpus);
+        makeDrive(drive_, o_.demo, o_.corpus / "spectrum", o_.corpus / "xry");
         listing_ = listDrive(drive_);
 
         std::thread watchdog([this] { watch(); });
@@ -367,6 +395,7 @@ class Monkey : public platform::Platform {
             filesDue_ = true;
         } else if (isFunctionKey(a.key)) {
             filesDue_ = true;
+            if (a.key == platform::extendedKey(platform::key::kF12)) picturesDue_ = true;
         }
         if (a.key.empty()) clock_ += a.seconds;
         {
@@ -498,6 +527,8 @@ class Monkey : public platform::Platform {
     // of the last Returns (a name typed in a dialog); nothing disappears.
     void checkFiles() {
         filesDue_ = false;
+        const bool pictures = picturesDue_;
+        picturesDue_ = false;
         const Listing now = listDrive(drive_);
         for (const auto& [path, entry] : listing_) {
             if (!now.count(path)) fail("the file " + path + " disappeared from drive C:");
@@ -506,6 +537,8 @@ class Monkey : public platform::Platform {
             auto was = listing_.find(path);
             if (was != listing_.end() && was->second == entry) continue;
             const std::string name = upper(fs::path(path).filename().string());
+            // F12 saves the screen under the next free KELVnnnn.PNG.
+            if (was == listing_.end() && pictures && isPictureName(name)) continue;
             const bool named = std::any_of(screens_.begin(), screens_.end(), [&](const auto& t) {
                 return upper(vga::screenText(*t)).find(name) != std::string::npos;
             });
@@ -576,7 +609,7 @@ class Monkey : public platform::Platform {
     std::deque<Action> prefix_;
     bool startPending_ = false;
     std::deque<std::unique_ptr<vga::Screen>> screens_;
-    bool filesDue_ = false;
+    bool filesDue_ = false, picturesDue_ = false;
     double clock_ = 0;
     long sent_ = 0, sessions_ = 0, checks_ = 0;
 
