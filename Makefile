@@ -78,13 +78,12 @@ test: test-deps build build-asan build-fuzz
 fuzz: build-fuzz
 	tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# MONKEY_KEYS in all, spread evenly over the seeds FIRST..LAST.
-monkey: build-asan
-	@first=$${MONKEY_SEEDS%%..*}; last=$${MONKEY_SEEDS##*..}; \
-	per=$$(( ($(MONKEY_KEYS) + last - first) / (last - first + 1) )); \
-	echo "monkey: seeds $(MONKEY_SEEDS), $$per keys each, under ASan + UBSan"; \
-	$(SANITIZER_ENV) $(ASAN_BUILD)/tests/monkey/kelvano_monkey --seeds $(MONKEY_SEEDS) \
-	  --keys $$per --work $(ASAN_BUILD)/monkey
+# MONKEY_KEYS in all over the seeds MONKEY_SEEDS, JOBS processes side by
+# side, in the optimised build of the fuzz targets (ASan + UBSan).
+monkey: build-fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kelvano_monkey
+	$(SANITIZER_ENV) tests/monkey/run_monkey.sh $(FUZZ_BUILD)/tests/monkey/kelvano_monkey \
+	  $(MONKEY_SEEDS) $(MONKEY_KEYS) $(JOBS) $(FUZZ_BUILD)/monkey
 
 install: build
 	cmake --install $(BUILD)

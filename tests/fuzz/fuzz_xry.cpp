@@ -17,8 +17,10 @@
 #include "tests/fuzz/leer_read.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The first line is always XR01 itself (a file of the corpus has it).
     std::string bytes(kvfuzz::asText(data, size));
-    if (bytes.substr(0, 4) != "XR01") bytes = "XR01\r\n" + bytes;
+    if (bytes.rfind("XR01\r\n", 0) != 0 && bytes.rfind("XR01\n", 0) != 0)
+        bytes = "XR01\r\n" + bytes;
 
     const int pick = size == 0 ? 1 : data[size - 1] % 10;
     std::deque<std::string> seriesKeys;
