@@ -12,6 +12,8 @@
 // gives zero.
 #include "core/numtext.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -186,9 +188,107 @@ bool roundToSingle(double v, float& out) {
     return true;
 }
 
-// Rounded display comes with the graph window.
-void roundToText(float& value, int, int, std::string& text, std::string_view) {
-    text = singleToText(value);
+namespace {
+
+std::string withoutLeadingBlank(const std::string& t) {
+    return !t.empty() && t[0] == ' ' ? t.substr(1) : t;
+}
+
+// x rounded with the factor f (10^decimals): down, up, or to the nearest
+// with halves away from zero. The products are formed in extended
+// precision, so a single stored slightly above its decimal text (0.001 is
+// 0.0010000000475) rounds up once more.
+long double roundWith(long double x, long double f, char mode, int sign) {
+    if (mode == 'D') return std::floor(x * f) / f;
+    if (mode == 'E') {
+        long double o = std::trunc(x * f);
+        if (std::fabs(o) < std::fabs(x) * f && sign == 1) o += 1;
+        return o / f;
+    }
+    return sign * std::floor(std::fabs(x) * f + 0.5L) / f;
+}
+
+long double powerOfTen(int d) {
+    long double f = 1;
+    for (int i = 0; i < d; ++i) f *= 10;
+    return f;
+}
+
+// The decimal factor of a value below 1 whose text t is "0." and digits
+// (or "00" for zero): digits counts significant digits, and the last one
+// kept may not lie beyond position width of the text.
+long double factorBelowOne(const std::string& t, int width, int digits) {
+    int pointPos = 0, count = 0, last = 0;
+    bool started = false;
+    for (int i = 1; i <= static_cast<int>(t.size()); ++i) {
+        const char c = t[static_cast<std::size_t>(i - 1)];
+        if (c == '.') {
+            pointPos = i;
+        } else if (isDigit(c) && (started || c != '0')) {
+            started = true;
+            ++count;
+            last = i;
+            if (count == digits) break;
+        }
+    }
+    if (count < digits) last += digits - count;
+    if (last > width) last = width;
+    return pointPos < last ? powerOfTen(last - pointPos) : 1.0L;
+}
+
+}  // namespace
+
+void roundToText(float& value, int width, int digits, std::string& text, std::string_view mode) {
+    const char m =
+        mode.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(mode[0])));
+    if (!std::isfinite(value)) {  // never from the callers' data; shown as it is
+        text = withoutLeadingBlank(singleToText(value));
+        return;
+    }
+    const int sign = value < 0 ? -1 : 1;
+    const float magnitude = std::fabs(value);
+    std::string t = singleToText(value);
+    if (value >= 0) t = withoutLeadingBlank(t);
+    if (magnitude < 1) t = "0" + withoutLeadingBlank(singleToText(magnitude));
+
+    const int k = std::max(static_cast<int>(t.size()) - 3, 1);
+    if (static_cast<std::size_t>(k) <= t.size() && t[static_cast<std::size_t>(k - 1)] == 'E') {
+        // Exponent form: the mantissa keeps as many decimals as the width
+        // leaves beside "d.E+x" (and the sign), at most digits.
+        int d = sign == 1 ? width - 6 : width - 7;
+        d = std::clamp(d, 0, std::max(digits, 0));
+        const long double f = powerOfTen(d);
+        long double mantissa =
+            parseNumber(std::string_view(t).substr(0, static_cast<std::size_t>(k - 1)));
+        if (sign == -1 && mantissa > 0) mantissa = -mantissa;
+        long exponent =
+            std::lround(parseNumber(std::string_view(t).substr(static_cast<std::size_t>(k))));
+        long double o = roundWith(mantissa, f, m, sign);
+        if (std::fabs(o) == 10) {
+            o /= 10;
+            ++exponent;
+        }
+        std::string e = intToText(exponent);
+        if (e[0] == ' ') e[0] = '+';
+        t = withoutLeadingBlank(singleToText(static_cast<float>(o))) + "E" + e;
+    } else {
+        long double f;
+        if (magnitude >= 1) {
+            // Decimals: at most digits, and no more than the width leaves
+            // after the integer part.
+            const std::size_t dot = t.find('.');
+            const int pointPos = dot == std::string::npos ? 0 : static_cast<int>(dot) + 1;
+            int d = width > pointPos ? width - pointPos : 0;
+            if (d > digits) d = digits;
+            f = powerOfTen(d);
+        } else {
+            f = factorBelowOne(t, width, digits);
+        }
+        const long double o = roundWith(value, f, m, sign);
+        t = withoutLeadingBlank(singleToText(static_cast<float>(o)));
+    }
+    value = static_cast<float>(parseNumber(t));
+    text = t;
 }
 
 }  // namespace core

@@ -145,4 +145,66 @@ TEST(ParseNumber, TellsNumberFromNoNumber) {
     EXPECT_EQ(*core::tryParseNumber("0"), 0.0);
 }
 
+// Expected texts worked out by hand from the rounding rules: decimals for
+// values of 1 and above, significant digits below 1, the width limiting
+// both, and the exponent form keeping width - 6 (or - 7) mantissa decimals.
+TEST(RoundToText, Table) {
+    struct Case {
+        float value;
+        int width, digits;
+        const char* mode;
+        const char* text;
+        float rounded;  // the value the text denotes
+    };
+    const Case cases[] = {
+        // the axes: 0 to 1000 on four x positions, 0 to 0.87 on the y axis
+        {0.0f, 9, 2, "e", "0", 0.0f},
+        {1000.0f / 3.0f, 9, 2, "r", "333.33", 333.33f},
+        {2000.0f / 3.0f, 9, 2, "r", "666.67", 666.67f},
+        {1000.0f, 9, 2, "d", "1000", 1000.0f},
+        {0.0f, 9, 1, "e", "0", 0.0f},
+        {0.29f, 9, 1, "r", ".3", 0.3f},
+        {0.58f, 9, 1, "r", ".6", 0.6f},
+        {0.87f, 9, 1, "d", ".8", 0.8f},
+        // a single stored above its decimal text goes up once more
+        {0.001f, 9, 1, "E", ".002", 0.002f},
+        // halves
+        {2.5f, 9, 0, "r", "3", 3.0f},
+        {2.5f, 9, 0, "D", "2", 2.0f},
+        {-2.5f, 9, 0, "E", "-2", -2.0f},
+        {-2.5f, 9, 0, "r", "-3", -3.0f},
+        {-333.3333f, 9, 2, "D", "-333.34", -333.34f},
+        // the cursor read-out
+        {71.0734f, 7, 2, "E", "71.08", 71.08f},
+        {1234.5678f, 7, 2, "E", "1234.57", 1234.57f},
+        // the width leaves fewer decimals than digits
+        {12345.678f, 7, 2, "r", "12345.7", 12345.7f},
+        {0.001234f, 4, 3, "r", "0", 0.0f},
+        // below 1: significant digits, zeros added when the text is short
+        {0.25f, 9, 2, "r", ".25", 0.25f},
+        {0.5f, 9, 3, "r", ".5", 0.5f},
+        {0.0123456f, 9, 2, "r", ".012", 0.012f},
+        {-0.0123456f, 9, 2, "D", "-.013", -0.013f},
+        // narrow ranges: the ends round away from the range
+        {1.001f, 9, 2, "e", "1.01", 1.01f},
+        {1.004f, 9, 2, "d", "1", 1.0f},
+        // exponent form
+        {-0.000123456f, 9, 1, "e", "-1.2E-4", -0.00012f},
+        {12345678.0f, 9, 2, "r", "1.23E+7", 1.23e7f},
+        {-0.0000451234f, 9, 1, "r", "-4.5E-5", -0.000045f},
+        {0.00009996f, 9, 1, "r", "1E-4", 0.0001f},     // 9.996 rounds to 10
+        {-0.00009996f, 9, 1, "D", "-1E-4", -0.0001f},  // down to -10
+        {0.00009996f, 9, 1, "d", "9.9E-5", 0.000099f},
+        {3.4e38f, 9, 2, "E", "3.4E+38", 3.4e38f},
+        {1.5e-30f, 6, 2, "r", "2E-30", 2e-30f},  // no room for decimals
+    };
+    for (const Case& c : cases) {
+        float v = c.value;
+        std::string text;
+        core::roundToText(v, c.width, c.digits, text, c.mode);
+        EXPECT_EQ(text, c.text) << "value " << c.value << " mode " << c.mode;
+        EXPECT_FLOAT_EQ(v, c.rounded) << "value " << c.value << " mode " << c.mode;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,22 @@ inline bool samePixels(const vga::Screen& a, const vga::Screen& b) {
 inline void fillPattern(vga::Screen& s) {
     for (int y = 0; y < vga::kHeight; ++y)
         for (int x = 0; x < vga::kWidth; ++x) s.fillRect(x, y, x, y, (x + 3 * y) % 16);
+}
+
+// True when the text (CP437) stands at (x, y) in the built-in 8 x 16 font:
+// every pixel of every cell is fg where the glyph has a bit, bg elsewhere.
+inline bool textAt(const vga::Screen& s, int x, int y, const std::string& text, int fg, int bg) {
+    const std::uint8_t* font = s.fontTable();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::uint8_t* glyph = font + 16 * static_cast<unsigned char>(text[i]);
+        for (int row = 0; row < 16; ++row)
+            for (int col = 0; col < 8; ++col) {
+                const bool on = (glyph[row] & (0x80 >> col)) != 0;
+                if (s.pixel(x + 8 * static_cast<int>(i) + col, y + row) != (on ? fg : bg))
+                    return false;
+            }
+    }
+    return true;
 }
 
 }  // namespace kvtest
