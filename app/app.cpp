@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/main_loop.h"
+#include "app/screen_picture.h"
 #include "core/state_json.h"
 #include "platform/png_writer.h"
 #include "vga/screen_text.h"
@@ -39,6 +40,7 @@ bool writeAll(const std::string& path, const std::string& bytes, std::string& er
 }  // namespace
 
 void runProgram(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
+    const PictureKey f12(st, ui);
     startUp(st, ui, options);
     runMainLoop(st, ui);
     ui.screen.leaveGraphicsMode();

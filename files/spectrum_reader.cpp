@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "files/xry_dialog.h"
 #include "platform/drive_c.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
@@ -171,14 +172,28 @@ int NumberStream::read(float& value) {
 
 // --- the reader ----------------------------------------------------------------
 
+const char* const kFewPointsMessage = "  Fichero con menos de dos puntos. ";
+
+ReadingBox::ReadingBox(vga::Screen& s) : s_(s) {
+    const std::string reading = vga::cp(" Leyendo....... ");
+    const toolkit::SaveRect r =
+        toolkit::frameSaveRect(9, 29, static_cast<int>(reading.size()) + 2, 1, 7);
+    under_ = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+    x_ = r.x1;
+    y_ = r.y1;
+    toolkit::drawLabelBox(s, reading, 9, 30, 3, 11, 1, 14, 7);
+}
+
+ReadingBox::~ReadingBox() {
+    s_.putRect(under_, x_, y_);
+}
+
 namespace {
 
 const char* const kPrompt = " Introducir el nombre del fichero con el espectro.";
 const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
 const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
 const char* const kManyColumns = "  Fichero con más de tres columnas. ";
-const char* const kFewPoints = "  Fichero con menos de dos puntos. ";
-const char* const kReading = " Leyendo....... ";
 
 // Asks for the name until a file opens or the user presses Esc. Returns
 // false on Esc; otherwise `typed` holds the name and `file` is open.
@@ -207,14 +222,48 @@ bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offe
     }
 }
 
+// The first line of the open file, looked at before the reader is chosen;
+// the bytes taken for it are handed out again ahead of the rest.
+class FirstLine {
+  public:
+    explicit FirstLine(platform::DosFile& file) : file_(file) {
+        while (bytes_.size() < kLook) {
+            const int c = file_.get();
+            if (c == -1) {
+                ended_ = true;
+                break;
+            }
+            bytes_.push_back(static_cast<char>(c));
+            if (c == '\r' || c == '\n') {
+                ended_ = true;
+                break;
+            }
+        }
+    }
+    // The line is XR01 (possibly with trailing blanks).
+    bool isMeasurement() const {
+        std::string_view line(bytes_);
+        if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        return ended_ && isXryMagic(line);
+    }
+    int next() {
+        if (pos_ < bytes_.size()) return static_cast<unsigned char>(bytes_[pos_++]);
+        return file_.get();
+    }
+
+  private:
+    static constexpr std::size_t kLook = 64;
+    platform::DosFile& file_;
+    std::string bytes_;
+    std::size_t pos_ = 0;
+    bool ended_ = false;  // the line end (or the file's end) was seen
+};
+
 // The layout check and the reading of the points from the open file.
 // Returns the number of points held; `failed` is set when a message of the
 // layout check or a read error ended the read.
-int readPoints(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file, SpectrumSlot& slot,
-               bool& failed) {
-    vga::Screen& s = ui.screen;
-    ByteReader in([&file] { return file.get(); });
-
+int readPoints(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform::DosFile& file,
+               SpectrumSlot& slot, bool& failed) {
     // The first data line; when the file ends first, the last line read (or
     // an empty line for an empty file) stands in for it.
     LineLayout first;
@@ -246,11 +295,7 @@ int readPoints(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
     slot.lambda[1] = lambda;
     int held = 1;
 
-    const std::string reading = vga::cp(kReading);
-    const toolkit::SaveRect r =
-        toolkit::frameSaveRect(9, 29, static_cast<int>(reading.size()) + 2, 1, 7);
-    const vga::SavedRect underBox = s.saveRect(r.x1, r.y1, r.x2, r.y2);
-    toolkit::drawLabelBox(s, reading, 9, 30, 3, 11, 1, 14, 7);
+    ReadingBox box(ui.screen);
 
     // The rest is a stream of numbers, three to a point. Blanks and line
     // ends after the last value count as the end of the file.
@@ -280,9 +325,27 @@ int readPoints(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
         core::raiseError(st, ui, file.lastReadError());
         failed = true;
     }
-
-    s.putRect(underBox, r.x1, r.y1);
     return held;
+}
+
+// The text file path: a failed read leaves the spectrum marked as not read.
+bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform::DosFile& file,
+                  SpectrumSlot& slot, const std::string& typed) {
+    bool failed = false;
+    const int held = readPoints(st, ui, in, file, slot, failed);
+    file.close();
+    if (held < 2) {
+        toolkit::showMessage(ui, vga::cp(kFewPointsMessage));
+        failed = true;
+    }
+    if (failed) {
+        slot.loaded = 0;
+        return false;
+    }
+    slot.loaded = 1;
+    slot.count = static_cast<std::int16_t>(held);
+    slot.name = typed;
+    return true;
 }
 
 }  // namespace
@@ -302,22 +365,15 @@ bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot) {
     bool ok = false;
     std::string typed;
     platform::DosFile file;
-    if (askAndOpen(st, ui, slot.name, typed, file)) {
-        bool failed = false;
-        const int held = readPoints(st, ui, file, slot, failed);
-        file.close();
-        if (held < 2) {
-            toolkit::showMessage(ui, vga::cp(kFewPoints));
-            failed = true;
-        }
-        if (failed) {
-            slot.loaded = 0;
+    if (askAndOpen(st, ui, offeredName(slot.name), typed, file)) {
+        FirstLine head(file);
+        ByteReader in([&head] { return head.next(); });
+        if (head.isMeasurement()) {
+            ok = readMeasurement(st, ui, in, file, slot, typed) == ReadOutcome::Read;
         } else {
-            slot.loaded = 1;
-            slot.count = static_cast<std::int16_t>(held);
-            slot.name = typed;
-            ok = true;
+            ok = readTextFile(st, ui, in, file, slot, typed);
         }
+        file.close();
     }
 
     s.putRect(underDialog);

@@ -30,8 +30,27 @@ struct SpectrumSlot {
 SpectrumSlot attenuatedSlot(core::ProgramState& st);
 SpectrumSlot unattenuatedSlot(core::ProgramState& st);
 
-// The name dialog, the layout check and the reading. Returns ok.
+// The name dialog, the layout check and the reading. Returns ok. A file
+// whose first line is XR01 is read as a measurement file (files/xry_dialog.h).
 bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot);
+
+// The message of a file with fewer than two points (UTF-8).
+extern const char* const kFewPointsMessage;
+
+// The progress box " Leyendo....... " while it lives; the screen under it
+// is put back at the end.
+class ReadingBox {
+  public:
+    explicit ReadingBox(vga::Screen& s);
+    ~ReadingBox();
+    ReadingBox(const ReadingBox&) = delete;
+    ReadingBox& operator=(const ReadingBox&) = delete;
+
+  private:
+    vga::Screen& s_;
+    vga::SavedRect under_;
+    int x_ = 0, y_ = 0;
+};
 
 // --- layout rules, usable alone ---------------------------------------------
 

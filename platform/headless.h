@@ -26,9 +26,12 @@ class HeadlessPlatform : public Platform {
     double clockSeconds() override { return clock_; }
     void present(const vga::Screen&) override {}
     void idle() override {}
+    void showStatus(const std::string& text) override { status_ = text; }
 
     long bells() const { return bells_; }
     bool finished() const { return next_ >= events_.size(); }
+    // The last notice shown (there is no title to show it in).
+    const std::string& status() const { return status_; }
 
   private:
     std::vector<ScriptEvent> events_;
@@ -36,6 +39,7 @@ class HeadlessPlatform : public Platform {
     std::size_t next_ = 0;
     double clock_ = 0;
     long bells_ = 0;
+    std::string status_;
 };
 
 }  // namespace platform

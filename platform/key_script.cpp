@@ -61,6 +61,8 @@ constexpr NamedKey kNamedKeys[] = {
     {"f8", true, key::kF1 + 7},
     {"f9", true, key::kF1 + 8},
     {"f10", true, key::kF1 + 9},
+    {"f11", true, key::kF11},
+    {"f12", true, key::kF12},
 };
 
 bool allDigits(std::string_view s) {

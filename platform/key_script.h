@@ -4,7 +4,7 @@
 //                            a tab is key 9, other control characters are errors)
 //   line ends                ignored; a line starting with # is a comment
 //   {enter} {esc} {bksp} {tab} {up} {down} {left} {right} {pgup} {pgdn}
-//   {home} {end} {ins} {del} {ctrl-left} {ctrl-right} {f1}..{f10}
+//   {home} {end} {ins} {del} {ctrl-left} {ctrl-right} {f1}..{f12}
 //   {key N} {ext N}          ordinary / extended code N
 //   {{ }}                    literal braces
 //   {wait N}                 the clock moves on N seconds (decimals allowed)

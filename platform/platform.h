@@ -16,13 +16,16 @@ namespace platform {
 inline std::string extendedKey(int code) {
     return std::string(1, '\0') + static_cast<char>(code);
 }
-inline std::string ordinaryKey(int code) { return std::string(1, static_cast<char>(code)); }
+inline std::string ordinaryKey(int code) {
+    return std::string(1, static_cast<char>(code));
+}
 
 namespace key {
 constexpr int kBackspace = 8, kTab = 9, kReturn = 13, kEsc = 27;
 constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kPgUp = 73, kPgDn = 81;
 constexpr int kCtrlLeft = 115, kCtrlRight = 116, kInsert = 82, kDelete = 83;
 constexpr int kHome = 71, kEnd = 79, kF1 = 59;  // F1..F10 are 59..68
+constexpr int kF11 = 133, kF12 = 134;
 }  // namespace key
 
 // Thrown out of a poll when the run has to end at once: the window was
@@ -33,7 +36,7 @@ struct ProgramEnd {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     // Next key, or "" when none is waiting. May throw ProgramEnd.
     virtual std::string pollKey() = 0;
@@ -44,6 +47,9 @@ public:
     virtual void present(const vga::Screen& screen) = 0;
     // Called when a poll found no key: the window sleeps briefly.
     virtual void idle() = 0;
+    // A short notice outside the screen (UTF-8): the window shows it in its
+    // title for a few seconds; a platform without a title may keep it.
+    virtual void showStatus(const std::string& /*text*/) {}
 };
 
 }  // namespace platform

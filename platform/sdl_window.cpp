@@ -24,6 +24,8 @@ constexpr int kAudioRate = 22050;
 constexpr int kMaxScale = 16;
 // Room left for the title bar and frame when the scale is chosen to fit.
 constexpr int kDecorationAllowance = 40;
+// How long a notice stays in the window title.
+constexpr double kStatusSeconds = 4.0;
 
 struct KeyMap {
     SDL_Keycode sym;
@@ -60,6 +62,8 @@ int extendedCodeOf(const SDL_Keysym& ks) {
         if (k.sym == sym) return k.code;
     }
     if (sym >= SDLK_F1 && sym <= SDLK_F10) return key::kF1 + static_cast<int>(sym - SDLK_F1);
+    if (sym == SDLK_F11) return key::kF11;
+    if (sym == SDLK_F12) return key::kF12;
     return -1;
 }
 
@@ -130,6 +134,18 @@ struct SdlPlatform::Impl {
     bool redraw = true;     // exposed, resized or switched: draw again
     bool fullscreen = false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::string title;        // the window's own title
+    double statusUntil = -1;  // clock time at which a notice goes again
+
+    double now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void expireStatus() {
+        if (statusUntil >= 0 && now() >= statusUntil) {
+            SDL_SetWindowTitle(window, title.c_str());
+            statusUntil = -1;
+        }
+    }
 
     ~Impl() {
         if (audio != 0) SDL_CloseAudioDevice(audio);
@@ -234,6 +250,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::open(const WindowOptions& options, std
     }
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
+    impl->title = options.title;
     impl->window =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          vga::kWidth * scale, vga::kHeight * scale, SDL_WINDOW_RESIZABLE);
@@ -281,6 +298,7 @@ SdlPlatform::SdlPlatform(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlPlatform::~SdlPlatform() = default;
 
 std::string SdlPlatform::pollKey() {
+    impl_->expireStatus();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) impl_->handle(ev);
     if (impl_->keys.empty()) return "";
@@ -294,7 +312,13 @@ void SdlPlatform::bell() {
 }
 
 double SdlPlatform::clockSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->start).count();
+    return impl_->now();
+}
+
+void SdlPlatform::showStatus(const std::string& text) {
+    const std::string shown = impl_->title + " - " + text;
+    SDL_SetWindowTitle(impl_->window, shown.c_str());
+    impl_->statusUntil = impl_->now() + kStatusSeconds;
 }
 
 void SdlPlatform::present(const vga::Screen& screen) {

@@ -25,6 +25,7 @@ class SdlPlatform : public Platform {
     double clockSeconds() override;
     void present(const vga::Screen& screen) override;
     void idle() override;
+    void showStatus(const std::string& text) override;
 
     struct Impl;
 

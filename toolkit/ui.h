@@ -2,6 +2,7 @@
 // draws on and the platform it takes keys from.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -13,11 +14,19 @@ struct Ui {
     vga::Screen& screen;
     platform::Platform& platform;
     long bells = 0;  // bells sounded so far
+    // What F12 does: it saves a picture of the screen, wherever the program
+    // waits for a key, and the key itself never reaches the waiting loop.
+    // Without it F12 is an ordinary extended key.
+    std::function<void(Ui&)> pictureKey = nullptr;
 
     // Shows the frame, then polls once; "" when no key is waiting.
     std::string pollKey() {
         platform.present(screen);
         std::string k = platform.pollKey();
+        if (pictureKey && k == platform::extendedKey(platform::key::kF12)) {
+            pictureKey(*this);
+            k.clear();
+        }
         if (k.empty()) platform.idle();
         return k;
     }
@@ -35,7 +44,9 @@ struct Ui {
     double clock() { return platform.clockSeconds(); }
 };
 
-inline bool isExtended(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+inline bool isExtended(const std::string& key) {
+    return key.size() == 2 && key[0] == '\0';
+}
 inline int extendedCode(const std::string& key) {
     return isExtended(key) ? static_cast<unsigned char>(key[1]) : -1;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -40,6 +42,35 @@ bool readPng(const fs::path& path, Png& out, png_uint_32& format) {
     return ok;
 }
 
+// The file's header fields and palette, read with the low-level reader.
+struct PngHeader {
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, paletteSize = 0;
+    std::vector<png_color> palette;
+};
+
+bool readHeader(const fs::path& path, PngHeader& h) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &h.width, &h.height, &h.bitDepth, &h.colourType, nullptr, nullptr,
+                 nullptr);
+    png_colorp pal = nullptr;
+    if (png_get_PLTE(png, info, &pal, &h.paletteSize) != 0)
+        h.palette.assign(pal, pal + h.paletteSize);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return true;
+}
+
 TEST(Screenshot, WritesTheFrameThroughThePalette) {
     vga::Screen screen;
     screen.enterGraphicsMode();
@@ -56,8 +87,20 @@ TEST(Screenshot, WritesTheFrameThroughThePalette) {
     ASSERT_TRUE(readPng(file, png, format));
     EXPECT_EQ(png.width, 640);
     EXPECT_EQ(png.height, 480);
-    EXPECT_EQ(format & PNG_FORMAT_FLAG_ALPHA, 0u);  // plain RGB
+    EXPECT_EQ(format & PNG_FORMAT_FLAG_ALPHA, 0u);
     EXPECT_NE(format & PNG_FORMAT_FLAG_COLOR, 0u);
+    // 16 colours indexed, 4 bits a pixel, the palette as shown.
+    PngHeader h;
+    ASSERT_TRUE(readHeader(file, h));
+    EXPECT_EQ(h.bitDepth, 4);
+    EXPECT_EQ(h.colourType, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(h.paletteSize, 16);
+    for (int i = 0; i < 16; ++i) {
+        const std::uint32_t want = vga::paletteRgba(screen, i);
+        EXPECT_EQ(h.palette[i].red, static_cast<png_byte>(want >> 16)) << i;
+        EXPECT_EQ(h.palette[i].green, static_cast<png_byte>(want >> 8)) << i;
+        EXPECT_EQ(h.palette[i].blue, static_cast<png_byte>(want)) << i;
+    }
     EXPECT_EQ(png.at(100, 200), vga::paletteRgba(screen, 5));
     EXPECT_EQ(png.at(101, 201), vga::paletteRgba(screen, 5));
     EXPECT_EQ(png.at(639, 479), vga::paletteRgba(screen, 14));
@@ -67,6 +110,44 @@ TEST(Screenshot, WritesTheFrameThroughThePalette) {
     EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 73, 1);
     EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 146, 1);
     fs::remove_all(dir);
+}
+
+// Every pixel of a frame that uses all 16 colours in odd and even columns,
+// with the display mask hiding a plane: the picture shows what the screen
+// shows.
+TEST(Screenshot, EveryPixelAsShown) {
+    vga::Screen screen;
+    screen.enterGraphicsMode();
+    for (int y = 0; y < vga::kHeight; ++y)
+        for (int x = 0; x < vga::kWidth; ++x) screen.fillRect(x, y, x, y, (x * 7 + y * 3) % 16);
+    screen.setPlaneDisplayMask(0x0B);
+    const fs::path dir = kvtest::tempDir("png");
+    std::string error;
+    ASSERT_TRUE(platform::writeScreenshot(screen, (dir / "all.png").string(), error)) << error;
+    Png png;
+    png_uint_32 format = 0;
+    ASSERT_TRUE(readPng(dir / "all.png", png, format));
+    int wrong = 0;
+    for (int y = 0; y < vga::kHeight; ++y)
+        for (int x = 0; x < vga::kWidth; ++x)
+            if (png.at(x, y) != vga::paletteRgba(screen, ((x * 7 + y * 3) % 16) & 0x0B)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Screenshot, ANewPictureNeverReplacesAFile) {
+    vga::Screen screen;
+    screen.enterGraphicsMode();
+    const fs::path dir = kvtest::tempDir("png");
+    const fs::path taken = dir / "KELV0001.PNG";
+    kvtest::writeFile(taken, "mine");
+    std::string error;
+    EXPECT_EQ(platform::writeNewScreenshot(screen, taken.string(), error), EEXIST);
+    EXPECT_EQ(kvtest::readFile(taken), "mine");
+    EXPECT_EQ(platform::writeNewScreenshot(screen, (dir / "KELV0002.PNG").string(), error), 0)
+        << error;
+    Png png;
+    png_uint_32 format = 0;
+    EXPECT_TRUE(readPng(dir / "KELV0002.PNG", png, format));
 }
 
 TEST(Screenshot, ReportsAFileThatCannotBeCreated) {

@@ -1,0 +1,38 @@
+// Reading a measurement file (.xry) in the Leer command: the progress box
+// while the file is checked, the choice of the series when it holds more
+// than one, and the spectrum stored only when everything went well.
+#pragma once
+
+#include <string>
+
+#include "core/state.h"
+#include "files/spectrum_reader.h"
+#include "files/xry_reader.h"
+#include "platform/drive_c.h"
+#include "toolkit/menu.h"
+#include "toolkit/ui.h"
+
+namespace files {
+
+enum class ReadOutcome { Read, Failed, Cancelled };
+
+// Reads the open measurement file from `in` (its first line included) into
+// `slot`. A damaged file, a series with fewer than two points or Esc in the
+// series box leave the slot as it was (its loaded flag included); on
+// success the slot holds the points, loaded 1, and the name `typed`, with
+// ":" and the series number when the file held several.
+ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in,
+                            platform::DosFile& file, SpectrumSlot& slot, const std::string& typed);
+
+// The series box for a file of several series: entries " 1 ", " 2 ", ...
+// with the series' settings on the help line. Returns the series (0-based)
+// or -1 for Esc; the screen is put back.
+int chooseSeries(toolkit::Ui& ui, const XryFile& file);
+
+// Its header and entries (exposed for the tests).
+toolkit::Menu seriesMenu(const XryFile& file);
+
+// The name offered for editing: a stored name without its series number.
+std::string offeredName(const std::string& stored);
+
+}  // namespace files

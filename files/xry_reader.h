@@ -1,0 +1,87 @@
+// The spectrometer's own measurement files (.xry).
+//
+// A measurement file starts with the line XR01 and holds, by position: four
+// axis blocks (an empty line, the axis name, its unit, a line of 12 or 16
+// numbers), the line "S N" (series and rows), N rows of S rates (NAN where a
+// series has no value), S parameter lines "U U' I dt dbeta" (or "0" for a
+// series without values), the crystal line (its first number is 2d in pm, 0
+// when none was entered), two tables ("C R" and R rows of C fields), four
+// lines of four numbers, the display mode, a tag line, and K annotations
+// after their count. Everything after the crystal line is only counted
+// through, so that a damaged file is noticed.
+//
+// The angle of row i (0-based) is the start of the angle axis plus i times
+// the step, which is the fourth number of the angle axis line or, where
+// that is 0, the series' own angle step. The wavelength is 2d sin(angle).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/spectrum_reader.h"
+
+namespace files {
+
+// 2d of NaCl in pm, taken where the file stores 0.
+constexpr double kNaClTwoD = 564.02;
+// More series than this are taken as a damaged count.
+constexpr int kMaxXrySeries = 999;
+// Longest line looked at; a longer one is a damaged file.
+constexpr std::size_t kMaxXryLine = 65536;
+
+// The first line of a measurement file, without its line end.
+bool isXryMagic(std::string_view firstLine);
+
+struct XryValue {
+    std::int32_t row;  // 0-based row of the value table
+    float rate;        // 1/s
+};
+
+struct XrySeries {
+    // Tube voltage (kV), emission current (mA) and counting time per step
+    // (s), as the file writes them; empty for a series written as "0".
+    std::string voltage, current, countingTime;
+    double angleStep = 0;  // degrees
+    // The values that are not NAN, in row order: at most one beyond the
+    // number of points a spectrum can hold, so that a longer series is
+    // known to be cut.
+    std::vector<XryValue> values;
+    std::int64_t valueCount = 0;  // all values that are not NAN
+};
+
+struct XryFile {
+    double angleStart = 0, angleAxisStep = 0;  // fields 1 and 4 of the angle axis line
+    double twoD = 0;                           // pm as stored; 0: none entered
+    std::int64_t rows = 0;
+    std::vector<XrySeries> series;
+};
+
+// Why a file was refused: the program's error code (13 a line that does
+// not hold what belongs there, 62 the file ends early, or a read error of
+// the disk), the 1-based line, and a short reason in English for the
+// command line.
+struct XryProblem {
+    int code = 0;
+    long line = 0;
+    std::string reason;
+};
+
+// Reads a whole measurement file, first line included. False on a damaged
+// file, with `problem` filled.
+bool parseXry(ByteReader& in, XryFile& file, XryProblem& problem);
+
+// The points of one series (0-based), at most `limit` of them; `cut` tells
+// that the series holds more. False with `code` 6 when an angle or a
+// wavelength does not fit single precision.
+struct XryPoints {
+    std::vector<float> angle, rate, lambda;
+    bool cut = false;
+};
+bool seriesPoints(const XryFile& file, int series, int limit, XryPoints& points, int& code);
+
+// The 2d used for the wavelengths (the stored one, or NaCl's for 0).
+double usedTwoD(const XryFile& file);
+
+}  // namespace files
