@@ -457,15 +457,18 @@ TEST(DerivativeCommand, DerivativeOfTheCorrectedRatesOfTheChosenSpectrum) {
 TEST(DerivativeCommand, SingularWindowIsReportedOnceAndEscEndsTheCommand) {
     // Equal wavelengths at points 2 and 3: the windows holding both are
     // singular; with reportCalcErrors "División por cero" is shown once.
+    // The other windows give the slope 2x of the parabola R = x^2.
     Direct d("{text msg}x");
-    d.attenuated({{10, 1}, {11, 2}, {11, 3}, {12, 4}, {13, 5}, {14, 6}});
+    d.attenuated({{10, 100}, {11, 121}, {11, 121}, {12, 144}, {13, 169}, {14, 196}});
     d.st->params.constantF = 1;
     d.st->config.reportCalcErrors = 1;
     ASSERT_TRUE(d.run(analysis::computeDerivative));
     EXPECT_EQ(d.messages(), 1);
     EXPECT_TRUE(contains(d.row(0, 15), "División por cero"));
     for (int i : {1, 2, 3}) EXPECT_FALSE(core::hasValue(d.st->store.derivValue[i])) << i;
-    for (int i : {4, 5, 6}) EXPECT_NEAR(d.st->store.derivValue[i], 1, 1e-4) << i;
+    EXPECT_NEAR(d.st->store.derivValue[4], 24, 1e-3);
+    EXPECT_NEAR(d.st->store.derivValue[5], 26, 1e-3);
+    EXPECT_NEAR(d.st->store.derivValue[6], 28, 1e-3);
     EXPECT_EQ(d.st->lastError, core::error::kDivisionByZero);
 
     // Esc in the Espectro box: the earlier derivative stays as it was.
