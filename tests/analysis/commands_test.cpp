@@ -8,15 +8,20 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/region.h"
 #include "core/errors.h"
+#include "core/menus.h"
 #include "core/state.h"
 #include "platform/platform.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/harness.h"
+#include "toolkit/ui.h"
+#include "vga/screen.h"
 
 namespace {
 
@@ -488,3 +493,67 @@ TEST(DerivativeCommand, SingularWindowIsReportedOnceAndEscEndsTheCommand) {
 }
 
 }  // namespace
+
+// --- the fill of the peak area ----------------------------------------------------
+
+// Keys from a queue; the pseudo-key "SNAP" copies the frame instead.
+class FramePlatform : public kvtest::QueuePlatform {
+  public:
+    explicit FramePlatform(const vga::Screen& screen) : screen_(screen) {}
+    std::vector<std::uint8_t> frame;
+
+  protected:
+    std::optional<std::string> beforeKey() override {
+        if (!keys.empty() && keys.front() == "SNAP") {
+            keys.pop_front();
+            frame.assign(screen_.data(), screen_.data() + vga::kWidth * vga::kHeight);
+        }
+        return std::nullopt;
+    }
+
+  private:
+    const vga::Screen& screen_;
+};
+
+TEST(PeakCommand, AreaIsFilledColumnByColumnAndRemovedAfterwards) {
+    core::ProgramState st;
+    vga::Screen screen;
+    screen.enterGraphicsMode();
+    core::buildMenus(st.menus);
+    FramePlatform platform(screen);
+    toolkit::Ui ui{screen, platform};
+    // Limits -1..45 and 0..62 on the plot frame: x maps to pixel column
+    // 130 + 10 x, y to row 395 - 5 y; the baseline y = 10 is row 345.
+    // Points 3 and 4 (x 20 and 20.02) fall into one pixel column, 330.
+    Direct::fill(st.store.attLambda, st.store.attRate, st.attCount,
+                 {{0, 10}, {10, 10}, {20, 60}, {20.02f, 30}, {30, 10}, {40, 10}});
+    st.attLoaded = 1;
+    st.params.constantF = 1;
+    st.graphState = core::GRAPH_SPECTRA;
+    st.limits = core::WindowLimits{-1, 45, 0, 62};
+    platform.keys = {"x", "\r", "SNAP", "y"};
+    analysis::integratePeak(st, ui);
+    ASSERT_EQ(platform.frame.size(), static_cast<std::size_t>(vga::kWidth * vga::kHeight));
+    auto at = [&](int x, int y) {
+        return platform.frame[static_cast<std::size_t>(y * vga::kWidth + x)];
+    };
+
+    // Under the rising edge at x = 12 (column 250) the curve is at row 295.
+    EXPECT_EQ(at(250, 300), 4);
+    EXPECT_EQ(at(250, 340), 4);
+    EXPECT_EQ(at(250, 280), 6) << "nothing above the curve";
+    EXPECT_EQ(at(250, 360), 6) << "nothing below the baseline";
+    // The flat stretch lies on its baseline: grey.
+    EXPECT_EQ(at(175, 345), 8);
+    // The one column holding two points is filled from the upper point
+    // (row 95) down to the baseline, past the lower point (row 245); its
+    // vertical pixel segment has no slope, and no row is taken from the
+    // vertical-line sentinel (a row of 1e27 would not even convert to an
+    // integer, which the sanitizer build stops on).
+    EXPECT_EQ(at(330, 120), 4);
+    EXPECT_EQ(at(330, 300), 4);
+
+    // The end of the command draws the graph afresh: the fill is gone.
+    EXPECT_EQ(screen.pixel(250, 320), 6);
+    EXPECT_EQ(st.menus.calcularMem.current, -1);
+}
