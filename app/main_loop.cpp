@@ -6,6 +6,7 @@
 #include "app/exit.h"
 #include "app/parameters.h"
 #include "files/spectrum_reader.h"
+#include "graphs/commands.h"
 #include "graphs/graph_window.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
@@ -22,7 +23,13 @@ namespace {
 void runSaveDialog(ProgramState&, toolkit::Ui&) {}
 
 // Gráficos V, C, I, g with a graph window open.
-void runGraphCommand(ProgramState&, toolkit::Ui&, const std::string& /*key*/) {}
+void runGraphCommand(ProgramState& st, toolkit::Ui& ui, const std::string& key) {
+    if (key == "g") {
+        graphs::switchGraphCommand(st, ui);
+    } else if (key == "I") {
+        graphs::resetLimitsCommand(st, ui);
+    }
+}
 
 // Calcular I, D, C, B, a, L with their preconditions met.
 void runAnalysisCommand(ProgramState&, toolkit::Ui&, const std::string& /*key*/) {}

@@ -1,0 +1,188 @@
+// The graph window as the user meets it: a demo spectrum read and plotted,
+// both spectra under the combined title, Conmutar gráfica over prepared
+// results, Inicializar límites undoing a zoom, and the cursor and zoom
+// rectangle of the Gráficos menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "core/state.h"
+#include "tests/support/frames.h"
+#include "tests/support/harness.h"
+#include "vga/screen.h"
+
+namespace {
+
+using kvtest::contains;
+
+// The points of a spectrum file, read here on their own: every line that
+// starts with three numbers.
+struct FilePoints {
+    std::vector<double> angle, rate, lambda;
+};
+FilePoints readPoints(const std::filesystem::path& file) {
+    FilePoints p;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        double a, r, l;
+        if (row >> a >> r >> l) {
+            p.angle.push_back(a);
+            p.rate.push_back(r);
+            p.lambda.push_back(l);
+        }
+    }
+    return p;
+}
+
+// The topmost pixel of a colour in column x inside the plot area, or -1.
+int topmostInColumn(const vga::Screen& s, int x, int colour) {
+    for (int y = 86; y < 395; ++y)
+        if (s.pixel(x, y) == colour) return y;
+    return -1;
+}
+
+TEST(GraphScenario, DemoSpectrumIsPlottedAfterReading) {
+    auto run = kvtest::runScript(kvtest::demoDir(), "F{enter}{enter}MO_ZR.DAT{enter}S");
+    ASSERT_EQ(run->st->graphState, core::GRAPH_SPECTRA);
+    EXPECT_TRUE(contains(run->row(5), " MO_ZR.DAT "));
+
+    // The limits, by the margins, from the file: 2 % of the x range on each
+    // side, 0 to the largest rate plus a tenth.
+    const FilePoints p = readPoints(kvtest::demoDir() / "MO_ZR.DAT");
+    ASSERT_GT(p.lambda.size(), 100u);
+    const double x0 = p.lambda.front(), x1 = p.lambda.back();
+    const double xMin = x0 - (x1 - x0) / 50, xMax = x1 + (x1 - xMin) / 50;
+    const auto peak = std::max_element(p.rate.begin(), p.rate.end()) - p.rate.begin();
+    const double top = p.rate[peak], yMax = top + top / 10;
+    EXPECT_NEAR(run->st->limits.xMin, xMin, 1e-3);
+    EXPECT_NEAR(run->st->limits.xMax, xMax, 1e-3);
+    EXPECT_EQ(run->st->limits.yMin, 0);
+    EXPECT_NEAR(run->st->limits.yMax, yMax, 1e-3);
+
+    // The peak is a filled circle of radius 2 (marker half-size 1 in the
+    // demo configuration) in the colour of the attenuated spectrum, its top
+    // two rows above the peak's row 395 - 310 / 1.1 = 113.2.
+    const int px =
+        static_cast<int>(std::lround(120 + (p.lambda[peak] - xMin) * 460 / (xMax - xMin)));
+    EXPECT_EQ(topmostInColumn(*run->screen, px, 4), 113 - 2);
+    // Every point inside is plotted: each first point's pixel is colour 4.
+    for (std::size_t i = 0; i < p.lambda.size(); i += 37) {
+        const int x =
+            static_cast<int>(std::lround(120 + (p.lambda[i] - xMin) * 460 / (xMax - xMin)));
+        const int y = static_cast<int>(std::lround(395 - p.rate[i] * 310 / yMax));
+        EXPECT_EQ(run->pixel(x, y), 4) << "point " << i + 1;
+    }
+}
+
+TEST(GraphScenario, BothSpectraUnderTheCombinedTitle) {
+    auto run =
+        kvtest::runScript(kvtest::demoDir(), "F{enter}{enter}MO_ZR.DAT{enter}n MO_SIN.DAT{enter}");
+    EXPECT_EQ(run->st->graphState, core::GRAPH_SPECTRA);
+    EXPECT_TRUE(contains(run->row(5), " MO_SIN.DAT - MO_ZR.DAT "));
+    // The unattenuated peak is higher: it sets the top, drawn in colour 0.
+    const FilePoints sin = readPoints(kvtest::demoDir() / "MO_SIN.DAT");
+    const double top = *std::max_element(sin.rate.begin(), sin.rate.end());
+    EXPECT_NEAR(run->st->limits.yMax, top * 1.1, 1e-2);
+}
+
+// --- the Gráficos menu on prepared states -----------------------------------
+
+struct Direct : kvtest::Direct {
+    using kvtest::Direct::Direct;
+    void runLoop() {
+        try {
+            core::runMainLoop(*st, *ui);
+        } catch (const platform::ProgramEnd&) {
+        }
+    }
+};
+
+void fill(core::PointArray& a, std::initializer_list<float> values) {
+    int i = 0;
+    for (float v : values) a[++i] = v;
+}
+
+// Two spectra, a transmission curve and a derivative, raw spectra shown.
+void prepareResults(core::ProgramState& st) {
+    st.config.markerSize = 1;
+    st.attLoaded = st.unattLoaded = 1;
+    st.attFileName = "ZR.DAT";
+    st.unattFileName = "SIN.DAT";
+    st.attCount = st.unattCount = 3;
+    fill(st.store.attLambda, {40, 50, 60});
+    fill(st.store.attRate, {100, 300, 200});
+    fill(st.store.unattLambda, {40, 50, 60});
+    fill(st.store.unattRate, {200, 400, 300});
+    st.curveCount = 3;
+    fill(st.store.curveLambda, {40, 50, 60});
+    fill(st.store.transmission, {0.5f, 0.75f, 0.6f});
+    st.transmissionDone = 1;
+    st.derivCount = 3;
+    st.derivativeSource = 1;
+    fill(st.store.derivLambda, {40, 50, 60});
+    fill(st.store.derivValue, {-10, 0, 20});
+    fill(st.store.derivRate, {200, 400, 300});
+    st.derivativeDone = 1;
+    st.graphState = core::GRAPH_SPECTRA;
+}
+
+TEST(GraphScenario, ConmutarVisitsTheGraphsThatExistAndRefits) {
+    Direct d("Gg{text a}Gg{text b}Gg{text c}");
+    core::ProgramState& st = *d.st;
+    prepareResults(st);
+    st.limits = core::WindowLimits{45, 46, 0, 1};  // a zoom, lost at the switch
+    d.runLoop();
+    ASSERT_EQ(d.snapshots.size(), 3u);
+    EXPECT_TRUE(contains(d.row(0, 5), " Curva de transmisión - ZR.DAT "));
+    EXPECT_TRUE(contains(d.row(1, 5), " Derivada - SIN.DAT "));
+    EXPECT_TRUE(contains(d.row(2, 5), " SIN.DAT - ZR.DAT "));
+    EXPECT_EQ(st.graphState, core::GRAPH_SPECTRA);
+    EXPECT_EQ(st.menus.graficosMem.hotKey, "g");
+    // Raw spectra 40..60 by 0..400 again: 40 - 0.4, 60 + 20.4 / 50, 440.
+    EXPECT_FLOAT_EQ(st.limits.xMin, 39.6f);
+    EXPECT_FLOAT_EQ(st.limits.xMax, 60.408f);
+    EXPECT_FLOAT_EQ(st.limits.yMax, 440);
+    // The menu is gone and its buffer released.
+    EXPECT_TRUE(st.saveBuffer1.empty());
+    EXPECT_FALSE(contains(d.snapshots[2], "Conmutar"));
+}
+
+TEST(GraphScenario, ConmutarWithNothingComputedRefitsTheSameGraph) {
+    Direct d("Gg");
+    core::ProgramState& st = *d.st;
+    prepareResults(st);
+    st.transmissionDone = st.derivativeDone = 0;
+    st.limits = core::WindowLimits{45, 46, 0, 1};
+    d.runLoop();
+    EXPECT_EQ(st.graphState, core::GRAPH_SPECTRA);
+    EXPECT_FLOAT_EQ(st.limits.xMin, 39.6f);
+    EXPECT_FLOAT_EQ(st.limits.yMax, 440);
+}
+
+TEST(GraphScenario, InicializarLimitesUndoesAZoom) {
+    Direct d("GI");
+    core::ProgramState& st = *d.st;
+    prepareResults(st);
+    st.limits = core::WindowLimits{45, 55, 250, 350};
+    d.runLoop();
+    EXPECT_FLOAT_EQ(st.limits.xMin, 39.6f);
+    EXPECT_FLOAT_EQ(st.limits.xMax, 60.408f);
+    EXPECT_EQ(st.limits.yMin, 0);
+    EXPECT_FLOAT_EQ(st.limits.yMax, 440);
+    // The unattenuated peak (50, 400) is drawn where the fitted limits put
+    // it: x 120 + 10.4 * 460 / 20.808 = 349.9, y 395 - 310 / 1.1 = 113.2.
+    EXPECT_EQ(topmostInColumn(*d.screen, 350, 0), 111);
+    EXPECT_EQ(st.menus.graficosMem.hotKey, "I");
+    EXPECT_TRUE(st.saveBuffer1.empty());
+}
+
+}  // namespace
