@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::printf("usage: talmiron\n\nStores the start word in the area kelvano reads at "
-                    "start-up (see talmiron(1)).\n");
+        std::printf(
+            "usage: talmiron\n\nStores the start word in the area kelvano reads at "
+            "start-up (see talmiron(1)).\n");
         return 0;
     }
     constexpr std::uint16_t kValue = 20512;  // 5020h

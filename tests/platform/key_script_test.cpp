@@ -124,9 +124,14 @@ TEST(TextInput, ConvertsUtf8ToCodePage437) {
         std::string keys;
         int unmapped;
     } cases[] = {
-        {"a", "a", 0},   {"á", "\xA0", 0}, {"ñ", "\xA4", 0}, {"Ñ¿¡µ", "\xA5\xA8\xAD\xE6", 0},
-        {"€", "", 1},    {"x€y", "xy", 1}, {"☺", "", 1},  // the code page's picture for 1 is not a
-                                                          // typed character
+        {"a", "a", 0},
+        {"á", "\xA0", 0},
+        {"ñ", "\xA4", 0},
+        {"Ñ¿¡µ", "\xA5\xA8\xAD\xE6", 0},
+        {"€", "", 1},
+        {"x€y", "xy", 1},
+        {"☺", "", 1},  // the code page's picture for 1 is not a
+                       // typed character
         {"\xff", "", 1},
     };
     for (const auto& c : cases) {

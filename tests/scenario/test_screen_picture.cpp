@@ -48,30 +48,33 @@ TEST_F(ScreenPicture, SavesTheNextFreeNameWhereverAKeyIsAwaited) {
     kvtest::writeFile(dir / "result" / "KELV0001.PNG", "mine");
     kvtest::writeFile(dir / "result" / "kelv0003.png", "older");
     // On the bar, in the Fichero menu, in the name entry, in the message of
-    // a missing file, and in the graph window's menu after a read.
+    // a missing file, in the Gráficos menu over the graph window after a
+    // read, and under the graph cursor.
     const std::string script = around("bar") + "F" + around("menu") + "{enter}{enter}" +
                                around("entry") + "NO.DAT{enter}" + around("message") + " " +
-                               "A.DAT{enter}{esc}G" + around("graph") + "{esc}";
+                               "A.DAT{enter}{esc}G" + around("graph") + "C{right}{right}" +
+                               around("cursor") + "{esc}{esc}";
     auto run = kvtest::runScript(dir, script);
-    for (const char* tag : {"bar", "menu", "entry", "message", "graph"}) expectUnchanged(tag);
+    for (const char* tag : {"bar", "menu", "entry", "message", "graph", "cursor"})
+        expectUnchanged(tag);
     EXPECT_EQ(run->st->attLoaded, 1);
     EXPECT_EQ(run->bells(), 1);  // the message box's own bell only
 
-    // KELV0001 and kelv0003 are left alone; the five pictures take 2, 4..7,
+    // KELV0001 and kelv0003 are left alone; the six pictures take 2, 4..8,
     // each the screen as it stood.
     EXPECT_EQ(kvtest::readFile(dir / "result" / "KELV0001.PNG"), "mine");
     EXPECT_EQ(kvtest::readFile(dir / "result" / "kelv0003.png"), "older");
-    const char* const names[] = {"KELV0002.PNG", "KELV0004.PNG", "KELV0005.PNG", "KELV0006.PNG",
-                                 "KELV0007.PNG"};
-    const char* const tags[] = {"bar", "menu", "entry", "message", "graph"};
-    for (int i = 0; i < 5; ++i) {
+    const char* const names[] = {"KELV0002.PNG", "KELV0004.PNG", "KELV0005.PNG",
+                                 "KELV0006.PNG", "KELV0007.PNG", "KELV0008.PNG"};
+    const char* const tags[] = {"bar", "menu", "entry", "message", "graph", "cursor"};
+    for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(fs::exists(dir / "result" / names[i])) << names[i];
         EXPECT_EQ(kvtest::readFile(dir / "result" / names[i]),
                   kvtest::readFile(dir / (std::string(tags[i]) + "-a.png")))
             << names[i];
     }
-    EXPECT_FALSE(fs::exists(dir / "result" / "KELV0008.PNG"));
-    EXPECT_EQ(run->platform->status(), "Pantalla guardada en c:\\RESULT\\KELV0007.PNG");
+    EXPECT_FALSE(fs::exists(dir / "result" / "KELV0009.PNG"));
+    EXPECT_EQ(run->platform->status(), "Pantalla guardada en c:\\RESULT\\KELV0008.PNG");
 }
 
 TEST_F(ScreenPicture, AFolderThatIsMissingRingsTheBellAndSaysWhy) {
