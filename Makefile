@@ -11,9 +11,9 @@ CMAKE_ARGS ?=
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
-TEST_DEPS  = xvfb xauth xdotool imagemagick python3
+TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3
 
-.PHONY: run test build build-asan deps test-deps install format clean
+.PHONY: run test build build-asan deps test-deps install package format clean
 
 define apt_install
 	@missing=""; for p in $(1); do \
@@ -53,6 +53,10 @@ test: test-deps build build-asan
 
 install: build
 	cmake --install $(BUILD)
+
+# The Debian package, $(BUILD)/kelvano_<version>_<arch>.deb (CPack).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	find app core files analysis graphs toolkit vga setup platform tests tools bench \

@@ -32,6 +32,10 @@ void runGraphCommand(ProgramState& st, toolkit::Ui& ui, const std::string& key) 
         graphs::switchGraphCommand(st, ui);
     } else if (key == "I") {
         graphs::resetLimitsCommand(st, ui);
+    } else if (key == "C") {
+        graphs::cursorCommand(st, ui);
+    } else if (key == "V") {
+        graphs::windowCommand(st, ui);
     }
 }
 

@@ -13,5 +13,12 @@ namespace graphs {
 void switchGraphCommand(core::ProgramState& st, toolkit::Ui& ui);
 // I, Inicializar límites: the limits fitted to the data again.
 void resetLimitsCommand(core::ProgramState& st, toolkit::Ui& ui);
+// C, Cursor: the read-out cross; the window is redrawn when it ends, unless
+// the window is empty (lastError 1, the menu stays open).
+void cursorCommand(core::ProgramState& st, toolkit::Ui& ui);
+// V, Ventana: the zoom rectangle; Return redraws the window on the new
+// limits and closes the menu, Esc (lastError 1) leaves everything as it was
+// and keeps the menu open.
+void windowCommand(core::ProgramState& st, toolkit::Ui& ui);
 
 }  // namespace graphs

@@ -55,6 +55,7 @@ TEST(KeyScript, ParsesGoodScripts) {
           K(extendedKey(115)), K(extendedKey(116))}},
         {"{f1}{F10}{ENTER}{Ctrl-Left}",
          {K(extendedKey(59)), K(extendedKey(68)), K(ordinaryKey(13)), K(extendedKey(115))}},
+        {"{f11}{F12}", {K(extendedKey(133)), K(extendedKey(134))}},
         {"{key 1}{key 255}{ext 0}{ext 255}{ key  65 }",
          {K(ordinaryKey(1)), K(ordinaryKey(255)), K(extendedKey(0)), K(extendedKey(255)), K("A")}},
         {"{{}}a{{", {K("{"), K("}"), K("a"), K("{")}},

@@ -14,9 +14,12 @@
 
 #include "app/main_loop.h"
 #include "core/state.h"
+#include "graphs/graph_window.h"
 #include "tests/support/frames.h"
 #include "tests/support/harness.h"
+#include "vga/cp437.h"
 #include "vga/screen.h"
+#include "vga/screen_text.h"
 
 namespace {
 
@@ -92,6 +95,25 @@ TEST(GraphScenario, BothSpectraUnderTheCombinedTitle) {
     const FilePoints sin = readPoints(kvtest::demoDir() / "MO_SIN.DAT");
     const double top = *std::max_element(sin.rate.begin(), sin.rate.end());
     EXPECT_NEAR(run->st->limits.yMax, top * 1.1, 1e-2);
+}
+
+TEST(GraphScenario, AbscissaChangeRefitsAZoomedWindowAndRedrawsIt) {
+    auto run = kvtest::runScript(kvtest::demoDir(),
+                                 "F{enter}{enter}MO_ZR.DAT{enter}S"
+                                 "GV{enter}"
+                                 "PbA");
+    ASSERT_EQ(run->st->abscissaMode, core::ABSCISSA_ANGLE);
+    const FilePoints p = readPoints(kvtest::demoDir() / "MO_ZR.DAT");
+    const double a0 = p.angle.front(), a1 = p.angle.back();
+    const double xMin = a0 - (a1 - a0) / 50;
+    EXPECT_NEAR(run->st->limits.xMin, xMin, 1e-4);
+    EXPECT_NEAR(run->st->limits.xMax, a1 + (a1 - xMin) / 50, 1e-4);
+    EXPECT_EQ(run->st->limits.yMin, 0);
+    // The x title of the angle abscissa is on the screen.
+    bool found = false;
+    for (int x = 0; x < 560 && !found; ++x)
+        found = kvtest::textAt(*run->screen, x, 412, vga::cp("ángulo(º)"), 14, 7);
+    EXPECT_TRUE(found);
 }
 
 // --- the Gráficos menu on prepared states -----------------------------------
@@ -183,6 +205,100 @@ TEST(GraphScenario, InicializarLimitesUndoesAZoom) {
     EXPECT_EQ(topmostInColumn(*d.screen, 350, 0), 111);
     EXPECT_EQ(st.menus.graficosMem.hotKey, "I");
     EXPECT_TRUE(st.saveBuffer1.empty());
+}
+
+// --- Cursor and Ventana through the menu ---------------------------------------
+
+// Prepared results with the limits as fitted: x 39.6..60.408, y 0..440.
+void prepareFitted(core::ProgramState& st) {
+    prepareResults(st);
+    graphs::initLimits(st);
+}
+
+TEST(GraphScenario, CursorReadOutFollowsMovesAndStepChanges) {
+    Direct d("GC{right}{right}3{up}");
+    core::ProgramState& st = *d.st;
+    prepareResults(st);
+    st.limits = core::WindowLimits{0, 460, 0, 3100};  // 1 unit a pixel across, 10 up
+    graphs::drawGraphWindow(st, *d.ui);               // the graph shown
+    d.runLoop();                                      // ends with the cursor on the screen
+    // (350 + 16, 240 - 3): 246 and 1580, in bright strokes on the plot colour
+    EXPECT_TRUE(kvtest::textAt(*d.screen, 128, 90, "( 246 , 1580 )        ", 14, 6));
+    EXPECT_EQ(d.screen->pixel(366, 237 - 8), 14);
+    EXPECT_EQ(d.screen->pixel(350, 240 - 8), 6);  // the first cross is gone
+    EXPECT_TRUE(contains(vga::rowText(*d.screen, 30),
+                         "Pulsar: (flechas. -> mover, 1-9 -> paso.  " + std::string(38, ' ')));
+}
+
+TEST(GraphScenario, CursorEndsWithTheWindowRedrawnAndTheMenuClosed) {
+    Direct cursor("GC{right}{down}{esc}"), reset("GI");
+    prepareFitted(*cursor.st);
+    prepareFitted(*reset.st);
+    cursor.runLoop();
+    reset.runLoop();
+    EXPECT_EQ(cursor.st->lastError, 0);
+    EXPECT_TRUE(kvtest::samePixels(*cursor.screen, *reset.screen));
+    EXPECT_FLOAT_EQ(cursor.st->limits.xMin, 39.6f);
+}
+
+TEST(GraphScenario, VentanaWithReturnZoomsToTheMiddleHalf) {
+    Direct d("GV{enter}{text after}");
+    core::ProgramState& st = *d.st;
+    prepareFitted(st);
+    d.runLoop();
+    // x: 39.6 + (235 - 120) / 460 * 20.808 and 39.6 + (465 - 120) / 460 * 20.808;
+    // y: 440 * (395 - 318) / 310 and 440 * (395 - 162) / 310.
+    EXPECT_NEAR(st.limits.xMin, 44.802, 1e-4);
+    EXPECT_NEAR(st.limits.xMax, 55.206, 1e-4);
+    EXPECT_NEAR(st.limits.yMin, 109.29032, 1e-3);
+    EXPECT_NEAR(st.limits.yMax, 330.70968, 1e-3);
+    EXPECT_EQ(st.lastError, 0);
+    ASSERT_EQ(d.snapshots.size(), 1u);
+    EXPECT_FALSE(contains(d.snapshots[0], "Conmutar"));  // the menu closed
+    // The x labels of the new range: 44.81 (rounded up at the left end).
+    EXPECT_TRUE(kvtest::textAt(*d.screen, 120 - 20, 401, "44.81", 2, 7));
+}
+
+TEST(GraphScenario, VentanaWithEscChangesNothingAndKeepsTheMenuOpen) {
+    Direct esc("GV{right}{pgup}{esc}{text open}"), open("G");
+    prepareFitted(*esc.st);
+    prepareFitted(*open.st);
+    const core::WindowLimits before = esc.st->limits;
+    esc.runLoop();
+    open.runLoop();
+    EXPECT_EQ(esc.st->lastError, 1);
+    EXPECT_EQ(esc.st->limits.xMin, before.xMin);
+    EXPECT_EQ(esc.st->limits.xMax, before.xMax);
+    EXPECT_EQ(esc.st->limits.yMin, before.yMin);
+    EXPECT_EQ(esc.st->limits.yMax, before.yMax);
+    ASSERT_EQ(esc.snapshots.size(), 1u);
+    EXPECT_TRUE(contains(esc.snapshots[0], "Conmutar"));
+    // The same picture as the menu just opened: graph, menu and help line.
+    EXPECT_TRUE(kvtest::samePixels(*esc.screen, *open.screen));
+}
+
+TEST(GraphScenario, InicializarLimitesAfterAZoom) {
+    Direct d("GV{enter}GI");
+    core::ProgramState& st = *d.st;
+    prepareFitted(st);
+    d.runLoop();
+    EXPECT_FLOAT_EQ(st.limits.xMin, 39.6f);
+    EXPECT_FLOAT_EQ(st.limits.xMax, 60.408f);
+    EXPECT_EQ(st.limits.yMin, 0);
+    EXPECT_FLOAT_EQ(st.limits.yMax, 440);
+}
+
+TEST(GraphScenario, EmptyWindowRefusesCursorAndVentanaSilently) {
+    Direct d("GC{text c}V{text v}");
+    core::ProgramState& st = *d.st;
+    prepareResults(st);
+    st.limits = core::WindowLimits{5, 5, 0, 1};
+    d.runLoop();
+    EXPECT_EQ(st.lastError, 1);
+    EXPECT_EQ(d.ui->bells, 0);
+    ASSERT_EQ(d.snapshots.size(), 2u);
+    EXPECT_TRUE(contains(d.snapshots[0], "Conmutar"));
+    EXPECT_TRUE(contains(d.snapshots[1], "Conmutar"));
 }
 
 }  // namespace

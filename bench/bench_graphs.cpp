@@ -1,0 +1,108 @@
+// The graph window with two spectra of 609 points each, one step of the
+// read-out cross (erase, draw, read-out) and one move of an edge of the zoom
+// rectangle. The two interactive loops are fed a long run of keys that move
+// back and forth; the time per key is reported as a counter.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/state.h"
+#include "graphs/cursor.h"
+#include "graphs/graph_window.h"
+#include "platform/platform.h"
+#include "toolkit/ui.h"
+#include "vga/screen.h"
+
+namespace {
+
+// Keys from a fixed list, again and again; "" after the last one.
+class KeyFeed : public platform::Platform {
+  public:
+    std::string keys[2];
+    long remaining = 0;
+    std::string last;
+    std::string pollKey() override {
+        if (remaining <= 0) return last;
+        return keys[--remaining % 2];
+    }
+    void bell() override {}
+    double clockSeconds() override { return 0; }
+    void present(const vga::Screen&) override {}
+    void idle() override {}
+};
+
+// Both spectra of 609 points: a background and two lines over 30..330 pm.
+struct Prepared {
+    std::unique_ptr<core::ProgramState> st = std::make_unique<core::ProgramState>();
+    std::unique_ptr<vga::Screen> screen = std::make_unique<vga::Screen>();
+    KeyFeed keys;
+    toolkit::Ui ui{*screen, keys};
+    Prepared() {
+        screen->enterGraphicsMode();
+        core::ProgramState& s = *st;
+        s.config.markerSize = 1;
+        s.attLoaded = s.unattLoaded = 1;
+        s.attFileName = "MO_ZR.DAT";
+        s.unattFileName = "MO_SIN.DAT";
+        s.attCount = s.unattCount = core::maxSpectrumPoints;
+        for (int i = 1; i <= core::maxSpectrumPoints; ++i) {
+            const double l = 30 + 0.5 * (i - 1);
+            const double lines = 900 * std::exp(-std::pow((l - 71) / 1.5, 2)) +
+                                 250 * std::exp(-std::pow((l - 63) / 1.5, 2));
+            const double r = 80 * std::exp(-(l - 60) * (l - 60) / 2000) + lines;
+            s.store.unattLambda[i] = s.store.attLambda[i] = static_cast<float>(l);
+            s.store.unattAngle[i] = s.store.attAngle[i] = static_cast<float>(3 + 0.1 * i);
+            s.store.unattRate[i] = static_cast<float>(r);
+            s.store.attRate[i] = static_cast<float>(r * (l < 68.9 ? 0.5 : 0.2));
+        }
+        s.graphState = core::GRAPH_SPECTRA;
+        graphs::initLimits(s);
+        graphs::drawGraphWindow(s, ui);
+    }
+};
+
+void BM_GraphWindowTwoSpectra(benchmark::State& bm) {
+    Prepared p;
+    for (auto _ : bm) {
+        graphs::drawGraphWindow(*p.st, p.ui);
+        benchmark::DoNotOptimize(p.screen->data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GraphWindowTwoSpectra)->Unit(benchmark::kMillisecond);
+
+// Runs an interactive loop over `steps` keys that alternate between two
+// moves, then Esc; reports the time per key.
+template <class Loop>
+void keyLoop(benchmark::State& bm, int a, int b, Loop&& loop) {
+    Prepared p;
+    constexpr long kSteps = 2000;
+    p.keys.keys[0] = platform::extendedKey(a);
+    p.keys.keys[1] = platform::extendedKey(b);
+    p.keys.last = platform::ordinaryKey(platform::key::kEsc);
+    for (auto _ : bm) {
+        p.keys.remaining = kSteps;
+        core::WindowLimits limits = p.st->limits;
+        std::int16_t error = 0;
+        loop(p.ui, limits, p.st->plotFrame, 8, error);
+        benchmark::DoNotOptimize(p.screen->data());
+        benchmark::ClobberMemory();
+    }
+    bm.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(kSteps),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CursorStep(benchmark::State& bm) {
+    keyLoop(bm, platform::key::kRight, platform::key::kLeft, graphs::graphCursor);
+}
+BENCHMARK(BM_CursorStep)->Unit(benchmark::kMillisecond);
+
+void BM_RectangleEdgeMove(benchmark::State& bm) {
+    keyLoop(bm, platform::key::kRight, platform::key::kLeft, graphs::adjustLimits);
+}
+BENCHMARK(BM_RectangleEdgeMove)->Unit(benchmark::kMillisecond);
+
+}  // namespace
