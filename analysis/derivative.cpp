@@ -3,6 +3,7 @@
 // point and its two neighbours.
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
+#include "analysis/curves.h"
 #include "analysis/numerics.h"
 #include "analysis/run_errors.h"
 #include "core/errors.h"
@@ -10,15 +11,10 @@
 
 namespace analysis {
 
-void computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
-    const int choice = chooseSpectrum(st, ui);
-    if (choice == 0) {  // Esc in the Espectro box: nothing changes
-        endCommand(st, ui);
-        return;
-    }
-    st.derivativeSource = static_cast<std::int16_t>(choice);
+void derivativeOf(core::ProgramState& st, int spectrum, RunErrors& errors) {
+    st.derivativeSource = static_cast<std::int16_t>(spectrum);
     core::SpectraStore& d = st.store;
-    const bool unatt = choice == 1;
+    const bool unatt = spectrum == 1;
     const int count = unatt ? st.unattCount : st.attCount;
     const core::PointArray& lambda = unatt ? d.unattLambda : d.attLambda;
     const core::PointArray& angle = unatt ? d.unattAngle : d.attAngle;
@@ -32,27 +28,34 @@ void computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
         d.workX[i] = byAngle ? angle[i] : lambda[i];
     }
     st.derivCount = static_cast<std::int16_t>(count);
+    for (int i = 1; i <= count; ++i) {
+        float corrected = core::noValue;
+        if (int e =
+                storeSingle(deadTimeCorrected(d.derivRate[i], st.params.constantF), corrected)) {
+            errors.raise(e);
+            corrected = core::noValue;  // its windows get no derivative
+        }
+        d.workY[i] = corrected;
+    }
+    int window = 3, status = 0;
+    errors.raise(polyDerivative(d.workX, d.workY, d.derivValue, count, window, 2, status));
+    // workX and workY hold the whole spectrum now, not a selection.
+    st.workCount = static_cast<std::int16_t>(count);
+}
 
+void computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
+    const int choice = chooseSpectrum(st, ui);
+    if (choice == 0) {  // Esc in the Espectro box: nothing changes
+        endCommand(st, ui);
+        return;
+    }
     restoreUnderMenu(st, ui);
     core::installErrorPolicy(st, core::ErrorPolicy::Calculation);
     closeCalcularMenu(st);
     {
         RunErrors errors(st, ui);
-        for (int i = 1; i <= count; ++i) {
-            float corrected = core::noValue;
-            if (int e = storeSingle(deadTimeCorrected(d.derivRate[i], st.params.constantF),
-                                    corrected)) {
-                errors.raise(e);
-                corrected = core::noValue;  // its windows get no derivative
-            }
-            d.workY[i] = corrected;
-        }
-        int window = 3, status = 0;
-        errors.raise(polyDerivative(d.workX, d.workY, d.derivValue, count, window, 2, status));
+        derivativeOf(st, choice, errors);
     }
-    // workX and workY hold the whole spectrum now, not a selection.
-    st.workCount = static_cast<std::int16_t>(count);
-
     core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
     st.graphState = core::GRAPH_DERIVATIVE;
     st.derivativeDone = 1;

@@ -15,6 +15,7 @@
 namespace analysis {
 
 using core::Checked;
+
 namespace {
 
 void buildTransmissionList(core::ProgramState& st) {

@@ -6,6 +6,7 @@
 
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
+#include "analysis/curves.h"
 #include "analysis/numerics.h"
 #include "analysis/region.h"
 #include "analysis/run_errors.h"
@@ -17,6 +18,7 @@
 namespace analysis {
 
 using core::Checked;
+
 namespace {
 
 void buildLnLnList(core::ProgramState& st) {
@@ -34,27 +36,32 @@ std::string resultText(float v) {
 
 }  // namespace
 
+void lnLnValues(core::ProgramState& st, RunErrors& errors) {
+    core::SpectraStore& d = st.store;
+    for (int i = 1; i <= st.curveCount; ++i) {
+        // A coefficient without a value gives a logarithm without one,
+        // and no second message.
+        float lnMu = core::noValue, lnLambda = core::noValue;
+        if (core::hasValue(d.attenCoef[i])) {
+            if (int e = naturalLog(d.attenCoef[i], lnMu)) {
+                errors.raise(e);
+                lnMu = core::noValue;
+            }
+        }
+        if (int e = naturalLog(d.curveLambda[i], lnLambda)) {
+            errors.raise(e);
+            lnLambda = core::noValue;
+        }
+        d.lnAttenCoef[i] = lnMu;
+        d.curveLnLambda[i] = lnLambda;
+    }
+}
+
 void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
     core::SpectraStore& d = st.store;
     {
         RunErrors errors(st, ui);
-        for (int i = 1; i <= st.curveCount; ++i) {
-            // A coefficient without a value gives a logarithm without one,
-            // and no second message.
-            float lnMu = core::noValue, lnLambda = core::noValue;
-            if (core::hasValue(d.attenCoef[i])) {
-                if (int e = naturalLog(d.attenCoef[i], lnMu)) {
-                    errors.raise(e);
-                    lnMu = core::noValue;
-                }
-            }
-            if (int e = naturalLog(d.curveLambda[i], lnLambda)) {
-                errors.raise(e);
-                lnLambda = core::noValue;
-            }
-            d.lnAttenCoef[i] = lnMu;
-            d.curveLnLambda[i] = lnLambda;
-        }
+        lnLnValues(st, errors);
     }
     if (st.curveCount <= 2) return;
     st.graphState = core::GRAPH_LAMBDA_LAW;

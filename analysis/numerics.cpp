@@ -26,9 +26,29 @@ Checked deadTimeCorrected(Checked rate, Checked F) {
 // --- transmission -----------------------------------------------------------
 
 int bracketIndex(const core::PointArray& x, int n, float v) {
-    const int last = std::min(n, core::pointCapacity);
-    for (int j = 2; j <= last; ++j) {
-        if (x[j - 1] <= v && v <= x[j]) return j;
+    return BracketSearch(x, n).find(v);
+}
+
+BracketSearch::BracketSearch(const core::PointArray& x, int n)
+    : x_(x), n_(std::clamp(n, 0, core::pointCapacity)) {
+    for (int j = 2; j <= n_; ++j)
+        if (!(x_[j - 1] <= x_[j])) ascending_ = false;
+}
+
+int BracketSearch::find(float v) const {
+    if (n_ < 2) return 0;
+    if (ascending_) {
+        // The first j >= 2 with x(j) >= v; every earlier interval ends
+        // below v, so it is the first one holding v when x(j-1) <= v.
+        const float* first = x_.data() + 2;
+        const float* end = x_.data() + n_ + 1;
+        const float* at = std::lower_bound(first, end, v);
+        if (at == end) return 0;
+        const int j = static_cast<int>(at - x_.data());
+        return x_[j - 1] <= v && v <= x_[j] ? j : 0;
+    }
+    for (int j = 2; j <= n_; ++j) {
+        if (x_[j - 1] <= v && v <= x_[j]) return j;
     }
     return 0;
 }
@@ -151,8 +171,8 @@ bool invertMatrix(std::span<double> a, int m) {
                 }
             }
         }
-        pivotRow[static_cast<std::size_t>(k)] = pr;
-        pivotColumn[static_cast<std::size_t>(k)] = pc;
+        pivotRow[k] = pr;
+        pivotColumn[k] = pc;
 
         // Bring the pivot to (k, k); what leaves row k and column k changes
         // sign.
@@ -188,7 +208,7 @@ bool invertMatrix(std::span<double> a, int m) {
     // Undo the interchanges, last first; what comes into column k or row k
     // changes sign.
     for (int k = m - 2; k >= 0; --k) {
-        const int pr = pivotRow[static_cast<std::size_t>(k)];
+        const int pr = pivotRow[k];
         if (pr > k) {
             for (int j = 0; j < m; ++j) {
                 const double hold = at(j, k);
@@ -196,7 +216,7 @@ bool invertMatrix(std::span<double> a, int m) {
                 at(j, pr) = hold;
             }
         }
-        const int pc = pivotColumn[static_cast<std::size_t>(k)];
+        const int pc = pivotColumn[k];
         if (pc > k) {
             for (int i = 0; i < m; ++i) {
                 const double hold = at(k, i);

@@ -29,6 +29,19 @@ core::Checked deadTimeCorrected(core::Checked rate, core::Checked F);
 // outside the table, or a table in descending order).
 int bracketIndex(const core::PointArray& x, int n, float v);
 
+// The same search, repeated on one table: a table in ascending order (as
+// spectra are) is searched by bisection, any other one point by point.
+class BracketSearch {
+  public:
+    BracketSearch(const core::PointArray& x, int n);
+    int find(float v) const;
+
+  private:
+    const core::PointArray& x_;
+    int n_;
+    bool ascending_ = true;
+};
+
 // y at v by the straight line through points j-1 and j: the slope is stored
 // in single precision first, then (v - x(j-1)) * slope + y(j-1). 11 when
 // the two abscissas are equal.

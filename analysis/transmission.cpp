@@ -1,6 +1,7 @@
 // The transmission curve and the attenuation coefficient.
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
+#include "analysis/curves.h"
 #include "analysis/numerics.h"
 #include "analysis/run_errors.h"
 
@@ -8,10 +9,10 @@ namespace analysis {
 
 using core::Checked;
 
-void computeTransmission(core::ProgramState& st, toolkit::Ui& ui) {
+int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
     core::SpectraStore& d = st.store;
     const core::AnalysisParams& p = st.params;
-    RunErrors errors(st, ui);
+    const BracketSearch unattenuated(d.unattLambda, st.unattCount);
     int count = 0;
     st.curveCount = 0;
     for (int i = 1; i <= st.attCount; ++i) {
@@ -21,7 +22,7 @@ void computeTransmission(core::ProgramState& st, toolkit::Ui& ui) {
             errors.raise(e);
             continue;
         }
-        const int j = bracketIndex(d.unattLambda, st.unattCount, shifted);
+        const int j = unattenuated.find(shifted);
         if (j == 0) continue;
         float R = 0, T = 0, lambda = 0;
         int e = interpolateAt(d.unattLambda, d.unattRate, j, shifted, R);
@@ -40,8 +41,13 @@ void computeTransmission(core::ProgramState& st, toolkit::Ui& ui) {
         d.curveLambda[count] = lambda;
         st.curveCount = static_cast<std::int16_t>(count);
     }
+    return count;
+}
+
+void computeTransmission(core::ProgramState& st, toolkit::Ui& ui) {
+    RunErrors errors(st, ui);
     // Two points make no curve: nothing is shown and the menu stays open.
-    if (count <= 2) return;
+    if (transmissionCurve(st, errors) <= 2) return;
     st.graphState = core::GRAPH_TRANSMISSION;
     st.transmissionDone = 1;
     st.attenCoefDone = 0;
@@ -49,9 +55,8 @@ void computeTransmission(core::ProgramState& st, toolkit::Ui& ui) {
     showNewGraph(st, ui);
 }
 
-void computeAttenuationCoefficient(core::ProgramState& st, toolkit::Ui& ui) {
+void attenuationCoefficients(core::ProgramState& st, RunErrors& errors) {
     core::SpectraStore& d = st.store;
-    RunErrors errors(st, ui);
     for (int i = 1; i <= st.curveCount; ++i) {
         float mu = 0;
         if (int e = attenuationCoefficient(d.transmission[i], st.params.absorberThickness, mu)) {
@@ -59,6 +64,13 @@ void computeAttenuationCoefficient(core::ProgramState& st, toolkit::Ui& ui) {
             mu = core::noValue;
         }
         d.attenCoef[i] = mu;
+    }
+}
+
+void computeAttenuationCoefficient(core::ProgramState& st, toolkit::Ui& ui) {
+    {
+        RunErrors errors(st, ui);
+        attenuationCoefficients(st, errors);
     }
     if (st.curveCount <= 2) return;
     st.graphState = core::GRAPH_ATTEN_COEF;

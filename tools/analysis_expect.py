@@ -4,7 +4,7 @@ formulas alone, for the tests: the transmission curve, the attenuation
 coefficient, the lambda-cube fit, the absorption edge and the peak intensity
 of a stretch, each value rounded to single precision where the program
 stores it, and the result texts as the result boxes show them (rounded down
-to two decimals, Part of the number text rules below).
+to two decimals by the number text rules written out below).
 
     python3 tools/analysis_expect.py demo [folder]    the demo spectra
     python3 tools/analysis_expect.py small            the small hand-made pair

@@ -22,6 +22,7 @@
 #include "tests/support/harness.h"
 #include "toolkit/ui.h"
 #include "vga/screen.h"
+#include "vga/screen_text.h"
 
 namespace {
 
@@ -307,6 +308,21 @@ TEST(EdgeCommand, MidpointOfTheChosenEndsRoundedDown) {
         EXPECT_EQ(d.st->graphState, core::GRAPH_TRANSMISSION);
         EXPECT_EQ(d.st->errorPolicy, core::ErrorPolicy::Reporting);
     }
+}
+
+TEST(EdgeCommand, ResultBoxGoesAwayByItselfAfter120Seconds) {
+    // No key after Return: 119.5 s keep the box, 120 s end the command.
+    Direct d("x{enter}{wait 119.5}{text still}{wait 0.5}");
+    d.fill(d.st->store.curveLambda, d.st->store.transmission, d.st->curveCount,
+           {{69, .1f}, {70, .5f}, {71, .7f}});
+    d.st->transmissionDone = 1;
+    d.st->graphState = core::GRAPH_TRANSMISSION;
+    d.limits(68, 72, 0, 1);
+    ASSERT_TRUE(d.run(analysis::evaluateAbsorptionEdge));
+    ASSERT_EQ(d.snapshots.size(), 1u);
+    EXPECT_TRUE(contains(d.row(0, 7), " lambda(K): 70 (pm)")) << d.row(0, 7);
+    EXPECT_FALSE(contains(vga::rowText(*d.screen, 7), "lambda(K)")) << "redrawn without the box";
+    EXPECT_TRUE(d.platform->finished());
 }
 
 TEST(EdgeCommand, TooFewPointsInTheWindowShowOneMessage) {

@@ -45,6 +45,21 @@ TEST(Bracket, FirstIntervalThatHoldsTheValue) {
     EXPECT_EQ(analysis::bracketIndex(x, 1, 10), 0);
 }
 
+TEST(Bracket, BisectionFindsWhatThePointByPointSearchFinds) {
+    // Ascending with repeated values, and a table that goes back and forth.
+    const PointArray tables[] = {points({10, 20, 20, 20, 30, 40, 40, 50}),
+                                 points({10, 30, 20, 40, 35, 50, 15, 60})};
+    for (const PointArray& x : tables) {
+        const analysis::BracketSearch search(x, 8);
+        for (float v = 5; v <= 65; v += 0.5f) {
+            int expected = 0;  // the definition: the first j with x(j-1) <= v <= x(j)
+            for (int j = 2; j <= 8 && expected == 0; ++j)
+                if (x[j - 1] <= v && v <= x[j]) expected = j;
+            EXPECT_EQ(search.find(v), expected) << v;
+        }
+    }
+}
+
 TEST(Interpolation, StraightLineBetweenNeighboursInSinglePrecision) {
     const PointArray x = points({10, 20, 40});
     const PointArray y = points({100, 200, 100});
