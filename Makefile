@@ -20,11 +20,11 @@ MONKEY_SEEDS      ?= 1..40
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
-TEST_DEPS  = xvfb xauth xdotool imagemagick python3
+TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
 
-.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps fuzz monkey install format \
-        clean
+.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps fuzz monkey install package \
+        format clean
 
 define apt_install
 	@missing=""; for p in $(1); do \
@@ -87,6 +87,10 @@ monkey: build-fuzz
 
 install: build
 	cmake --install $(BUILD)
+
+# The Debian package, $(BUILD)/kelvano_<version>_<arch>.deb (CPack).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	find app core files analysis graphs toolkit vga setup platform tests tools bench \

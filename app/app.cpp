@@ -17,6 +17,9 @@
 #ifndef KELVANO_DATA_DIR
 #define KELVANO_DATA_DIR "/usr/local/share/kelvano"
 #endif
+#ifndef KELVANO_VERSION
+#define KELVANO_VERSION "0.1.0"
+#endif
 
 namespace core {
 
@@ -62,6 +65,10 @@ bool writeSnapshot(platform::ScriptEvent::Kind kind, const std::string& path,
     }
     error = "not a snapshot";
     return false;
+}
+
+const char* programVersion() {
+    return KELVANO_VERSION;
 }
 
 std::filesystem::path programDataDir() {

@@ -24,6 +24,9 @@ bool writeSnapshot(platform::ScriptEvent::Kind kind, const std::string& path,
 // current directory: beside the executable, else the installed data folder.
 std::filesystem::path programDataDir();
 
+// The version, as --version shows it.
+const char* programVersion();
+
 // kelvano's main(): parses the options and runs. Returns the exit status.
 int kelvanoMain(int argc, char** argv);
 

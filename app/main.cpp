@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/convert.h"
 #include "platform/headless.h"
 #include "platform/sdl_window.h"
 
@@ -26,8 +27,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelvano [options]\n"
+    "       kelvano --convert FILE.xry [DIR]\n"
     "\n"
-    "Without --keys the program opens a window and is driven from the keyboard.\n"
+    "Without --keys the program opens a window and is driven from the keyboard;\n"
+    "F12 saves the screen as KELV0001.PNG, KELV0002.PNG, ... in the results folder.\n"
     "\n"
     "options:\n"
     "  --keys FILE         run headless: no window, no sound, keys taken from the\n"
@@ -39,12 +42,15 @@ constexpr const char* kUsage =
     "  --drive-c DIR       folder that stands for drive C: (default: $KELVANO_DRIVE_C,\n"
     "                      else the current directory)\n"
     "  --scale N           window scale 1..16 (default: the largest that fits)\n"
+    "  --convert FILE [DIR] write each series of the measurement file FILE (.xry) as\n"
+    "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder)\n"
+    "  --version           show the version\n"
     "  -h, --help          show this text\n"
     "\n"
     "key scripts: text is typed as it stands (line ends are ignored, a line that\n"
     "starts with # is a comment); named keys in braces: {enter} {esc} {bksp} {tab}\n"
     "{up} {down} {left} {right} {pgup} {pgdn} {home} {end} {ins} {del}\n"
-    "{ctrl-left} {ctrl-right} {f1}..{f10}, {key N} / {ext N} for an ordinary or\n"
+    "{ctrl-left} {ctrl-right} {f1}..{f12}, {key N} / {ext N} for an ordinary or\n"
     "extended code, {{ and }} for braces, {wait N} moves the clock on N seconds,\n"
     "{shot FILE} {text FILE} {state FILE} write a snapshot at that point.\n";
 
@@ -105,6 +111,9 @@ int parseOptions(int argc, char** argv, Options& o) {
         }
         const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--text" ||
                                 arg == "--state" || arg == "--drive-c" || arg == "--scale";
+        if (arg == "--version" || arg == "--convert")
+            return usageError(arg + " stands alone: kelvano " + arg +
+                              (arg == "--convert" ? " FILE.xry [DIR]" : ""));
         if (!takesValue) return usageError("unknown option '" + std::string(argv[i]) + "'");
         std::string value;
         if (inlineValue) {
@@ -178,6 +187,16 @@ struct Session {
 
 int kelvanoMain(int argc, char** argv) {
     try {
+        // Two forms that stand alone.
+        if (argc >= 2 && std::string(argv[1]) == "--version") {
+            if (argc > 2) return usageError("--version takes nothing else");
+            std::cout << "kelvano " << programVersion() << "\n";
+            return 0;
+        }
+        if (argc >= 2 && std::string(argv[1]) == "--convert") {
+            if (argc < 3 || argc > 4) return usageError("usage: kelvano --convert FILE.xry [DIR]");
+            return convertMeasurementFile(argv[2], argc == 4 ? argv[3] : ".", std::cout, std::cerr);
+        }
         Options o;
         if (int status = parseOptions(argc, argv, o); status >= 0) return status;
         if (o.help) {

@@ -3,8 +3,10 @@
 // redrawn when a menu closes.
 #include "app/main_loop.h"
 
+#include "analysis/commands.h"
 #include "app/exit.h"
 #include "app/parameters.h"
+#include "files/results_writer.h"
 #include "files/spectrum_reader.h"
 #include "graphs/commands.h"
 #include "graphs/graph_window.h"
@@ -20,7 +22,9 @@ namespace {
 // menu simply stays open.
 
 // Grabar, with a transformed graph shown: the results file dialog.
-void runSaveDialog(ProgramState&, toolkit::Ui&) {}
+void runSaveDialog(ProgramState& st, toolkit::Ui& ui) {
+    files::saveActiveWindow(st, ui);
+}
 
 // Gráficos V, C, I, g with a graph window open.
 void runGraphCommand(ProgramState& st, toolkit::Ui& ui, const std::string& key) {
@@ -36,7 +40,20 @@ void runGraphCommand(ProgramState& st, toolkit::Ui& ui, const std::string& key) 
 }
 
 // Calcular I, D, C, B, a, L with their preconditions met.
-void runAnalysisCommand(ProgramState&, toolkit::Ui&, const std::string& /*key*/) {}
+void runAnalysisCommand(ProgramState& st, toolkit::Ui& ui, const std::string& key) {
+    if (key == "I")
+        analysis::integratePeak(st, ui);
+    else if (key == "D")
+        analysis::computeDerivative(st, ui);
+    else if (key == "C")
+        analysis::computeTransmission(st, ui);
+    else if (key == "B")
+        analysis::evaluateAbsorptionEdge(st, ui);
+    else if (key == "a")
+        analysis::computeAttenuationCoefficient(st, ui);
+    else if (key == "L")
+        analysis::checkLambdaLaw(st, ui);
+}
 
 // --- helpers ---------------------------------------------------------------
 

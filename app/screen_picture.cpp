@@ -58,7 +58,9 @@ void saveScreenPicture(const ProgramState& st, toolkit::Ui& ui) {
     fs::path folder;
     int rc = st.drive.resolve(folderDos, false, folder);
     std::error_code ec;
-    if (rc == 0 && !fs::is_directory(folder, ec)) rc = platform::dos_error::kPathNotFound;
+    // What is missing is always a folder.
+    if (rc == platform::dos_error::kFileNotFound || (rc == 0 && !fs::is_directory(folder, ec)))
+        rc = platform::dos_error::kPathNotFound;
     std::vector<bool> taken(kLastNumber + 1, false);
     if (rc == 0) {
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))

@@ -79,21 +79,20 @@ void installErrorPolicy(ProgramState& st, ErrorPolicy policy) {
     st.errorPolicy = policy;
 }
 
-void raiseError(ProgramState& st, toolkit::Ui& ui, int code) {
+void recordError(ProgramState& st, int code) {
     const auto cell = static_cast<std::int16_t>(code);
-    switch (st.errorPolicy) {
-        case ErrorPolicy::Startup:
-            st.lastError = cell;
-            break;
-        case ErrorPolicy::Reporting:
-            st.ioError = cell;
-            toolkit::showMessage(ui, errorText(code));
-            break;
-        case ErrorPolicy::Calculation:
-            st.lastError = cell;
-            if (st.config.reportCalcErrors == 1) toolkit::showMessage(ui, errorText(code));
-            break;
-    }
+    if (st.errorPolicy == ErrorPolicy::Reporting)
+        st.ioError = cell;
+    else
+        st.lastError = cell;
+}
+
+void raiseError(ProgramState& st, toolkit::Ui& ui, int code) {
+    recordError(st, code);
+    const bool shown =
+        st.errorPolicy == ErrorPolicy::Reporting ||
+        (st.errorPolicy == ErrorPolicy::Calculation && st.config.reportCalcErrors == 1);
+    if (shown) toolkit::showMessage(ui, errorText(code));
 }
 
 namespace {

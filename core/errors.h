@@ -24,6 +24,9 @@ std::string errorText(int code);
 
 void installErrorPolicy(ProgramState& st, ErrorPolicy policy);
 void raiseError(ProgramState& st, toolkit::Ui& ui, int code);
+// Records the code in the cell of the policy in force and shows nothing
+// (for an error already shown once in the same run of a command).
+void recordError(ProgramState& st, int code);
 
 // A value in extended precision with the first error met on its way.
 struct Checked {

@@ -9,7 +9,6 @@
 
 #include "core/errors.h"
 #include "core/numtext.h"
-#include "core/state.h"
 #include "platform/drive_c.h"
 
 namespace files {
@@ -89,8 +88,8 @@ class Lines {
 
 class Parser {
   public:
-    Parser(ByteReader& in, XryFile& file, XryProblem& problem)
-        : lines_(in), file_(file), problem_(problem) {}
+    Parser(ByteReader& in, XryFile& file, XryProblem& problem, std::size_t keep)
+        : lines_(in), file_(file), problem_(problem), keep_(keep) {}
 
     bool run() {
         if (!line("the first line")) return false;
@@ -180,7 +179,6 @@ class Parser {
 
     bool rows() {
         const std::size_t s = file_.series.size();
-        const std::size_t keep = core::maxSpectrumPoints + 1;
         for (std::int64_t r = 0; r < file_.rows; ++r) {
             if (!line("a row of values")) {
                 problem_.reason +=
@@ -200,7 +198,7 @@ class Parser {
                     return fail(core::error::kOverflow, "a rate too large");
                 XrySeries& series = file_.series[k];
                 ++series.valueCount;
-                if (series.values.size() < keep)
+                if (series.values.size() < keep_)
                     series.values.push_back({static_cast<std::int32_t>(r), rate});
             }
         }
@@ -288,6 +286,7 @@ class Parser {
     Lines lines_;
     XryFile& file_;
     XryProblem& problem_;
+    std::size_t keep_;
     std::string text_;
 };
 
@@ -300,10 +299,10 @@ bool isXryMagic(std::string_view firstLine) {
     return true;
 }
 
-bool parseXry(ByteReader& in, XryFile& file, XryProblem& problem) {
+bool parseXry(ByteReader& in, XryFile& file, XryProblem& problem, std::size_t keep) {
     file = XryFile{};
     problem = XryProblem{};
-    return Parser(in, file, problem).run();
+    return Parser(in, file, problem, keep).run();
 }
 
 double usedTwoD(const XryFile& file) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/state.h"
 #include "files/spectrum_reader.h"
 
 namespace files {
@@ -44,9 +45,8 @@ struct XrySeries {
     // (s), as the file writes them; empty for a series written as "0".
     std::string voltage, current, countingTime;
     double angleStep = 0;  // degrees
-    // The values that are not NAN, in row order: at most one beyond the
-    // number of points a spectrum can hold, so that a longer series is
-    // known to be cut.
+    // The values that are not NAN, in row order, as many as the parse
+    // keeps (see parseXry).
     std::vector<XryValue> values;
     std::int64_t valueCount = 0;  // all values that are not NAN
 };
@@ -69,8 +69,12 @@ struct XryProblem {
 };
 
 // Reads a whole measurement file, first line included. False on a damaged
-// file, with `problem` filled.
-bool parseXry(ByteReader& in, XryFile& file, XryProblem& problem);
+// file, with `problem` filled. Of each series at most `keep` values are
+// kept (all are counted): by default one beyond the points a spectrum can
+// hold, so that a longer series is known to be cut.
+constexpr std::size_t kKeepForSpectrum = core::maxSpectrumPoints + 1;
+bool parseXry(ByteReader& in, XryFile& file, XryProblem& problem,
+              std::size_t keep = kKeepForSpectrum);
 
 // The points of one series (0-based), at most `limit` of them; `cut` tells
 // that the series holds more. False with `code` 6 when an angle or a

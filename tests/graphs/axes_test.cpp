@@ -123,6 +123,20 @@ TEST(DrawAxes, NarrowRangeSkipsRoundedPositionsOutside) {
     EXPECT_TRUE(a.label(98, 77, "10"));
 }
 
+// Inverted limits are drawn as they come: no rounded value lies "between"
+// them, so every position is drawn by its closeness alone, mirrored.
+TEST(DrawAxes, InvertedLimitsGiveMirroredLabels) {
+    Axes a;
+    a.draw(1000, 0, 0, 10);
+    // 1000 at 0 pixels, 666.67 at 153.33, 333.33 at 306.67, 0 at 460
+    EXPECT_TRUE(a.label(104, 401, "1000"));
+    EXPECT_TRUE(a.label(249, 401, "666.67"));
+    EXPECT_TRUE(a.label(403, 401, "333.33"));
+    EXPECT_TRUE(a.label(576, 401, "0"));
+    EXPECT_TRUE(a.xTick(273));
+    EXPECT_TRUE(a.xTick(427));
+}
+
 TEST(DrawAxes, LongLabelAndTitleArePulledBack) {
     Axes a;
     a.right = 630;

@@ -208,6 +208,22 @@ TEST(GraphWindow, TransmissionWithItsReferenceOnItsOwnScale) {
     EXPECT_FLOAT_EQ(z.st->limits.yMin, 0.1f);
 }
 
+TEST(GraphWindow, ReferenceIsDrawnOverTheCurve) {
+    Window w;
+    ProgramState& st = *w.st;
+    st.graphState = core::GRAPH_TRANSMISSION;
+    st.curveCount = 3;
+    fill(st.store.curveLambda, {2, 4, 6});
+    fill(st.store.transmission, {0.5f, 0.5f, 0.5f});  // row 395 - 155 = 240
+    st.attCount = 2;
+    fill(st.store.attLambda, {4, 8});
+    fill(st.store.attRate, {80, 150});  // top 160: 80 is half way up, row 240 too
+    w.limits(0, 1);
+    w.draw();
+    EXPECT_EQ(w.pixel(304, 240), 2);  // the curve's point (4, 0.5) lies under it
+    EXPECT_EQ(w.pixel(212, 240), 4);
+}
+
 TEST(GraphWindow, ReferenceWithNoPointInsideTheRangeIsLeftOut) {
     auto prepared = [](Window& w, std::int16_t attCount) {
         ProgramState& st = *w.st;

@@ -55,6 +55,7 @@ TEST(KeyScript, ParsesGoodScripts) {
           K(extendedKey(115)), K(extendedKey(116))}},
         {"{f1}{F10}{ENTER}{Ctrl-Left}",
          {K(extendedKey(59)), K(extendedKey(68)), K(ordinaryKey(13)), K(extendedKey(115))}},
+        {"{f11}{F12}", {K(extendedKey(133)), K(extendedKey(134))}},
         {"{key 1}{key 255}{ext 0}{ext 255}{ key  65 }",
          {K(ordinaryKey(1)), K(ordinaryKey(255)), K(extendedKey(0)), K(extendedKey(255)), K("A")}},
         {"{{}}a{{", {K("{"), K("}"), K("a"), K("{")}},
@@ -123,9 +124,14 @@ TEST(TextInput, ConvertsUtf8ToCodePage437) {
         std::string keys;
         int unmapped;
     } cases[] = {
-        {"a", "a", 0},   {"á", "\xA0", 0}, {"ñ", "\xA4", 0}, {"Ñ¿¡µ", "\xA5\xA8\xAD\xE6", 0},
-        {"€", "", 1},    {"x€y", "xy", 1}, {"☺", "", 1},  // the code page's picture for 1 is not a
-                                                          // typed character
+        {"a", "a", 0},
+        {"á", "\xA0", 0},
+        {"ñ", "\xA4", 0},
+        {"Ñ¿¡µ", "\xA5\xA8\xAD\xE6", 0},
+        {"€", "", 1},
+        {"x€y", "xy", 1},
+        {"☺", "", 1},  // the code page's picture for 1 is not a
+                       // typed character
         {"\xff", "", 1},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "vga/cp437.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Result {
     int status = -1;
@@ -117,11 +120,27 @@ TEST(Cli, DemoDriveAndScriptFromStandardInput) {
 TEST(Cli, HelpListsTheOptions) {
     const Result r = runKelvano("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* option :
-         {"--keys", "--screenshot", "--text", "--state", "--drive-c", "--scale"}) {
+    for (const char* option : {"--keys", "--screenshot", "--text", "--state", "--drive-c",
+                               "--scale", "--convert", "--version", "{f12}"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(runKelvano("-h").status, 0);
+}
+
+TEST(Cli, VersionAndConvert) {
+    const Result v = runKelvano("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "kelvano 0.1.0\n");
+
+    const fs::path real = fs::path(KV_REAL_DATA_DIR) / "xry" / "mo-nacl-30kv-cu-filter-2series.xry";
+    if (!fs::exists(real)) GTEST_SKIP() << "no file " << real;
+    const auto dir = kvtest::tempDir("cli-convert");
+    const Result c = runKelvano("--convert " + quote(real.string()) + " " + quote(dir.string()));
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.err, "");
+    EXPECT_EQ(lines(c.out).size(), 2u) << c.out;
+    EXPECT_TRUE(fs::exists(dir / "mo-nacl-30kv-cu-filter-2series-1.dat"));
+    EXPECT_TRUE(fs::exists(dir / "mo-nacl-30kv-cu-filter-2series-2.dat"));
 }
 
 TEST(Cli, RefusesBadInvocationsWithOneMessage) {
@@ -149,6 +168,11 @@ TEST(Cli, RefusesBadInvocationsWithOneMessage) {
         {"unknown option", "--frobnicate", "", 2, "--frobnicate"},
         {"option without its value", demo + " --keys", "", 2, "--keys"},
         {"bad scale", good + demo + " --scale 0", "", 2, "--scale"},
+        {"--convert without a file", "--convert", "", 2, "--convert FILE.xry"},
+        {"--convert among options", good + " --convert x.xry", "", 2, "--convert"},
+        {"--convert of a text file", "--convert " + quote((dir / "good.txt").string()), "", 1,
+         "the file is empty"},
+        {"--version with more", "--version --help", "", 2, "--version"},
         {"unwritable snapshot",
          good + demo + " --screenshot " + quote((dir / "no/dir/x.png").string()), "", 1, "x.png"},
     };

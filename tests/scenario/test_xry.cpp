@@ -171,6 +171,30 @@ TEST_F(Xry, AFailedReadKeepsTheSpectrumReadBefore) {
     }
 }
 
+// The two series of one file as the attenuated (through Cu) and the
+// unattenuated spectrum, then the transmission curve. Expected values:
+// T = r F^r / (R F^R) with F = 1.00068 as the single it is stored in (F^R
+// with R = 441.4 feels the difference), at the rows' own wavelengths
+// 564 sin(2.5 + 0.1 i); the rates are those tools/xry_expect.py reads.
+TEST_F(Xry, OneFileGivesBothSpectraOfTheTransmission) {
+    copy("mo-nacl-30kv-cu-filter-2series.xry", "CU.XRY");
+    auto run = kvtest::runScript(
+        dir, "F{enter}{enter}CU.XRY{enter}2nCU.XRY{enter}1CC" + shot("curve") + "{esc}");
+    const core::ProgramState& st = *run->st;
+    EXPECT_EQ(st.attFileName, "CU.XRY:2");
+    EXPECT_EQ(st.unattFileName, "CU.XRY:1");
+    ASSERT_EQ(st.transmissionDone, 1);
+    EXPECT_EQ(st.graphState, core::GRAPH_TRANSMISSION);
+    ASSERT_EQ(st.curveCount, 101);  // every row has 0 <= T < 1
+    EXPECT_NEAR(st.store.curveLambda[1], 24.601334, 1e-4);
+    EXPECT_NEAR(st.store.transmission[1], 0.49972818, 1e-6);    // r 0.8, R 1.6
+    EXPECT_NEAR(st.store.transmission[51], 0.08861130, 1e-6);   // r 51, R 441.4
+    EXPECT_NEAR(st.store.transmission[101], 0.16065418, 1e-6);  // r 15, R 88.8
+    EXPECT_TRUE(contains(row("curve", 5) + row("curve", 4) + row("curve", 6),
+                         "Curva de transmisión - CU.XRY:2"));
+    EXPECT_EQ(run->bells(), 0);
+}
+
 // A text spectrum file whose heading line happens to be XR01-like but is
 // not exactly it still reads as a text file.
 TEST_F(Xry, TextFilesStillReadAsBefore) {

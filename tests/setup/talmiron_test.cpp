@@ -61,3 +61,18 @@ TEST_F(TalmironTest, FailsWithOneLineWhenTheAreaCannotBeOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TalmironTest, VersionSaysItAndTouchesNothing) {
+    const fs::path area = dir / "ica";
+    const std::string cmd = "KELVANO_ICA='" + area.string() +
+                            "' '" KV_BINARY_DIR "/talmiron' --version >'" + (dir / "out").string() +
+                            "'";
+    const int rc = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+    EXPECT_EQ(kvtest::readFile(dir / "out"), "talmiron (kelvano) 0.1.0\n");
+    EXPECT_FALSE(fs::exists(area));
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 #!/bin/bash
 # kelvano in a real SDL window on a virtual X display: the title screen must
-# be shown, keys sent with xdotool must arrive, the exit question must end
-# the program with status 0 and the end-of-run files must be written; a quit
+# be shown, keys sent with xdotool must arrive, F12 must save the screen as
+# KELV0001.PNG and say so in the title, the exit question must end the
+# program with status 0 and the end-of-run files must be written; a quit
 # request (what closing the window sends) must end it the same way.
 #
 # Usage: xvfb_window_test.sh KELVANO DEMO_FOLDER
@@ -43,7 +44,9 @@ pass() { echo "ok:   $*"; }
 [ -x "$KELVANO" ] || fail "no kelvano program at $KELVANO"
 [ -d "$DEMO" ] || fail "no demo folder at $DEMO"
 KELVANO=$(realpath "$KELVANO")
-DEMO=$(realpath "$DEMO")
+# Drive C: is a copy, so that the pictures F12 saves stay out of the build.
+cp -r "$(realpath "$DEMO")" "$WORK/drive"
+DEMO="$WORK/drive"
 
 # --- a display of our own ----------------------------------------------------
 # Xvfb picks a free display number itself and writes it to the descriptor.
@@ -145,6 +148,22 @@ pass "window is 640x480"
 wait_pixel "$WID" 110 190 73 146 146 "title panel"
 wait_pixel "$WID" 300 275 73 146 146 "title panel"
 wait_pixel "$WID" 300 400 45 45 170 "work area"
+
+# F12 saves the screen in the results folder (c: in the demo) and names the
+# file in the window title.
+xdotool key --window "$WID" F12
+for _ in $(seq 50); do
+    [ -s "$DEMO/KELV0001.PNG" ] && break
+    sleep 0.1
+done
+[ -s "$DEMO/KELV0001.PNG" ] || fail "F12 wrote no KELV0001.PNG"
+near "$(pixel_of "$DEMO/KELV0001.PNG" 110 190)" 73 146 146 || fail "KELV0001.PNG is not the title screen"
+pass "F12 wrote KELV0001.PNG"
+title=$(xdotool getwindowname "$WID")
+case "$title" in
+*KELV0001.PNG*) pass "the title says '$title'" ;;
+*) fail "the title is '$title' after F12" ;;
+esac
 
 # Esc on the menu bar opens the exit question: a box of colour 4 = (42, 0, 0)
 # whose first character cell (a blank) is at text row 15, column 23.

@@ -1,0 +1,39 @@
+// Steps the analysis commands share: taking the Calcular menu off the screen
+// and showing a new graph, the work list, the spectrum choice, and the end
+// of a command.
+#pragma once
+
+#include "core/state.h"
+#include "toolkit/ui.h"
+
+namespace analysis {
+
+// Puts back the screen under the Calcular menu (the menu vanishes).
+void restoreUnderMenu(core::ProgramState& st, toolkit::Ui& ui);
+// Takes the screen under the Calcular menu again, so that closing the menu
+// leaves what is drawn now.
+void captureUnderMenu(core::ProgramState& st, toolkit::Ui& ui);
+// The Calcular menu closes when the command returns.
+void closeCalcularMenu(core::ProgramState& st);
+
+// A newly computed graph (graphState already set): the menu taken off, the
+// work area cleared, the limits fitted, the window drawn, the screen under
+// the menu taken again and the menu closed.
+void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
+
+// The work list: the points 1..n of (x, y) that have a value and lie inside
+// the window limits, borders included, in order.
+void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
+                   int n);
+
+// Which spectrum a command works on: with both loaded, the Espectro box
+// (1 unattenuated, 2 attenuated, 0 when it is left with Esc); with one
+// loaded, that one; 0 with none.
+int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui);
+
+// The end of a command that drew on the graph: the menu closes, the
+// reporting error policy is installed again, and the graph window is drawn
+// afresh from the state (which removes lines, fills and boxes).
+void endCommand(core::ProgramState& st, toolkit::Ui& ui);
+
+}  // namespace analysis

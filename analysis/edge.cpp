@@ -1,0 +1,79 @@
+// The absorption edge: the midpoint of a chosen stretch of the transmission
+// curve, with the line through its ends and a marker down from that line.
+#include <string>
+
+#include "analysis/command_steps.h"
+#include "analysis/commands.h"
+#include "analysis/numerics.h"
+#include "analysis/region.h"
+#include "analysis/run_errors.h"
+#include "core/numtext.h"
+#include "graphs/plot.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace analysis {
+
+using core::Checked;
+
+namespace {
+
+void buildTransmissionList(core::ProgramState& st) {
+    buildWorkList(st, st.store.curveLambda, st.store.transmission, st.curveCount);
+}
+
+// The two points in segX/segY as a line in colour 14.
+void drawTwoPointLine(core::ProgramState& st, toolkit::Ui& ui) {
+    core::WindowLimits& w = st.limits;
+    const core::PlotFrame& f = st.plotFrame;
+    std::int16_t error = 0;
+    graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
+                       st.store.segX, st.store.segY, 2, st.config.markerSize, 14, 0, error);
+}
+
+}  // namespace
+
+void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
+    const SelectionTexts texts{
+        " Seleccionar la región del borde de absorción con (Ctrl) + flechas.", 8,
+        "Delimitar la región del borde de absorción con (Ctrl) + flechas y pulsar Return"};
+    int a = 1, b = 1;
+    if (runSelectionDialogue(st, ui, texts, 4, false, buildTransmissionList, a, b) ==
+        Selection::Chosen) {
+        core::SpectraStore& d = st.store;
+        RunErrors errors(st, ui);
+        d.segX[1] = d.workX[a];
+        d.segY[1] = d.workY[a];
+        d.segX[2] = d.workX[b];
+        d.segY[2] = d.workY[b];
+        drawTwoPointLine(st, ui);
+
+        float x1 = d.workX[a], x2 = d.workX[b], y1 = d.workY[a], y2 = d.workY[b];
+        float slope = kVerticalLine, intercept = kVerticalLine;
+        errors.raise(lineThroughPoints(x1, x2, y1, y2, slope, intercept, 1));
+        // The edge depends only on the two wavelengths; the line through the
+        // ends only places the foot of the marker.
+        float edge = 0, foot = 0;
+        int e = storeSingle((Checked(x1) + x2) / 2, edge);
+        errors.raise(e);
+        if (e == 0) {
+            const int footError = storeSingle(Checked(slope) * edge + intercept, foot);
+            errors.raise(footError);
+            if (footError == 0) {
+                d.segX[1] = edge;
+                d.segY[1] = foot;
+                d.segX[2] = edge;
+                d.segY[2] = st.limits.yMin;
+                drawTwoPointLine(st, ui);
+            }
+            std::string number;
+            core::roundToText(edge, 7, 2, number, "d");
+            toolkit::drawLabelBox(ui.screen, vga::cp(" lambda(K): ") + number + vga::cp(" (pm)"), 7,
+                                  20, 3, 11, 1, 14, 7);
+            waitAfterResult(ui);
+        }
+    }
+    endCommand(st, ui);
+}
+
+}  // namespace analysis

@@ -1,0 +1,143 @@
+#include "analysis/region.h"
+
+#include "core/errors.h"
+#include "graphs/plot.h"
+#include "platform/platform.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace analysis {
+namespace {
+
+constexpr int kGrey = 8;
+constexpr int kFilledCircle = 10;
+constexpr int kLine = 0;
+
+const std::string kReturn(1, '\r');
+const std::string kEscape(1, '\x1b');
+
+// Draws work-list point i as a filled circle, through segX/segY.
+void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour) {
+    core::SpectraStore& d = st.store;
+    d.segX[1] = d.workX[i];
+    d.segY[1] = d.workY[i];
+    core::WindowLimits& w = st.limits;
+    const core::PlotFrame& f = st.plotFrame;
+    std::int16_t error = 0;
+    graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
+                       d.segX, d.segY, 1, st.config.markerSize, colour, kFilledCircle, error);
+}
+
+// Draws the segment between work-list points i and j.
+void drawSegment(toolkit::Ui& ui, core::ProgramState& st, int i, int j, int colour) {
+    core::SpectraStore& d = st.store;
+    d.segX[1] = d.workX[i];
+    d.segY[1] = d.workY[i];
+    d.segX[2] = d.workX[j];
+    d.segY[2] = d.workY[j];
+    core::WindowLimits& w = st.limits;
+    const core::PlotFrame& f = st.plotFrame;
+    std::int16_t error = 0;
+    graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
+                       d.segX, d.segY, 2, st.config.markerSize, colour, kLine, error);
+}
+
+}  // namespace
+
+void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
+                  int& b) {
+    const int count = st.workCount;
+    a = 1;
+    b = count;
+    if (count < 2) return;
+    key.clear();
+    while (key != kReturn && key != kEscape) {
+        key = ui.pollKey();
+        switch (toolkit::extendedCode(key)) {
+            case platform::key::kRight:  // the first end leaves a point behind
+                if (a + 1 <= b - 1) {
+                    const int p = a++;
+                    drawPoint(ui, st, p, kGrey);
+                    drawSegment(ui, st, p, a, kGrey);
+                    drawPoint(ui, st, a, colour);
+                }
+                break;
+            case platform::key::kLeft:  // ... takes one back
+                if (a - 1 >= 1) {
+                    const int p = a--;
+                    drawPoint(ui, st, p, colour);
+                    drawPoint(ui, st, a, colour);
+                    drawSegment(ui, st, p, a, colour);
+                }
+                break;
+            case platform::key::kCtrlRight:  // the last end takes one more
+                if (b + 1 <= count) {
+                    const int p = b++;
+                    drawPoint(ui, st, p, colour);
+                    drawPoint(ui, st, b, colour);
+                    drawSegment(ui, st, p, b, colour);
+                }
+                break;
+            case platform::key::kCtrlLeft:  // ... leaves one behind
+                if (b - 1 >= a + 1) {
+                    const int p = b--;
+                    drawPoint(ui, st, p, kGrey);
+                    drawSegment(ui, st, p, b, kGrey);
+                    drawPoint(ui, st, b, colour);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+std::string waitKeyFor(toolkit::Ui& ui, double seconds) {
+    const double start = ui.clock();
+    for (;;) {
+        std::string key = ui.pollKey();
+        if (!key.empty()) return key;
+        if (ui.clock() - start >= seconds) return key;
+    }
+}
+
+Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const SelectionTexts& texts,
+                               int colour, bool escapeAtStartCancels,
+                               void (*build)(core::ProgramState&), int& a, int& b) {
+    vga::Screen& s = ui.screen;
+    // Restore the screen under the Calcular menu: the graph is whole again.
+    if (!st.saveBuffer1.empty()) s.putRect(st.saveBuffer1);
+    core::installErrorPolicy(st, core::ErrorPolicy::Calculation);
+
+    const std::string prompt = vga::cp(texts.prompt);
+    const int length = static_cast<int>(prompt.size());
+    const toolkit::SaveRect r = toolkit::frameSaveRect(14, texts.column - 1, length + 2, 1, 7);
+    const vga::SavedRect underPrompt = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+    toolkit::drawLabelBox(s, prompt, 14, texts.column, 3, 11, 1, 14, 7);
+    toolkit::drawHelpLine(s, vga::cp(" Pulsar cualquier tecla para empezar."), 1, 3);
+    // The key that ends this wait is not a selection key.
+    std::string key = waitKeyFor(ui, 10);
+    s.putRect(underPrompt, r.x1, r.y1);
+
+    a = 1;
+    b = st.workCount;
+    if (!(escapeAtStartCancels && key == kEscape)) {
+        toolkit::drawHelpLine(s, vga::cp(texts.workingLine), 1, 3);
+        if (build != nullptr) build(st);
+        selectRegion(ui, st, colour, key, a, b);
+    }
+    if (st.workCount < 2) {
+        toolkit::showMessage(ui, vga::cp("  Menos de dos puntos en la ventana del dibujo."));
+        return Selection::TooFewPoints;
+    }
+    return key == kReturn ? Selection::Chosen : Selection::Cancelled;
+}
+
+void waitAfterResult(toolkit::Ui& ui) {
+    toolkit::drawHelpLine(ui.screen,
+                          vga::cp(" Pulsar cualquier tecla para volver al menú principal."), 1, 3);
+    waitKeyFor(ui, 120);
+}
+
+}  // namespace analysis

@@ -1,0 +1,50 @@
+// Choosing a stretch of the points shown in the graph window: the two ends
+// move over the work list with the arrow keys, the part outside the stretch
+// turns grey. And the dialogue the commands run around it: the prompt, the
+// waits and the result display.
+#pragma once
+
+#include <string>
+
+#include "core/state.h"
+#include "toolkit/ui.h"
+
+namespace analysis {
+
+// Moves the ends a (Right/Left) and b (Ctrl+Right/Ctrl+Left) of a stretch
+// of the work list one point a key, keeping 1 <= a < b <= workCount, until
+// Return or Esc, which is left in `key`. Starts from the whole list and
+// draws each change on the graph: the points left out in grey (colour 8),
+// the stretch in `colour`. With fewer than two points returns at once.
+void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
+                  int& b);
+
+// The texts of one command's selection dialogue (UTF-8).
+struct SelectionTexts {
+    const char* prompt;       // in a box on row 14
+    int column;               // where the prompt text starts
+    const char* workingLine;  // help line while the ends are moved
+};
+
+enum class Selection {
+    TooFewPoints,  // "Menos de dos puntos..." has been shown
+    Cancelled,     // Esc: nothing is computed
+    Chosen,        // Return: a and b hold the stretch
+};
+
+// The dialogue: the menu taken off the screen, the calculation error policy
+// installed, the prompt shown until a key or 10 seconds, then (unless
+// `escapeAtStartCancels` and that key was Esc) the working line, the work
+// list built by `build` (when given) and the selection.
+Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const SelectionTexts& texts,
+                               int colour, bool escapeAtStartCancels,
+                               void (*build)(core::ProgramState&), int& a, int& b);
+
+// After a result box: the help line asks for a key, then a key or 120
+// seconds.
+void waitAfterResult(toolkit::Ui& ui);
+
+// A key, or "" when `seconds` pass first (monotonic clock).
+std::string waitKeyFor(toolkit::Ui& ui, double seconds);
+
+}  // namespace analysis

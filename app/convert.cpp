@@ -1,0 +1,167 @@
+// The batch converter of measurement files.
+#include "app/convert.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "core/numtext.h"
+#include "files/xry_reader.h"
+#include "vga/cp437.h"
+
+namespace core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Control characters of a file name would break the heading line.
+std::string printable(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return s;
+}
+
+bool capitals(const std::string& ext) {
+    bool letter = false;
+    for (char c : ext) {
+        if (c >= 'a' && c <= 'z') return false;
+        if (c >= 'A' && c <= 'Z') letter = true;
+    }
+    return letter;
+}
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// "Espectro de NACL.XRY, serie 2 de 3: 30 kV, 1 mA, 10 s por punto; 2d = 564 pm" (UTF-8)
+std::string heading(const std::string& source, const files::XryFile& x, std::size_t k) {
+    const files::XrySeries& s = x.series[k];
+    std::string h = "Espectro de " + source + ", serie " + std::to_string(k + 1) + " de " +
+                    std::to_string(x.series.size());
+    if (!s.voltage.empty())
+        h += ": " + s.voltage + " kV, " + s.current + " mA, " + s.countingTime + " s por punto";
+    h += "; 2d = " + number(files::usedTwoD(x)) + " pm";
+    if (x.twoD == 0) h += " (NaCl, el fichero no da 2d)";
+    return h;
+}
+
+}  // namespace
+
+std::string valueText(float v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string text(buf, r.ptr);
+    // The reader takes the text through double precision; the shortest text
+    // nearly always comes back as the same single, and nine digits always do.
+    float back = 0;
+    if (!roundToSingle(parseNumber(text), back) || back != v) {
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+        text = buf;
+    }
+    return text;
+}
+
+int convertMeasurementFile(const std::string& input, const std::string& dir, std::ostream& out,
+                           std::ostream& err) {
+    auto bad = [&](const std::string& message) {
+        err << "kelvano: " << message << "\n";
+        return 1;
+    };
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return bad("'" + dir + "' is not a folder");
+    struct stat info {};
+    if (::stat(input.c_str(), &info) != 0)
+        return bad("cannot open '" + input + "': " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return bad("'" + input + "' is not a file");
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(input.c_str(), "rb"));
+    if (!in) return bad("cannot open '" + input + "': " + std::strerror(errno));
+
+    files::ByteReader bytes([&in] { return std::fgetc(in.get()); });
+    files::XryFile x;
+    files::XryProblem problem;
+    const bool parsed = files::parseXry(bytes, x, problem, static_cast<std::size_t>(-1));
+    if (std::ferror(in.get())) return bad("cannot read '" + input + "'");
+    if (!parsed) {
+        if (problem.line == 1) {
+            return bad(input + (problem.code == 62 ? ": the file is empty"
+                                                   : ": not a measurement file (its first line "
+                                                     "is not XR01)"));
+        }
+        return bad(input + ": line " + std::to_string(problem.line) + ": " + problem.reason);
+    }
+
+    // The names come from the file name alone, so they stay in `dir`.
+    const fs::path source = fs::path(input).filename();
+    const std::string stem = source.stem().string();
+    const std::string ext = capitals(source.extension().string()) ? ".DAT" : ".dat";
+    const std::string sourceText = printable(source.string());
+    const std::size_t n = x.series.size();
+    if (n == 0) out << input << ": no series\n";
+    // Series left out are named in runs of the same reason.
+    std::size_t runFrom = 0, runTo = 0;
+    const char* runWhy = nullptr;
+    auto endRun = [&] {
+        if (!runWhy) return;
+        out << "left out series " << runFrom;
+        if (runTo > runFrom) out << " to " << runTo;
+        out << " of " << n << ": " << runWhy << "\n";
+        runWhy = nullptr;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        files::XryPoints pts;
+        int code = 0;
+        const std::string which = "series " + std::to_string(k + 1) + " of " + std::to_string(n);
+        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(x.series[k].valueCount),
+                                 pts, code))
+            return bad(input + ": " + which + ": an angle or a wavelength out of range");
+        if (pts.angle.size() < 2) {
+            const char* why = pts.angle.empty() ? "no values" : "one value only";
+            if (runWhy != why) {
+                endRun();
+                runWhy = why;
+                runFrom = k + 1;
+            }
+            runTo = k + 1;
+            continue;
+        }
+        endRun();
+        const fs::path target = fs::path(dir) / (stem + "-" + std::to_string(k + 1) + ext);
+        std::string text = vga::cp(heading(sourceText, x, k)) + "\r\n";
+        for (std::size_t i = 0; i < pts.angle.size(); ++i) {
+            text += valueText(pts.angle[i]) + " " + valueText(pts.rate[i]) + " " +
+                    valueText(pts.lambda[i]) + "\r\n";
+        }
+        std::ofstream file(target, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.close();
+        if (!file) {
+            fs::remove(target, ec);
+            return bad("cannot write '" + target.string() + "'");
+        }
+        out << "wrote " << target.string() << ": " << which << ", " << pts.angle.size()
+            << " points";
+        if (pts.angle.size() > static_cast<std::size_t>(maxSpectrumPoints))
+            out << " (Leer takes the first " << maxSpectrumPoints << ")";
+        out << "\n";
+    }
+    endRun();
+    return 0;
+}
+
+}  // namespace core

@@ -1,0 +1,124 @@
+#include "files/results_writer.h"
+
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "platform/drive_c.h"
+#include "toolkit/entry_field.h"
+#include "toolkit/menu.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace files {
+
+std::string resultsLine(std::initializer_list<float> values) {
+    std::string line;
+    bool first = true;
+    for (float v : values) {
+        if (!first) line += ' ';
+        line += core::singleToText(v);
+        line += ' ';
+        first = false;
+    }
+    return line + "\r\n";
+}
+
+namespace {
+
+const std::string kEscape(1, '\x1b');
+
+// Asks for the name until a file is created or the user presses Esc.
+// Returns false on Esc; otherwise `typed` holds the name and `file` is open.
+bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed,
+                  platform::DosFile& file) {
+    vga::Screen& s = ui.screen;
+    do {
+        toolkit::drawHelpLine(s, vga::cp(" Introducir el nombre del fichero de salida."), 1, 3);
+        toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
+        typed = st.lastOutputName;
+        st.lastError = 0;
+        s.setTextCursor(8, 20);
+        toolkit::editField(ui, typed, 12, st.entryStyle);
+        if (typed == kEscape) return false;
+
+        const std::string path = core::joinPrefix(st.config.resultsDir, typed);
+        if (typed.find(':') != std::string::npos) {
+            toolkit::showMessage(ui, vga::cp("  La unidad de disco no debe incluirse. "));
+            st.lastError = 1;
+            continue;
+        }
+        st.ioError = 0;
+        core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
+        file.close();
+        if (int rc = file.openWrite(st.drive, path)) core::raiseError(st, ui, rc);  // shows it
+        st.lastError = st.ioError;
+    } while (st.lastError != 0);
+    return true;
+}
+
+// The lines of the graph on screen; a point without a value has none.
+void writeLines(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file) {
+    const core::SpectraStore& d = st.store;
+    const bool derivative = st.graphState == core::GRAPH_DERIVATIVE;
+    const int n = derivative ? st.derivCount : st.curveCount;
+    st.workCount = static_cast<std::int16_t>(n);
+    for (int i = 1; i <= n && i <= core::pointCapacity; ++i) {
+        std::string line;
+        float x = 0, y = 0;
+        switch (st.graphState) {
+            case core::GRAPH_TRANSMISSION:
+                x = d.curveLambda[i];
+                y = d.transmission[i];
+                break;
+            case core::GRAPH_ATTEN_COEF:
+                x = d.curveLambda[i];
+                y = d.attenCoef[i];
+                break;
+            case core::GRAPH_LAMBDA_LAW:
+                x = d.curveLnLambda[i];
+                y = d.lnAttenCoef[i];
+                break;
+            default:
+                break;
+        }
+        if (derivative) {
+            if (!core::hasValue(d.derivValue[i])) continue;
+            line = resultsLine({d.derivLambda[i], d.derivAngle[i], d.derivValue[i]});
+        } else {
+            if (!core::hasValue(x) || !core::hasValue(y)) continue;
+            line = resultsLine({x, y});
+        }
+        if (int rc = file.write(line)) {
+            core::raiseError(st, ui, rc);  // the file keeps the lines before
+            st.lastError = st.ioError;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
+    if (st.graphState < core::GRAPH_TRANSMISSION || st.graphState > core::GRAPH_DERIVATIVE) return;
+    vga::Screen& s = ui.screen;
+    const toolkit::Menu& dialog = st.menus.fileName;
+    st.saveBuffer2 = toolkit::saveUnderPullDown(s, dialog.header);
+    const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
+    toolkit::drawPullDown(s, dialog.header, dialog.items);
+
+    std::string typed;
+    platform::DosFile file;
+    if (askAndCreate(st, ui, typed, file)) {
+        st.ioError = 0;
+        core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
+        st.lastOutputName = typed;
+        writeLines(st, ui, file);
+        file.close();
+    }
+
+    toolkit::restoreAndRelease(s, st.saveBuffer2);
+    s.putRect(underHelp, 0, 464);
+}
+
+}  // namespace files

@@ -1,0 +1,26 @@
+// Writing the data of the graph on screen to a results file: the
+// transmission curve, the attenuation coefficient, the ln-ln data of the
+// lambda-cube law or the derivative.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "core/state.h"
+#include "toolkit/ui.h"
+
+namespace files {
+
+// The Grabar command, for graphState 2 to 5: asks for a file name (the last
+// one is offered), creates the file in the results directory and writes one
+// line per point that has a value. A name with a drive, or a file that
+// cannot be created, makes it ask again; Esc writes nothing. A failing
+// write stops the writing, keeps the lines written so far and shows the
+// error.
+void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui);
+
+// One line of a results file: each value as its number text followed by a
+// blank, one more blank between two values, CR LF at the end.
+std::string resultsLine(std::initializer_list<float> values);
+
+}  // namespace files

@@ -1,0 +1,170 @@
+// The batch converter: its files read back through Leer to exactly the
+// points Leer takes from the measurement file itself, their names stay in
+// the target folder, and a bad file writes nothing.
+#include "app/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/spectrum_reader.h"
+#include "platform/platform.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRealXry = fs::path(KV_REAL_DATA_DIR) / "xry";
+
+struct Points {
+    bool ok = false;
+    std::vector<float> angle, rate, lambda;
+};
+
+// Reads a file through the Leer dialog on drive C: = dir; `keys` types the
+// name and, for a measurement file of several series, chooses one.
+Points readThroughLeer(const fs::path& dir, const std::string& keys) {
+    kvtest::Direct d(keys);
+    d.st->drive = platform::DriveC(dir);
+    Points p;
+    try {
+        p.ok = files::readSpectrum(*d.st, *d.ui, files::attenuatedSlot(*d.st));
+    } catch (const platform::ProgramEnd&) {
+        ADD_FAILURE() << "the read asked for more keys than " << keys;
+    }
+    const auto& s = d.st->store;
+    for (int i = 1; i <= d.st->attCount; ++i) {
+        p.angle.push_back(s.attAngle[i]);
+        p.rate.push_back(s.attRate[i]);
+        p.lambda.push_back(s.attLambda[i]);
+    }
+    return p;
+}
+
+struct Conversion {
+    int status;
+    std::string out, err;
+};
+
+Conversion convert(const fs::path& input, const fs::path& dir) {
+    std::ostringstream out, err;
+    const int status = core::convertMeasurementFile(input.string(), dir.string(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+class Convert : public kvtest::TempDirTest {
+  protected:
+    Convert() : kvtest::TempDirTest("convert") {}
+};
+
+TEST_F(Convert, FilesReadBackToThePointsOfTheMeasurementFile) {
+    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(kRealXry)) {
+        if (entry.path().extension() != ".xry") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        for (const auto& old : fs::directory_iterator(dir)) fs::remove(old.path());
+        fs::copy_file(entry.path(), dir / "R.xry");
+        const Conversion c = convert(dir / "R.xry", dir);
+        ASSERT_EQ(c.status, 0) << c.err;
+        EXPECT_EQ(c.err, "");
+        for (int k = 1; k <= 44; ++k) {
+            const fs::path out = dir / ("R-" + std::to_string(k) + ".dat");
+            if (!fs::exists(out)) continue;
+            SCOPED_TRACE(out.filename().string());
+            ++written;
+            EXPECT_TRUE(c.out.find("wrote " + out.string() + ": series " + std::to_string(k) +
+                                   " of ") != std::string::npos)
+                << c.out;
+            // The heading names the source and the series, and is no data line.
+            const std::string text = kvtest::readFile(out);
+            EXPECT_EQ(text.rfind("Espectro de R.xry, serie " + std::to_string(k) + " de ", 0), 0u)
+                << text.substr(0, 80);
+            EXPECT_NE(text.find("\r\n"), std::string::npos);
+            const Points fromText = readThroughLeer(dir, "R-" + std::to_string(k) + ".dat{enter}");
+            // A file of one series opens without the box.
+            const bool several = c.out.find(" of 1,") == std::string::npos;
+            const Points fromXry =
+                readThroughLeer(dir, "R.xry{enter}" + (several ? std::to_string(k) : ""));
+            ASSERT_TRUE(fromText.ok);
+            ASSERT_TRUE(fromXry.ok);
+            EXPECT_EQ(fromText.angle, fromXry.angle);
+            EXPECT_EQ(fromText.rate, fromXry.rate);
+            EXPECT_EQ(fromText.lambda, fromXry.lambda);
+        }
+    }
+    // 2 + 1 + 8 + 9 + 1 + 1 + 1 + 3 + 2 + 1 + 1 + 1 + 1 + 1 series of two points or more.
+    EXPECT_EQ(written, 33);
+}
+
+TEST_F(Convert, NamesComeFromTheFileNameAndStayInTheFolder) {
+    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
+    // A name with a line end and a would-be data line in it, and capitals.
+    const fs::path src = dir / "in";
+    fs::create_directories(src / "sub");
+    fs::create_directories(dir / "out");
+    const fs::path odd = src / "odd\r\n1 2 3.XRY";
+    fs::copy_file(kRealXry / "mo-nacl-35kv-2to10deg.xry", odd);
+    const Conversion c = convert(src / "sub" / ".." / odd.filename(), dir / "out");
+    ASSERT_EQ(c.status, 0) << c.err;
+    std::vector<fs::path> made;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path() != odd) made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], dir / "out" / "odd\r\n1 2 3-1.DAT");
+    // The heading stays one line: the file reads as the 81 points.
+    const std::string text = kvtest::readFile(made[0]);
+    EXPECT_EQ(text.rfind("Espectro de odd??1 2 3.XRY, serie 1 de 1: 35 kV, 1 mA, 5 s por punto", 0),
+              0u)
+        << text.substr(0, 100);
+    fs::copy_file(made[0], dir / "O.DAT");
+    const Points back = readThroughLeer(dir, "O.DAT{enter}");
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.angle.size(), 81u);
+    EXPECT_FLOAT_EQ(back.angle[0], 2.0f);
+}
+
+TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
+    kvtest::writeFile(dir / "text.xry", "angle rate lambda\r\n1 2 3\r\n");
+    kvtest::writeFile(dir / "empty.xry", "");
+    kvtest::writeFile(dir / "cut.xry", "XR01\r\n\r\n&b\r\n\xb0\r\n2 10 1 0.1 1 0 0 1 0 0 0 0\r\n");
+    struct Case {
+        fs::path input, target;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir / "text.xry", dir, "not a measurement file"},
+        {dir / "empty.xry", dir, "empty"},
+        {dir / "cut.xry", dir, "line 6: the file ends"},
+        {dir / "none.xry", dir, "cannot open"},
+        {dir, dir, "is not a file"},
+        {dir / "text.xry", dir / "none", "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.string());
+        const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator{});
+        const Conversion r = convert(c.input, c.target);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("kelvano: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), before);
+    }
+}
+
+TEST(ValueText, ComesBackAsTheSameSingle) {
+    for (float v : {2.6f, 0.4666666667f, 24.601334f, 1e-7f, 3.4028235e38f, -0.1f, 609.0f,
+                    16777217.0f, 1.17549435e-38f}) {
+        const std::string t = core::valueText(v);
+        EXPECT_EQ(std::stof(t), v) << t;
+    }
+    EXPECT_EQ(core::valueText(2.6f), "2.6");
+}
+
+}  // namespace

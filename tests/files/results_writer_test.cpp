@@ -1,0 +1,159 @@
+// The results file: its bytes for each graph kind, the name dialog with its
+// refusals and second questions, and a write that fails part way.
+#include "files/results_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/state.h"
+#include "platform/platform.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::contains;
+
+TEST(ResultsLine, BlanksSignsAndLineEnd) {
+    // Blank (sign), number, blank after it; one more blank between values.
+    EXPECT_EQ(files::resultsLine({71.1f, 0.85f}), " 71.1   .85 \r\n");
+    EXPECT_EQ(files::resultsLine({4.1f, -0.5f}), " 4.1  -.5 \r\n");
+    EXPECT_EQ(files::resultsLine({70.5f, 12.25f, -250}), " 70.5   12.25  -250 \r\n");
+    EXPECT_EQ(files::resultsLine({12345678, 0.00012345f}), " 1.234568E+07   1.2345E-04 \r\n");
+}
+
+class ResultsWriter : public kvtest::TempDirTest {
+  protected:
+    ResultsWriter() : kvtest::TempDirTest("results") {}
+
+    // A Direct run with drive C: at `dir`, a results directory, and the
+    // graph of `state` holding three points (the second without a value).
+    std::unique_ptr<kvtest::Direct> prepared(const std::string& keys, std::int16_t state,
+                                             const std::string& resultsDir = "c:") {
+        auto d = std::make_unique<kvtest::Direct>(keys);
+        core::ProgramState& st = *d->st;
+        st.drive = platform::DriveC(dir);
+        st.config.resultsDir = resultsDir;
+        st.graphState = state;
+        core::SpectraStore& s = st.store;
+        st.curveCount = 3;
+        const float lambda[] = {71.1f, 72, 73.5f};
+        for (int i = 1; i <= 3; ++i) {
+            s.curveLambda[i] = lambda[i - 1];
+            s.curveLnLambda[i] = 0.5f * static_cast<float>(i);
+        }
+        s.transmission[1] = 0.85f;
+        s.transmission[2] = core::noValue;
+        s.transmission[3] = 0.5f;
+        s.attenCoef[1] = 32.5f;
+        s.attenCoef[2] = core::noValue;
+        s.attenCoef[3] = 138.6294f;
+        s.lnAttenCoef[1] = -0.25f;
+        s.lnAttenCoef[2] = core::noValue;
+        s.lnAttenCoef[3] = 4.5f;
+        st.derivCount = 3;
+        for (int i = 1; i <= 3; ++i) {
+            s.derivLambda[i] = lambda[i - 1];
+            s.derivAngle[i] = 7.25f + static_cast<float>(i);
+        }
+        s.derivValue[1] = -250;
+        s.derivValue[2] = core::noValue;
+        s.derivValue[3] = 0.125f;
+        return d;
+    }
+    static bool save(kvtest::Direct& d) {
+        try {
+            files::saveActiveWindow(*d.st, *d.ui);
+            return true;
+        } catch (const platform::ProgramEnd&) {
+            return false;
+        }
+    }
+};
+
+TEST_F(ResultsWriter, EachGraphKindWritesItsColumns) {
+    struct Case {
+        std::int16_t state;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {core::GRAPH_TRANSMISSION, " 71.1   .85 \r\n 73.5   .5 \r\n"},
+        {core::GRAPH_ATTEN_COEF, " 71.1   32.5 \r\n 73.5   138.6294 \r\n"},
+        // The logarithms, not the values; a negative one has "-" for its blank.
+        {core::GRAPH_LAMBDA_LAW, " .5  -.25 \r\n 1.5   4.5 \r\n"},
+        {core::GRAPH_DERIVATIVE, " 71.1   8.25  -250 \r\n 73.5   10.25   .125 \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto d = prepared("R.DAT{enter}", c.state);
+        ASSERT_TRUE(save(*d));
+        EXPECT_EQ(kvtest::readFile(dir / "R.DAT"), c.bytes);
+        EXPECT_EQ(d->st->lastOutputName, "R.DAT");
+        EXPECT_EQ(d->st->workCount, 3);
+        EXPECT_EQ(d->ui->bells, 0);
+        EXPECT_TRUE(d->st->saveBuffer2.empty());
+    }
+}
+
+TEST_F(ResultsWriter, DirectoryPrefixAndTheNameOfferedAgain) {
+    fs::create_directories(dir / "resultados");
+    auto d = prepared("T1.DAT{enter}", core::GRAPH_TRANSMISSION, "c:\\resultados");
+    ASSERT_TRUE(save(*d));
+    EXPECT_TRUE(fs::exists(dir / "resultados" / "T1.DAT"));
+
+    // c:\ is the current directory of the drive; the second Grabar offers
+    // T1.DAT and Return takes it; an existing file is replaced.
+    kvtest::writeFile(dir / "T1.DAT", "old contents that are longer than the new ones\r\n");
+    auto again = prepared("{text offered}{enter}", core::GRAPH_TRANSMISSION, "c:\\");
+    again->st->lastOutputName = "T1.DAT";
+    ASSERT_TRUE(save(*again));
+    EXPECT_TRUE(contains(again->row(0, 8), "T1.DAT")) << again->row(0, 8);
+    EXPECT_TRUE(contains(again->row(0, 30), " Introducir el nombre del fichero de salida."));
+    EXPECT_EQ(kvtest::readFile(dir / "T1.DAT"), " 71.1   .85 \r\n 73.5   .5 \r\n");
+}
+
+TEST_F(ResultsWriter, RefusalsAskAgainAndEscWritesNothing) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a drive in the name", "A:R.DAT{enter}{text msg}x{text again}{esc}",
+         "  La unidad de disco no debe incluirse. "},
+        {"a folder that does not exist", "NADA\\R.DAT{enter}{text msg}x{text again}{esc}",
+         " Directorio no encontrado."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = prepared(c.keys, core::GRAPH_TRANSMISSION);
+        ASSERT_TRUE(save(*d));
+        ASSERT_EQ(d->snapshots.size(), 2u);
+        EXPECT_TRUE(contains(d->row(0, 15), c.message)) << d->row(0, 15);
+        EXPECT_TRUE(contains(d->row(1, 30), " Introducir el nombre del fichero de salida."));
+        EXPECT_TRUE(fs::is_empty(dir)) << "nothing written";
+        EXPECT_EQ(d->st->lastOutputName, "") << "only an opened file's name is kept";
+        EXPECT_TRUE(d->platform->finished());
+    }
+}
+
+TEST_F(ResultsWriter, FailedWriteStopsAndSaysSoOnce) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::error_code ec;
+    fs::create_symlink("/dev/full", dir / "FULL.DAT", ec);
+    if (ec) GTEST_SKIP() << "cannot link /dev/full: " << ec.message();
+    // One message for the first failing line; a second one would ask for a
+    // key the script does not have.
+    auto d = prepared("FULL.DAT{enter}{text msg}x", core::GRAPH_DERIVATIVE);
+    ASSERT_TRUE(save(*d));
+    EXPECT_EQ(d->ui->bells, 1);
+    EXPECT_TRUE(contains(d->row(0, 15), " Disco lleno. ")) << d->row(0, 15);
+    EXPECT_EQ(d->st->ioError, 61);
+    EXPECT_EQ(d->st->lastError, 61);
+    EXPECT_EQ(d->st->lastOutputName, "FULL.DAT");
+}
+
+}  // namespace

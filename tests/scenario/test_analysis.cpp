@@ -1,0 +1,284 @@
+// The Calcular commands and Grabar as a user drives them through the menus,
+// headless: on a small hand-made pair (the results files byte for byte), on
+// the demo spectra (the result boxes, and the physics their generator put
+// in), and on real measured spectra nobody here wrote.
+//
+// Expected numbers: the small pair is worked out by hand (and by
+// tools/analysis_expect.py small); the demo result texts come from
+// tools/analysis_expect.py demo, which evaluates the formulas on its own;
+// the physical bounds are those of tools/make_demo_spectra.py.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::contains;
+
+// Clears the 12-character entry field and types `text`, then Return.
+std::string typed(const std::string& text) {
+    std::string keys;
+    for (int i = 0; i < 12; ++i) keys += "{del}";
+    return keys + text + "{enter}";
+}
+
+std::string repeat(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i) keys += key;
+    return keys;
+}
+
+const std::string kReadDemo = "FLaMO_ZR.DAT{enter}nMO_SIN.DAT{enter}";
+
+// --- the small pair -------------------------------------------------------------
+
+// Unattenuated R = 100, 200, 400, 800 and attenuated r = 50, 50, 100, 400 at
+// 50, 60, 70, 80 pm (angles 5..8 degrees). With F = 1: T = .5, .25, .25, .5;
+// mu = -ln T / 0.005 = 138.6294, 277.2589; the derivative of the attenuated
+// rates on the even 10 pm grid: (-3*50 + 4*50 - 100)/20 = -2.5, (100-50)/20
+// = 2.5, (400-50)/20 = 17.5, (50 - 4*100 + 3*400)/20 = 42.5.
+class SmallPair : public kvtest::TempDirTest {
+  protected:
+    SmallPair() : kvtest::TempDirTest("smallpair") {}
+    void SetUp() override {
+        kvtest::TempDirTest::SetUp();
+        const std::string head = "hand-made\r\nangle rate lambda\r\n";
+        kvtest::writeFile(dir / "U.DAT", head + "5 100 50\r\n6 200 60\r\n7 400 70\r\n8 800 80\r\n");
+        kvtest::writeFile(dir / "A.DAT", head + "5 50 50\r\n6 50 60\r\n7 100 70\r\n8 400 80\r\n");
+    }
+    static std::string read() { return "FLaA.DAT{enter}nU.DAT{enter}PC" + typed("1") + "{esc}"; }
+};
+
+TEST_F(SmallPair, GrabarWritesTheDataOfEveryGraphKind) {
+    const std::string script = read() + "CC" + "FG" + typed("T.DAT") + "Ca" + "FG" +
+                               typed("MU.DAT") + "CLx{esc}" + "FG" + typed("LN.DAT") + "CD2" +
+                               "FG" + typed("D.DAT");
+    auto run = kvtest::runScript(dir, script);
+    EXPECT_EQ(run->st->params.constantF, 1);
+    EXPECT_EQ(kvtest::readFile(dir / "T.DAT"),
+              " 50   .5 \r\n 60   .25 \r\n 70   .25 \r\n 80   .5 \r\n");
+    EXPECT_EQ(kvtest::readFile(dir / "MU.DAT"),
+              " 50   138.6294 \r\n 60   277.2589 \r\n 70   277.2589 \r\n 80   138.6294 \r\n");
+    EXPECT_EQ(kvtest::readFile(dir / "LN.DAT"),
+              " 3.912023   4.931805 \r\n 4.094345   5.624952 \r\n 4.248495   5.624952 \r\n"
+              " 4.382027   4.931805 \r\n");
+    EXPECT_EQ(kvtest::readFile(dir / "D.DAT"),
+              " 50   5  -2.5 \r\n 60   6   2.5 \r\n 70   7   17.5 \r\n 80   8   42.5 \r\n");
+    EXPECT_EQ(run->st->graphState, core::GRAPH_DERIVATIVE);
+    EXPECT_EQ(run->st->derivativeSource, 2);
+    EXPECT_EQ(run->st->lastOutputName, "D.DAT");
+}
+
+TEST_F(SmallPair, EachCommandDrawsItsGraphAndClosesTheMenu) {
+    struct Case {
+        const char* keys;
+        std::int16_t graph;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"CC", core::GRAPH_TRANSMISSION, "Curva de transmisión - A.DAT"},
+        {"CCCa", core::GRAPH_ATTEN_COEF, "Coeficiente de atenuación lineal - A.DAT"},
+        {"CCCaCLx{esc}", core::GRAPH_LAMBDA_LAW, "Ley lambda cubo - A.DAT"},
+        {"CD1", core::GRAPH_DERIVATIVE, "Derivada - U.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto run = kvtest::runScript(dir, read() + c.keys + kvtest::textShot(dir / "after"));
+        EXPECT_EQ(run->st->graphState, c.graph);
+        EXPECT_TRUE(contains(kvtest::fileRow(dir / "after", 5), c.title))
+            << kvtest::fileRow(dir / "after", 5);
+        // Back on the menu bar: the Calcular menu is closed.
+        EXPECT_FALSE(contains(kvtest::fileRow(dir / "after", 3), "Curva transmisión"));
+        EXPECT_EQ(run->st->errorPolicy, core::ErrorPolicy::Reporting);
+    }
+}
+
+TEST_F(SmallPair, ThicknessZeroShowsOneMessageForTheWholeCurve) {
+    // Four points divide by zero: one message, then the menu bar again.
+    const std::string script = read() + "PG" + typed("0") + "{esc}" + "CCCa" +
+                               kvtest::textShot(dir / "msg") + "x" +
+                               kvtest::textShot(dir / "after");
+    auto run = kvtest::runScript(dir, script);
+    EXPECT_TRUE(contains(kvtest::fileRow(dir / "msg", 15), "División por cero"));
+    EXPECT_FALSE(contains(kvtest::fileRow(dir / "after", 15), "División por cero"));
+    for (int i = 1; i <= 4; ++i) EXPECT_FALSE(core::hasValue(run->st->store.attenCoef[i])) << i;
+    // Grabar then writes no line: every point lacks a value.
+    auto saved = kvtest::runScript(dir, script + "FG" + typed("VACIO.DAT"));
+    EXPECT_EQ(kvtest::readFile(dir / "VACIO.DAT"), "");
+}
+
+// --- the demo spectra -------------------------------------------------------------
+
+// The demo state after the transmission curve and the attenuation
+// coefficient, to place the selections.
+struct DemoCurve {
+    std::vector<float> lambda, T;
+};
+DemoCurve demoCurve() {
+    auto run = kvtest::runScript(kvtest::demoDir(), kReadDemo + "CCCa");
+    DemoCurve c;
+    for (int i = 1; i <= run->st->curveCount; ++i) {
+        c.lambda.push_back(run->st->store.curveLambda[i]);
+        c.T.push_back(run->st->store.transmission[i]);
+    }
+    return c;
+}
+
+// The number after `label` in a screen row.
+double numberAfter(const std::string& row, const std::string& label) {
+    const std::size_t at = row.find(label);
+    if (at == std::string::npos) return NAN;
+    return std::atof(row.c_str() + at + label.size());
+}
+
+class Demo : public kvtest::TempDirTest {
+  protected:
+    Demo() : kvtest::TempDirTest("demo") {}
+    void SetUp() override {
+        kvtest::TempDirTest::SetUp();
+        if (!fs::exists(kvtest::demoDir() / "MO_ZR.DAT")) GTEST_SKIP() << "no demo folder";
+        fs::copy(kvtest::demoDir(), dir, fs::copy_options::recursive);
+    }
+    std::string box() const { return kvtest::textShot(dir / "box"); }
+    std::string boxRow(int r) const { return kvtest::fileRow(dir / "box", r); }
+};
+
+TEST_F(Demo, AttenuationCoefficientAtKAlphaMatchesTheFoil) {
+    // mu/rho of Zr at 71.07 pm is 15.65 cm2/g, rho 6.506 g/cm3: 101.8 1/cm.
+    auto run = kvtest::runScript(dir, kReadDemo + "CCCa");
+    const core::ProgramState& st = *run->st;
+    ASSERT_EQ(st.graphState, core::GRAPH_ATTEN_COEF);
+    int nearest = 1;
+    for (int i = 1; i <= st.curveCount; ++i) {
+        if (std::fabs(st.store.curveLambda[i] - 71.07f) <
+            std::fabs(st.store.curveLambda[nearest] - 71.07f))
+            nearest = i;
+    }
+    EXPECT_NEAR(st.store.curveLambda[nearest], 71.07, 1.0);
+    EXPECT_NEAR(st.store.attenCoef[nearest], 101.8, 10.18);
+}
+
+TEST_F(Demo, LambdaCubeExponentBetween40And60pm) {
+    const DemoCurve c = demoCurve();
+    // Work list = the whole curve (the fitted window holds it all).
+    int first = 0, last = 0;
+    for (std::size_t i = 0; i < c.lambda.size(); ++i) {
+        if (c.lambda[i] >= 40 && first == 0) first = static_cast<int>(i) + 1;
+        if (c.lambda[i] <= 60) last = static_cast<int>(i) + 1;
+    }
+    const int n = static_cast<int>(c.lambda.size());
+    const std::string keys = kReadDemo + "CCCaCLx" + repeat("{right}", first - 1) +
+                             repeat("{ctrl-left}", n - last) + "{enter}" + box() + "y";
+    auto run = kvtest::runScript(dir, keys);
+    EXPECT_TRUE(contains(boxRow(7), " S : 2.48 ")) << boxRow(7);
+    EXPECT_TRUE(contains(boxRow(8), " Ck: 1.58E-2 ")) << boxRow(8);
+    // The generator's law is mu ~ lambda^2.7.
+    const double S = numberAfter(boxRow(7), " S : ");
+    EXPECT_GE(S, 2.3);
+    EXPECT_LE(S, 3.0);
+    EXPECT_EQ(run->st->lambdaLawDone, 1);
+}
+
+TEST_F(Demo, EdgeAtTheSteepestRiseOfTheTransmission) {
+    const DemoCurve c = demoCurve();
+    int best = -1;
+    for (std::size_t i = 0; i + 1 < c.lambda.size(); ++i) {
+        if (c.lambda[i] < 60 || c.lambda[i] > 80) continue;
+        if (best < 0 || c.T[i + 1] - c.T[i] > c.T[best + 1] - c.T[best]) best = static_cast<int>(i);
+    }
+    ASSERT_GE(best, 0);
+    const int n = static_cast<int>(c.lambda.size());
+    // The stretch from curve point best + 1 to best + 2 (1-based).
+    const std::string keys = kReadDemo + "CCCBx" + repeat("{right}", best) +
+                             repeat("{ctrl-left}", n - best - 2) + "{enter}" + box() + "y";
+    auto run = kvtest::runScript(dir, keys);
+    EXPECT_TRUE(contains(boxRow(7), " lambda(K): 67.27 (pm)")) << boxRow(7);
+    // The Zr K edge is at 68.9 pm.
+    EXPECT_NEAR(numberAfter(boxRow(7), " lambda(K): "), 68.9, 2.0);
+    EXPECT_EQ(run->st->graphState, core::GRAPH_TRANSMISSION);
+}
+
+TEST_F(Demo, IntensityOfTheKAlphaPeak) {
+    // The unattenuated spectrum's points 39..48 (66 to 76 pm) of 271.
+    const std::string keys = kReadDemo + "CI1x" + repeat("{right}", 38) +
+                             repeat("{ctrl-left}", 271 - 48) + "{enter}" + box() + "y" +
+                             kvtest::textShot(dir / "after");
+    auto run = kvtest::runScript(dir, keys);
+    EXPECT_TRUE(contains(boxRow(7), " Intensidad: 6977.64 (1/s*pm)")) << boxRow(7);
+    EXPECT_TRUE(contains(boxRow(5), "MO_SIN.DAT")) << "the chosen spectrum alone";
+    EXPECT_FALSE(contains(boxRow(5), "MO_ZR.DAT"));
+    EXPECT_EQ(run->st->attLoaded, 1);
+    EXPECT_EQ(run->st->unattLoaded, 1);
+    EXPECT_TRUE(contains(kvtest::fileRow(dir / "after", 5), "MO_SIN.DAT - MO_ZR.DAT"));
+}
+
+TEST_F(Demo, DerivativeSavedWithThreeColumns) {
+    auto run = kvtest::runScript(dir, kReadDemo + "CD2" + "FG" + typed("DZR.DAT"));
+    EXPECT_EQ(run->st->graphState, core::GRAPH_DERIVATIVE);
+    EXPECT_EQ(run->st->derivCount, 271);
+    std::istringstream in(kvtest::readFile(dir / "DZR.DAT"));
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        ASSERT_EQ(line.back(), '\r');
+        std::istringstream values(line);
+        double lambda = 0, angle = 0, value = 0;
+        ASSERT_TRUE(values >> lambda >> angle >> value) << line;
+    }
+    EXPECT_EQ(lines, 271);
+}
+
+// --- real spectra ---------------------------------------------------------------
+
+// The Cu anode pair with and without the Zr absorber, measured in a
+// teaching lab; the absorber file holds a rate of 0.
+class RealData : public kvtest::TempDirTest {
+  protected:
+    RealData() : kvtest::TempDirTest("realdata") {}
+    void SetUp() override {
+        kvtest::TempDirTest::SetUp();
+        const fs::path real = KV_REAL_DATA_DIR;
+        if (!fs::exists(real / "cu-lif-35kv-nofilter.dat")) GTEST_SKIP() << "no " << real;
+        fs::copy_file(real / "cu-lif-35kv-nofilter.dat", dir / "CUSIN.DAT");
+        fs::copy_file(real / "cu-lif-35kv-zr-absorber.dat", dir / "CUZR.DAT");
+    }
+};
+
+TEST_F(RealData, EveryCommandRunsOnTheCuPair) {
+    const std::string read = "FLaCUZR.DAT{enter}nCUSIN.DAT{enter}";
+    const std::string shot = kvtest::textShot(dir / "box");
+    const std::string keys = read + "CC" + "FG" + typed("T.DAT") + "Ca" +
+                             kvtest::textShot(dir / "zero") + "x" + "FG" + typed("MU.DAT") +
+                             "CLx{enter}" + shot + "y" + "FG" + typed("LN.DAT") + "GgGg" +
+                             "CBx{enter}" + kvtest::textShot(dir / "edge") + "y" + "CI2x{enter}" +
+                             kvtest::textShot(dir / "peak") + "y" + "CD1" + "FG" + typed("D.DAT");
+    auto run = kvtest::runScript(dir, keys);
+    const core::ProgramState& st = *run->st;
+    EXPECT_GT(st.curveCount, 2);
+    // The rate of 0 gives T = 0, whose logarithm fails: one message, and
+    // that point has no coefficient (its line is left out of MU.DAT).
+    EXPECT_TRUE(contains(kvtest::fileRow(dir / "zero", 15),
+                         "Llamada a una función con un parámetro erróneo"));
+    int missing = 0;
+    for (int i = 1; i <= st.curveCount; ++i)
+        if (!core::hasValue(st.store.attenCoef[i])) ++missing;
+    EXPECT_EQ(missing, 1);
+    EXPECT_TRUE(contains(kvtest::fileRow(dir / "box", 7), " S : "));
+    EXPECT_TRUE(contains(kvtest::fileRow(dir / "edge", 7), " lambda(K): "));
+    EXPECT_TRUE(contains(kvtest::fileRow(dir / "peak", 7), " Intensidad: "));
+    for (const char* name : {"T.DAT", "MU.DAT", "LN.DAT", "D.DAT"})
+        EXPECT_FALSE(kvtest::readFile(dir / name).empty()) << name;
+    EXPECT_EQ(st.graphState, core::GRAPH_DERIVATIVE);
+    EXPECT_EQ(st.derivCount, st.unattCount);
+}
+
+}  // namespace
