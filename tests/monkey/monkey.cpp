@@ -8,7 +8,7 @@
 // on a fresh copy of the demo folder as drive C:, from one of three states:
 // just started, both spectra read, both spectra read and every result
 // computed. When the keys make the program end through the exit question,
-// it is started again on the same drive. After every key the state must
+// it is started again, on a fresh drive. After every key the state must
 // hold (counts within their bounds, flags consistent with the graph shown,
 // finite limits whenever a graph is drawn); drive C: may only hold new or
 // changed files whose names were on the screen when Return was pressed (or
@@ -35,6 +35,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -221,9 +222,10 @@ std::vector<Action> startKeys(Start s) {
         case Start::BothRead:
             return script(read);
         case Start::AllComputed:
-            // Calcular: transmission, attenuation coefficient, lambda-cube
-            // law, derivative; Esc back to the bar.
-            return script(read + "CCaLD\x1b");
+            // Calcular: transmission, attenuation coefficient, the
+            // lambda-cube law (any key past the prompt, the whole stretch,
+            // any key after the result), the derivative of spectrum 1.
+            return script(read + "CC" + "Ca" + "CL \r " + "CD1");
     }
     return {};
 }
@@ -350,8 +352,6 @@ class Monkey : public platform::Platform {
 
     void run() {
         drive_ = o_.work / ("seed-" + std::to_string(seed_));
-        makeDrive(drive_, o_.demo, o_.corpus / "spectrum", o_.corpus / "xry");
-        listing_ = listDrive(drive_);
 
         std::thread watchdog([this] { watch(); });
         try {
@@ -411,7 +411,11 @@ class Monkey : public platform::Platform {
     void idle() override {}
 
   private:
+    // One run of the program, on a fresh drive C: (so that the keys of the
+    // run reproduce it on a copy of the same drive).
     void session() {
+        makeDrive(drive_, o_.demo, o_.corpus / "spectrum", o_.corpus / "xry");
+        listing_ = listDrive(drive_);
         st_ = std::make_unique<core::ProgramState>();
         screen_ = std::make_unique<vga::Screen>();
         toolkit::Ui ui{*screen_, *this};
@@ -507,6 +511,10 @@ class Monkey : public platform::Platform {
         const core::ProgramState& s = *st_;
         const bool both = s.attLoaded == 1 && s.unattLoaded == 1 && s.graphState != 0;
         if (!both) fail("the start keys did not read both spectra");
+        const bool all = s.transmissionDone && s.attenCoefDone && s.lambdaLawDone &&
+                         s.derivativeDone && s.graphState == core::GRAPH_DERIVATIVE;
+        if (start_ == Start::AllComputed && !all)
+            fail("the start keys did not compute every result");
     }
 
     // Copies of the screen (read as text only when a file needs its name).
@@ -553,19 +561,24 @@ class Monkey : public platform::Platform {
         std::_Exit(1);
     }
 
-    // Prints the fault and writes the keys of this session as a key script.
-    // Called with the mutex held.
+    // Prints the fault, writes the keys of this session as a key script and
+    // the drive C: it started on beside it. Called with the mutex held.
     void report(const std::string& what) {
-        const fs::path keys = o_.work / ("seed-" + std::to_string(seed_) + ".keys");
+        const std::string stem = "seed-" + std::to_string(seed_);
+        const fs::path keys = o_.work / (stem + ".keys");
+        const fs::path start = o_.work / (stem + "-drive");
         std::ofstream(keys) << "# kelvano monkey, seed " << seed_ << ", session " << sessions_
                             << " (" << startName(start_) << "): " << what << "\n"
                             << keyScript({sessionKeys_.begin(), sessionKeys_.end()});
+        std::error_code ec;
+        fs::remove_all(start, ec);
+        makeDrive(start, o_.demo, o_.corpus / "spectrum", o_.corpus / "xry");
         std::fprintf(stderr,
                      "monkey: seed %llu, key %ld (session %ld, start: %s): %s\n"
-                     "monkey: the keys of this session: %s (drive C: as left: %s)\n"
-                     "monkey: again: kelvano_monkey --seed %llu --keys %ld\n",
+                     "monkey: again: kelvano --keys %s --drive-c COPY-OF-%s\n"
+                     "monkey:    or: kelvano_monkey --seed %llu --keys %ld\n",
                      static_cast<unsigned long long>(seed_), sent_, sessions_, startName(start_),
-                     what.c_str(), keys.c_str(), drive_.c_str(),
+                     what.c_str(), keys.c_str(), start.c_str(),
                      static_cast<unsigned long long>(seed_), sent_);
         std::fflush(stderr);
     }
