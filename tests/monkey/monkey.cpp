@@ -464,7 +464,10 @@ class Monkey : public platform::Platform {
             fail("attenuated spectrum read with fewer than two points or no name");
         if (s.unattLoaded && (s.unattCount < 2 || s.unattFileName.empty()))
             fail("unattenuated spectrum read with fewer than two points or no name");
-        if (s.attFileName.size() > 12 || s.unattFileName.size() > 12)
+        // The name as typed (12 characters at most), and for one series of a
+        // measurement file ":" and its number.
+        const auto typed = [](const std::string& name) { return name.substr(0, name.find(':')); };
+        if (typed(s.attFileName).size() > 12 || typed(s.unattFileName).size() > 12)
             fail("a spectrum name longer than the entry field");
         if (!in(s.graphState, core::GRAPH_NONE, core::GRAPH_DERIVATIVE))
             fail("graph state out of 0..5");
