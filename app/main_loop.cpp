@@ -17,9 +17,8 @@
 namespace core {
 namespace {
 
-// --- commands that come with later stages of the program ------------------
-// Each is only called once its precondition holds. Until it exists the
-// menu simply stays open.
+// --- the commands of the menus ----------------------------------------------
+// Each is only called once its precondition holds.
 
 // Grabar, with a transformed graph shown: the results file dialog.
 void runSaveDialog(ProgramState& st, toolkit::Ui& ui) {

@@ -1,5 +1,8 @@
 #include "files/results_writer.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -29,8 +32,9 @@ namespace {
 const std::string kEscape(1, '\x1b');
 
 // Asks for the name until a file is created or the user presses Esc.
-// Returns false on Esc; otherwise `typed` holds the name and `file` is open.
-bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed,
+// Returns false on Esc; otherwise `typed` holds the name, `path` the full
+// path and `file` is open.
+bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed, std::string& path,
                   platform::DosFile& file) {
     vga::Screen& s = ui.screen;
     do {
@@ -42,7 +46,7 @@ bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed,
         toolkit::editField(ui, typed, 12, st.entryStyle);
         if (typed == kEscape) return false;
 
-        const std::string path = core::joinPrefix(st.config.resultsDir, typed);
+        path = core::joinPrefix(st.config.resultsDir, typed);
         if (typed.find(':') != std::string::npos) {
             toolkit::showMessage(ui, vga::cp("  La unidad de disco no debe incluirse. "));
             st.lastError = 1;
@@ -58,11 +62,14 @@ bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed,
 }
 
 // The lines of the graph on screen; a point without a value has none.
-void writeLines(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file) {
+// Returns the number of bytes of the lines written whole, or -1 when every
+// line was written.
+long writeLines(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file) {
     const core::SpectraStore& d = st.store;
     const bool derivative = st.graphState == core::GRAPH_DERIVATIVE;
     const int n = derivative ? st.derivCount : st.curveCount;
     st.workCount = static_cast<std::int16_t>(n);
+    long written = 0;
     for (int i = 1; i <= n && i <= core::pointCapacity; ++i) {
         std::string line;
         float x = 0, y = 0;
@@ -92,9 +99,23 @@ void writeLines(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file
         if (int rc = file.write(line)) {
             core::raiseError(st, ui, rc);  // the file keeps the lines before
             st.lastError = st.ioError;
-            return;
+            return written;
         }
+        written += static_cast<long>(line.size());
     }
+    return -1;
+}
+
+// A line that failed part way may have left its first bytes in the file: a
+// number cut short would read as another value. The file is cut back to the
+// lines written whole (a device such as a printer is left as it is).
+void dropPartialLine(const core::ProgramState& st, const std::string& path, long written) {
+    std::filesystem::path host;
+    if (st.drive.resolve(path, true, host) != 0) return;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(host, ec)) return;
+    if (std::filesystem::file_size(host, ec) > static_cast<std::uintmax_t>(written) && !ec)
+        std::filesystem::resize_file(host, static_cast<std::uintmax_t>(written), ec);
 }
 
 }  // namespace
@@ -107,14 +128,15 @@ void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
     const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
     toolkit::drawPullDown(s, dialog.header, dialog.items);
 
-    std::string typed;
+    std::string typed, path;
     platform::DosFile file;
-    if (askAndCreate(st, ui, typed, file)) {
+    if (askAndCreate(st, ui, typed, path, file)) {
         st.ioError = 0;
         core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
         st.lastOutputName = typed;
-        writeLines(st, ui, file);
+        const long written = writeLines(st, ui, file);
         file.close();
+        if (written >= 0) dropPartialLine(st, path, written);
     }
 
     toolkit::restoreAndRelease(s, st.saveBuffer2);
