@@ -274,6 +274,11 @@ void initLimits(ProgramState& st) {
         yMax = largest(d.derivValue, n, -1e38f);
     }
 
+    // A computed graph none of whose points holds a value has no y range:
+    // it is left empty (nothing but the panel is drawn, and the cursor and
+    // the zoom refuse it) instead of spanning the start values.
+    if (state > core::GRAPH_TRANSMISSION && yMin > yMax) yMin = yMax = 0;
+
     // Margins, each from the values already changed: about 2 % on either
     // side of x; the spectra and the transmission start at 0, the other
     // graphs get a fifteenth of their range below; a tenth above. They are

@@ -187,6 +187,7 @@ TEST(AttenuationCommand, FailingPointsHaveNoValueAndOneMessageEach) {
         std::vector<float> T;
         std::vector<float> mu;  // NaN: no value
         const char* message;
+        long bells;  // the message's, and the empty graph's when no point has a value
     };
     const float none = core::noValue;
     const Case cases[] = {
@@ -195,12 +196,14 @@ TEST(AttenuationCommand, FailingPointsHaveNoValueAndOneMessageEach) {
          0.005f,
          {.5f, 0, .25f, 0},
          {138.62944f, none, 277.25887f, none},
-         "Llamada a una función con un parámetro erróneo"},
+         "Llamada a una función con un parámetro erróneo",
+         1},
         {"a thickness of 0 divides every point by zero",
          0,
          {.5f, .4f, .25f, .2f},
          {none, none, none, none},
-         "División por cero"},
+         "División por cero",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,7 +218,7 @@ TEST(AttenuationCommand, FailingPointsHaveNoValueAndOneMessageEach) {
         d.st->graphState = core::GRAPH_TRANSMISSION;
         d.st->errorPolicy = core::ErrorPolicy::Reporting;
         ASSERT_TRUE(d.run(analysis::computeAttenuationCoefficient));
-        EXPECT_EQ(d.messages(), 1);
+        EXPECT_EQ(d.messages(), c.bells);
         EXPECT_TRUE(contains(d.row(0, 15), c.message)) << d.row(0, 15);
         for (int i = 1; i <= 4; ++i) {
             const float mu = d.st->store.attenCoef[i];

@@ -394,6 +394,34 @@ TEST(InitLimits, MarginsOfEveryGraphKind) {
              fill(st.store.derivValue, {-5, 10, 0});
          },
          4.8f, 15.204f, -6, 11.6f},
+        // A computed graph none of whose points has a value (every
+        // coefficient failed, say with a thickness of 0) gets an empty y
+        // range, so that nothing but the panel is drawn and the cursor and
+        // the zoom refuse it: x 40..60 as above, y 0..0.
+        {"no coefficient with a value",
+         [](ProgramState& st) {
+             st.graphState = core::GRAPH_ATTEN_COEF;
+             st.curveCount = 2;
+             fill(st.store.curveLambda, {40, 60});
+             fill(st.store.attenCoef, {core::noValue, core::noValue});
+         },
+         39.6f, 60.408f, 0, 0},
+        {"no logarithm with a value",
+         [](ProgramState& st) {
+             st.graphState = core::GRAPH_LAMBDA_LAW;
+             st.curveCount = 2;
+             fill(st.store.curveLnLambda, {3, 4});
+             fill(st.store.lnAttenCoef, {core::noValue, core::noValue});
+         },
+         2.98f, 4.0204f, 0, 0},
+        {"no derivative with a value",
+         [](ProgramState& st) {
+             st.graphState = core::GRAPH_DERIVATIVE;
+             st.derivCount = 2;
+             fill(st.store.derivLambda, {30, 80});
+             fill(st.store.derivValue, {core::noValue, core::noValue});
+         },
+         29, 81.02f, 0, 0},
     };
     for (const LimitsCase& c : cases) {
         SCOPED_TRACE(c.name);
