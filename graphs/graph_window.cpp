@@ -158,6 +158,16 @@ float smallest(const PointArray& y, int n, float start) {
     return m;
 }
 
+// The first and the last of x(1..n) that have a value (the abscissae of a
+// graph rise with the point number); both 0 when none has.
+void outerValues(const PointArray& x, int n, float& first, float& last) {
+    int i = 1, j = n;
+    while (i <= n && !core::hasValue(at(x, i))) ++i;
+    while (j >= i && !core::hasValue(at(x, j))) --j;
+    first = i <= j ? at(x, i) : 0;
+    last = i <= j ? at(x, j) : 0;
+}
+
 int floorDiv(int a, int b) {
     return static_cast<int>(std::floor(static_cast<double>(a) / b));
 }
@@ -262,10 +272,15 @@ void initLimits(ProgramState& st) {
         }
     } else if (state == core::GRAPH_LAMBDA_LAW) {
         const int n = count(st.curveCount);
-        xMin = at(d.curveLnLambda, 1);
-        xMax = at(d.curveLnLambda, n);
-        yMin = smallest(d.lnAttenCoef, n, 1e38f);
-        yMax = largest(d.lnAttenCoef, n, -1e38f);
+        // A wavelength of 0 or below after the corrections has no logarithm:
+        // such a point is not drawn and has no part in either range.
+        outerValues(d.curveLnLambda, n, xMin, xMax);
+        for (int i = 1; i <= n; ++i) {
+            const float y = at(d.lnAttenCoef, i);
+            if (!core::hasValue(at(d.curveLnLambda, i)) || !core::hasValue(y)) continue;
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
+        }
     } else if (state == core::GRAPH_DERIVATIVE) {
         const int n = count(st.derivCount);
         xMin = at(derivX(st), 1);

@@ -354,6 +354,17 @@ TEST(InitLimits, MarginsOfEveryGraphKind) {
              fill(st.store.lnAttenCoef, {2, -1, core::noValue});
          },
          2.98f, 4.0204f, -1.2f, 2.32f},
+        // The x range from the outer points with a logarithm of the
+        // wavelength (a corrected wavelength of 0 or below has none):
+        // 3..4 as above, y 1..2 (1 - 1/15, 2 + 1.0667 / 10).
+        {"lambda-cube law, outer points without a wavelength logarithm",
+         [](ProgramState& st) {
+             st.graphState = core::GRAPH_LAMBDA_LAW;
+             st.curveCount = 5;
+             fill(st.store.curveLnLambda, {core::noValue, 3, 3.5f, 4, core::noValue});
+             fill(st.store.lnAttenCoef, {5, 2, 1, 1.5f, 7});
+         },
+         2.98f, 4.0204f, 0.93333333f, 2.1066667f},
         // 30..80 by -5..10: -5 - 1, 10 + 16 / 10
         {"derivative",
          [](ProgramState& st) {
