@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/menus.h"
 #include "core/state.h"
+#include "graphs/graph_window.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/harness.h"
@@ -395,6 +396,11 @@ TEST(PeakCommand, IntensityAboveTheBaselineOfTheChosenStretch) {
     }
 }
 
+// The screen without its help line (row 30), which the commands write to.
+std::vector<std::uint8_t> aboveHelpLine(const std::vector<std::uint8_t>& frame) {
+    return {frame.begin(), frame.begin() + vga::kWidth * (vga::kHeight - 16)};
+}
+
 TEST(PeakCommand, EscPathsComputeNothingAndRestoreTheLoadedFlags) {
     struct Case {
         const char* name;
@@ -413,8 +419,12 @@ TEST(PeakCommand, EscPathsComputeNothingAndRestoreTheLoadedFlags) {
         triangle(d);
         if (c.both) d.unattenuated({{0, 5}, {20, 50}, {40, 5}});
         d.limits(-1, 45, 0, 70);
+        graphs::drawGraphWindow(*d.st, *d.ui);  // the graph as the user sees it
+        const std::vector<std::uint8_t> before = d.frame();
         ASSERT_TRUE(d.run(analysis::integratePeak));
         EXPECT_TRUE(d.platform->finished()) << "no result box waited for a key";
+        EXPECT_TRUE(aboveHelpLine(d.frame()) == aboveHelpLine(before))
+            << "the graph is drawn as it was";
         EXPECT_EQ(d.st->attLoaded, 1);
         EXPECT_EQ(d.st->unattLoaded, c.both ? 1 : 0);
         EXPECT_EQ(d.st->menus.calcularMem.current, -1);
@@ -503,7 +513,12 @@ TEST(DerivativeCommand, SingularWindowIsReportedOnceAndEscEndsTheCommand) {
     esc.st->store.derivValue[1] = 42;
     esc.st->derivativeSource = 1;
     esc.st->graphState = core::GRAPH_SPECTRA;
+    graphs::initLimits(*esc.st);
+    graphs::drawGraphWindow(*esc.st, *esc.ui);
+    const std::vector<std::uint8_t> before = esc.frame();
     ASSERT_TRUE(esc.run(analysis::computeDerivative));
+    EXPECT_TRUE(aboveHelpLine(esc.frame()) == aboveHelpLine(before))
+        << "the graph is drawn as it was";
     EXPECT_EQ(esc.st->derivCount, 2);
     EXPECT_EQ(esc.st->store.derivValue[1], 42);
     EXPECT_EQ(esc.st->derivativeSource, 1);
