@@ -78,10 +78,13 @@ void outline(vga::Screen& s, int l, int t, int r, int b, int colour) {
 }  // namespace
 
 std::string cursorReadout(const core::WindowLimits& w, const core::PlotFrame& f, int cx, int cy) {
-    float wx = w.xMin + static_cast<float>(cx - f.left) * (w.xMax - w.xMin) /
-                            static_cast<float>(f.right - f.left);
-    float wy = w.yMin + static_cast<float>(f.bottom - cy) * (w.yMax - w.yMin) /
-                            static_cast<float>(f.bottom - f.top);
+    // In double precision: a range between limits near the ends of the
+    // single range does not fit a single, the value under the cross does.
+    const auto along = [](float from, float to, int pixels, int span) {
+        return static_cast<float>(from + pixels * (static_cast<double>(to) - from) / span);
+    };
+    float wx = along(w.xMin, w.xMax, cx - f.left, f.right - f.left);
+    float wy = along(w.yMin, w.yMax, f.bottom - cy, f.bottom - f.top);
     std::string xt, yt;
     core::roundToText(wx, 7, 2, xt, "E");
     core::roundToText(wy, 7, 2, yt, "E");

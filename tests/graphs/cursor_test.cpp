@@ -75,6 +75,10 @@ TEST(GraphCursor, ReadOutRoundsUpTheValueUnderTheCross) {
     EXPECT_EQ(graphs::cursorReadout(big, kFrame, 120, 85), "( -1E+9 , 0 )         ");
     const core::WindowLimits wide{-123456.7f, 0, -7654321, 0};
     EXPECT_EQ(graphs::cursorReadout(wide, kFrame, 120, 395), "( -123456 , -7654321 ) ");
+    // Limits near the ends of the single range, whose width does not fit a
+    // single: the middle of -3E+38..3E+38 is 0, the bottom of 0..3.3E+38 is 0.
+    const core::WindowLimits huge{-3e38f, 3e38f, 0, 3.3e38f};
+    EXPECT_EQ(graphs::cursorReadout(huge, kFrame, 350, 395), "( 0 , 0 )" + std::string(13, ' '));
 }
 
 TEST(GraphCursor, StartsInTheMiddleAndLeavesCrossAndReadOut) {
