@@ -263,6 +263,23 @@ TEST(GraphWindow, DerivativeAndReferenceShareTheirZeroRow) {
     EXPECT_EQ(w.pixel(121, 289), 2);  // dashes from the left edge
     EXPECT_EQ(w.pixel(125, 289), 6);
     EXPECT_EQ(w.pixel(304, 290), 0);
+
+    // A window whose top is 0 leaves the reference no finite bottom (its
+    // zero row would be the top edge): the reference is left out, as one
+    // without a value is.
+    auto topAtZero = [&](Window& v, bool reference) {
+        v.st->graphState = core::GRAPH_DERIVATIVE;
+        v.st->derivativeSource = 1;
+        v.st->derivCount = 3;
+        v.st->store = st.store;
+        if (!reference) fill(w.st->store.derivRate, {core::noValue, core::noValue, core::noValue});
+        v.limits(-6, 0);
+        v.draw();
+    };
+    Window with, without;
+    topAtZero(with, true);
+    topAtZero(without, false);
+    EXPECT_TRUE(kvtest::samePixels(*with.s, *without.s));
 }
 
 TEST(GraphWindow, EmptyRangeStillDrawsPanelAndTitle) {

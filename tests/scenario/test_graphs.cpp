@@ -207,6 +207,54 @@ TEST(GraphScenario, InicializarLimitesUndoesAZoom) {
     EXPECT_TRUE(st.saveBuffer1.empty());
 }
 
+TEST(GraphScenario, ParametrosRefitsAndRedrawsOnlyWhenTheGraphChanged) {
+    // A background changed with the transmission shown takes the graph
+    // back to the raw spectra: when the menu closes their limits are fitted
+    // (40..60 by 0..400: 39.6, 60.408, 440) and they are drawn. With the raw
+    // spectra shown the graph stays, and so does its zoom.
+    struct Case {
+        const char* name;
+        std::int16_t graphBefore;
+        core::WindowLimits after;
+        const char* title;
+    };
+    const core::WindowLimits zoom{45, 55, 250, 350};
+    const Case cases[] = {
+        {"transmission shown",
+         core::GRAPH_TRANSMISSION,
+         {39.6f, 60.408f, 0, 440},
+         " SIN.DAT - ZR.DAT "},
+        {"raw spectra shown", core::GRAPH_SPECTRA, zoom, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Direct d("PA{del}{del}{del}{del}{del}{del}5{enter}S{text after}");
+        core::ProgramState& st = *d.st;
+        prepareResults(st);
+        st.graphState = c.graphBefore;
+        st.limits = zoom;
+        graphs::drawGraphWindow(st, *d.ui);
+        const std::vector<std::uint8_t> before = d.frame();
+        d.runLoop();
+        ASSERT_EQ(d.snapshots.size(), 1u);
+        EXPECT_EQ(st.params.backgroundAtt, 5);
+        EXPECT_EQ(st.graphState, core::GRAPH_SPECTRA);
+        EXPECT_FLOAT_EQ(st.limits.xMin, c.after.xMin);
+        EXPECT_FLOAT_EQ(st.limits.xMax, c.after.xMax);
+        EXPECT_FLOAT_EQ(st.limits.yMin, c.after.yMin);
+        EXPECT_FLOAT_EQ(st.limits.yMax, c.after.yMax);
+        if (c.title) {
+            EXPECT_TRUE(contains(d.row(0, 5), c.title)) << d.row(0, 5);
+        } else {
+            const std::vector<std::uint8_t> after = d.frame();
+            // The graph window, rows 51..463 (the bar above it is the loop's).
+            EXPECT_TRUE(std::equal(before.begin() + 640 * 51, before.begin() + 640 * 464,
+                                   after.begin() + 640 * 51))
+                << "the graph is left as it was";
+        }
+    }
+}
+
 // --- Cursor and Ventana through the menu ---------------------------------------
 
 // Prepared results with the limits as fitted: x 39.6..60.408, y 0..440.
