@@ -123,13 +123,21 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
         out << " of " << n << ": " << runWhy << "\n";
         runWhy = nullptr;
     };
+    // Every series is worked out before any file is written, so that a
+    // series out of range leaves nothing behind.
+    std::vector<files::XryPoints> points(n);
     for (std::size_t k = 0; k < n; ++k) {
-        files::XryPoints pts;
         int code = 0;
-        const std::string which = "series " + std::to_string(k + 1) + " of " + std::to_string(n);
         if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(x.series[k].valueCount),
-                                 pts, code))
-            return bad(input + ": " + which + ": an angle or a wavelength out of range");
+                                 points[k], code)) {
+            return bad(input + ": series " + std::to_string(k + 1) + " of " + std::to_string(n) +
+                       ": an angle or a wavelength out of range");
+        }
+    }
+    int written = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const files::XryPoints& pts = points[k];
+        const std::string which = "series " + std::to_string(k + 1) + " of " + std::to_string(n);
         if (pts.angle.size() < 2) {
             const char* why = pts.angle.empty() ? "no values" : "one value only";
             if (runWhy != why) {
@@ -152,8 +160,10 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
         file.close();
         if (!file) {
             fs::remove(target, ec);
-            return bad("cannot write '" + target.string() + "'");
+            return bad("cannot write '" + target.string() + "'" +
+                       (written > 0 ? " (the files named above are kept)" : ""));
         }
+        ++written;
         out << "wrote " << target.string() << ": " << which << ", " << pts.angle.size()
             << " points";
         if (pts.angle.size() > static_cast<std::size_t>(maxSpectrumPoints))

@@ -133,6 +133,16 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
     kvtest::writeFile(dir / "text.xry", "angle rate lambda\r\n1 2 3\r\n");
     kvtest::writeFile(dir / "empty.xry", "");
     kvtest::writeFile(dir / "cut.xry", "XR01\r\n\r\n&b\r\n\xb0\r\n2 10 1 0.1 1 0 0 1 0 0 0 0\r\n");
+    // Two series of five rows, the angle step their own: 0.25 for the
+    // first, 1e38 for the second, whose last row (1 + 4e38) is beyond the
+    // single range.
+    std::string twoSeries = "XR01\r\n\r\n&b\r\n\xb0\r\n1 40 5 0 1 0 0 1 0 0 0 0\r\n";
+    for (const char* axis : {"n&l\r\npm\r\n", "E\r\nkeV\r\n", "R\r\n1/s\r\n"})
+        twoSeries += std::string("\r\n") + axis + "0 1 1 0 1 0 0 1 0 0 0 0\r\n";
+    twoSeries += "2 5\r\n1\t1\t\r\n2\t2\t\r\n3\t3\t\r\n4\t4\t\r\n5\t5\t\r\n";
+    twoSeries += "35 35 1 4 0.25\r\n35 35 1 4 1e38\r\n402.8 0\r\n";
+    twoSeries += "2 0\r\n2 0\r\n0 1 0 1\r\n0 1 0 1\r\n0 1 0 1\r\n0 1 0 1\r\n0\r\n91200 \r\n0\r\n";
+    kvtest::writeFile(dir / "range.xry", twoSeries);
     struct Case {
         fs::path input, target;
         const char* says;
@@ -141,6 +151,7 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
         {dir / "text.xry", dir, "not a measurement file"},
         {dir / "empty.xry", dir, "empty"},
         {dir / "cut.xry", dir, "line 6: the file ends"},
+        {dir / "range.xry", dir, "series 2 of 2: an angle or a wavelength out of range"},
         {dir / "none.xry", dir, "cannot open"},
         {dir, dir, "is not a file"},
         {dir / "text.xry", dir / "none", "is not a folder"},
