@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/menus.h"
 #include "graphs/graph_window.h"
+#include "graphs/plot.h"
 #include "toolkit/menu.h"
 
 namespace analysis {
@@ -44,6 +45,14 @@ void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core
         }
     }
     st.workCount = static_cast<std::int16_t>(count);
+}
+
+void plotSegments(core::ProgramState& st, toolkit::Ui& ui, int n, int colour, int code) {
+    core::WindowLimits& w = st.limits;  // put in order, as for every plot
+    const core::PlotFrame& f = st.plotFrame;
+    std::int16_t error = 0;
+    graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
+                       st.store.segX, st.store.segY, n, st.config.markerSize, colour, code, error);
 }
 
 int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui) {

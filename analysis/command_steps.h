@@ -26,6 +26,10 @@ void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
                    int n);
 
+// Draws points 1..n of segX/segY in the graph window (its limits and plot
+// frame) with a plotSeries code: 0 a line, 10 filled circles.
+void plotSegments(core::ProgramState& st, toolkit::Ui& ui, int n, int colour, int code);
+
 // Which spectrum a command works on: with both loaded, the Espectro box
 // (1 unattenuated, 2 attenuated, 0 when it is left with Esc); with one
 // loaded, that one; 0 with none.

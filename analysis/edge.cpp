@@ -8,7 +8,6 @@
 #include "analysis/region.h"
 #include "analysis/run_errors.h"
 #include "core/numtext.h"
-#include "graphs/plot.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
@@ -20,15 +19,6 @@ namespace {
 
 void buildTransmissionList(core::ProgramState& st) {
     buildWorkList(st, st.store.curveLambda, st.store.transmission, st.curveCount);
-}
-
-// The two points in segX/segY as a line in colour 14.
-void drawTwoPointLine(core::ProgramState& st, toolkit::Ui& ui) {
-    core::WindowLimits& w = st.limits;
-    const core::PlotFrame& f = st.plotFrame;
-    std::int16_t error = 0;
-    graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
-                       st.store.segX, st.store.segY, 2, st.config.markerSize, 14, 0, error);
 }
 
 }  // namespace
@@ -46,7 +36,7 @@ void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
         d.segY[1] = d.workY[a];
         d.segX[2] = d.workX[b];
         d.segY[2] = d.workY[b];
-        drawTwoPointLine(st, ui);
+        plotSegments(st, ui, 2, 14, 0);
 
         float x1 = d.workX[a], x2 = d.workX[b], y1 = d.workY[a], y2 = d.workY[b];
         float slope = kVerticalLine, intercept = kVerticalLine;
@@ -64,7 +54,7 @@ void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
                 d.segY[1] = foot;
                 d.segX[2] = edge;
                 d.segY[2] = st.limits.yMin;
-                drawTwoPointLine(st, ui);
+                plotSegments(st, ui, 2, 14, 0);
             }
             std::string number;
             core::roundToText(edge, 7, 2, number, "d");

@@ -11,7 +11,6 @@
 #include "analysis/region.h"
 #include "analysis/run_errors.h"
 #include "core/numtext.h"
-#include "graphs/plot.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
@@ -84,12 +83,7 @@ void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
             if (e == 0) {
                 d.segX[1] = d.workX[a];
                 d.segX[2] = d.workX[b];
-                core::WindowLimits& w = st.limits;
-                const core::PlotFrame& f = st.plotFrame;
-                std::int16_t error = 0;
-                graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right,
-                                   f.top, f.bottom, d.segX, d.segY, 2, st.config.markerSize, 14, 0,
-                                   error);
+                plotSegments(st, ui, 2, 14, 0);
             }
         }
         if (core::hasValue(fit.intercept)) {

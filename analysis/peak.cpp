@@ -12,7 +12,6 @@
 #include "analysis/run_errors.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
-#include "graphs/plot.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
@@ -89,14 +88,6 @@ void fillArea(core::ProgramState& st, toolkit::Ui& ui, int a, int b, float m, fl
     }
 }
 
-void drawWorkPoints(core::ProgramState& st, toolkit::Ui& ui, int n, int colour, int code) {
-    core::WindowLimits& w = st.limits;
-    const core::PlotFrame& f = st.plotFrame;
-    std::int16_t error = 0;
-    graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
-                       st.store.segX, st.store.segY, n, st.config.markerSize, colour, code, error);
-}
-
 // The result of a chosen stretch a..b: baseline, highlighted points, fill,
 // and the box with the intensity.
 void showIntensity(core::ProgramState& st, toolkit::Ui& ui, int a, int b, int colour) {
@@ -106,15 +97,15 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, int a, int b, int co
     d.segY[1] = d.workY[a];
     d.segX[2] = d.workX[b];
     d.segY[2] = d.workY[b];
-    drawWorkPoints(st, ui, 2, colour, 0);
+    plotSegments(st, ui, 2, colour, 0);
     int n = 0;
     for (int k = a; k <= b; ++k) {
         ++n;
         d.segX[n] = d.workX[k];
         d.segY[n] = d.workY[k];
     }
-    drawWorkPoints(st, ui, n, 6, 10);
-    drawWorkPoints(st, ui, n, colour, 0);
+    plotSegments(st, ui, n, 6, 10);
+    plotSegments(st, ui, n, colour, 0);
 
     float xa = d.workX[a], xb = d.workX[b], ya = d.workY[a], yb = d.workY[b];
     float m = kVerticalLine, c = kVerticalLine;

@@ -1,7 +1,7 @@
 #include "analysis/region.h"
 
+#include "analysis/command_steps.h"
 #include "core/errors.h"
-#include "graphs/plot.h"
 #include "platform/platform.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
@@ -22,11 +22,7 @@ void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour) {
     core::SpectraStore& d = st.store;
     d.segX[1] = d.workX[i];
     d.segY[1] = d.workY[i];
-    core::WindowLimits& w = st.limits;
-    const core::PlotFrame& f = st.plotFrame;
-    std::int16_t error = 0;
-    graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
-                       d.segX, d.segY, 1, st.config.markerSize, colour, kFilledCircle, error);
+    plotSegments(st, ui, 1, colour, kFilledCircle);
 }
 
 // Draws the segment between work-list points i and j.
@@ -36,11 +32,7 @@ void drawSegment(toolkit::Ui& ui, core::ProgramState& st, int i, int j, int colo
     d.segY[1] = d.workY[i];
     d.segX[2] = d.workX[j];
     d.segY[2] = d.workY[j];
-    core::WindowLimits& w = st.limits;
-    const core::PlotFrame& f = st.plotFrame;
-    std::int16_t error = 0;
-    graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
-                       d.segX, d.segY, 2, st.config.markerSize, colour, kLine, error);
+    plotSegments(st, ui, 2, colour, kLine);
 }
 
 }  // namespace
