@@ -47,6 +47,14 @@ void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core
     st.workCount = static_cast<std::int16_t>(count);
 }
 
+void segmentOf(core::ProgramState& st, int i, int j) {
+    core::SpectraStore& d = st.store;
+    d.segX[1] = d.workX[i];
+    d.segY[1] = d.workY[i];
+    d.segX[2] = d.workX[j];
+    d.segY[2] = d.workY[j];
+}
+
 void plotSegments(core::ProgramState& st, toolkit::Ui& ui, int n, int colour, int code) {
     core::WindowLimits& w = st.limits;  // put in order, as for every plot
     const core::PlotFrame& f = st.plotFrame;

@@ -26,6 +26,8 @@ void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
                    int n);
 
+// Work-list points i and j as points 1 and 2 of segX/segY.
+void segmentOf(core::ProgramState& st, int i, int j);
 // Draws points 1..n of segX/segY in the graph window (its limits and plot
 // frame) with a plotSeries code: 0 a line, 10 filled circles.
 void plotSegments(core::ProgramState& st, toolkit::Ui& ui, int n, int colour, int code);

@@ -32,10 +32,7 @@ void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
         Selection::Chosen) {
         core::SpectraStore& d = st.store;
         RunErrors errors(st, ui);
-        d.segX[1] = d.workX[a];
-        d.segY[1] = d.workY[a];
-        d.segX[2] = d.workX[b];
-        d.segY[2] = d.workY[b];
+        segmentOf(st, a, b);
         plotSegments(st, ui, 2, 14, 0);
 
         float x1 = d.workX[a], x2 = d.workX[b], y1 = d.workY[a], y2 = d.workY[b];

@@ -93,10 +93,7 @@ void fillArea(core::ProgramState& st, toolkit::Ui& ui, int a, int b, float m, fl
 void showIntensity(core::ProgramState& st, toolkit::Ui& ui, int a, int b, int colour) {
     core::SpectraStore& d = st.store;
     RunErrors errors(st, ui);
-    d.segX[1] = d.workX[a];
-    d.segY[1] = d.workY[a];
-    d.segX[2] = d.workX[b];
-    d.segY[2] = d.workY[b];
+    segmentOf(st, a, b);
     plotSegments(st, ui, 2, colour, 0);
     int n = 0;
     for (int k = a; k <= b; ++k) {

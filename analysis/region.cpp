@@ -27,11 +27,7 @@ void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour) {
 
 // Draws the segment between work-list points i and j.
 void drawSegment(toolkit::Ui& ui, core::ProgramState& st, int i, int j, int colour) {
-    core::SpectraStore& d = st.store;
-    d.segX[1] = d.workX[i];
-    d.segY[1] = d.workY[i];
-    d.segX[2] = d.workX[j];
-    d.segY[2] = d.workY[j];
+    segmentOf(st, i, j);
     plotSegments(st, ui, 2, colour, kLine);
 }
 
