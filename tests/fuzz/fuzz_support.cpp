@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/support/process_root.h"
 #include "toolkit/message_box.h"
 #include "vga/screen_text.h"
 
@@ -19,35 +20,8 @@ void fail(const char* file, int line, const std::string& what) {
     std::abort();
 }
 
-namespace {
-
-class ProcessRoot {
-  public:
-    ProcessRoot()
-        : path_(std::filesystem::temp_directory_path() / ("kvfuzz-" + std::to_string(::getpid()))) {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-        std::filesystem::create_directory(path_, ec);
-        if (ec) throw std::runtime_error("cannot create " + path_.string());
-    }
-    ~ProcessRoot() {
-        if (::getpid() != owner_) return;
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ProcessRoot(const ProcessRoot&) = delete;
-    ProcessRoot& operator=(const ProcessRoot&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    pid_t owner_ = ::getpid();
-    std::filesystem::path path_;
-};
-
-}  // namespace
-
 std::filesystem::path scratchDir(const std::string& tag) {
-    static ProcessRoot root;
+    static kvtest::ProcessRoot root("kvfuzz-");
     const std::filesystem::path dir = root.path() / tag;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

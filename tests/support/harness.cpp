@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "core/menus.h"
 #include "app/startup.h"
+#include "core/menus.h"
 #include "platform/key_script.h"
 #include "tests/support/frames.h"
+#include "tests/support/process_root.h"
 #include "vga/screen_text.h"
 
 namespace kvtest {
@@ -24,42 +25,8 @@ std::string Run::row(int r) const {
     return vga::rowText(*screen, r);
 }
 
-namespace {
-
-// The folder that holds every temporary folder of this process; made on
-// first use and removed, with all in it, when the process exits.
-class ProcessRoot {
-  public:
-    ProcessRoot()
-        : path_(std::filesystem::temp_directory_path() / ("kvtest-" + std::to_string(::getpid()))) {
-        // A folder of this name is left over from an earlier process that
-        // had the same id and did not end normally.
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-        std::filesystem::create_directory(path_, ec);
-        if (ec) throw std::runtime_error("cannot create " + path_.string() + ": " + ec.message());
-    }
-    ~ProcessRoot() {
-        // Only the process that made the folder removes it: a child forked
-        // from it and exiting through exit() must leave it alone.
-        if (::getpid() != owner_) return;
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ProcessRoot(const ProcessRoot&) = delete;
-    ProcessRoot& operator=(const ProcessRoot&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    pid_t owner_ = ::getpid();
-    std::filesystem::path path_;
-};
-
-}  // namespace
-
 std::filesystem::path tempDir(const std::string& tag) {
-    static ProcessRoot root;
+    static ProcessRoot root("kvtest-");
     const std::string stem = tag + "-";
     // create_directory reports whether it made the folder, so the first
     // name it makes is new for this call.
