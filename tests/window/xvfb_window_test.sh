@@ -150,20 +150,21 @@ wait_pixel "$WID" 300 275 73 146 146 "title panel"
 wait_pixel "$WID" 300 400 45 45 170 "work area"
 
 # F12 saves the screen in the results folder (c: in the demo) and names the
-# file in the window title.
+# file in the window title once it is written whole.
 xdotool key --window "$WID" F12
+title=
 for _ in $(seq 50); do
-    [ -s "$DEMO/KELV0001.PNG" ] && break
+    title=$(xdotool getwindowname "$WID")
+    case "$title" in *KELV0001.PNG*) break ;; esac
     sleep 0.1
 done
-[ -s "$DEMO/KELV0001.PNG" ] || fail "F12 wrote no KELV0001.PNG"
-near "$(pixel_of "$DEMO/KELV0001.PNG" 110 190)" 73 146 146 || fail "KELV0001.PNG is not the title screen"
-pass "F12 wrote KELV0001.PNG"
-title=$(xdotool getwindowname "$WID")
 case "$title" in
 *KELV0001.PNG*) pass "the title says '$title'" ;;
 *) fail "the title is '$title' after F12" ;;
 esac
+[ -s "$DEMO/KELV0001.PNG" ] || fail "F12 wrote no KELV0001.PNG"
+near "$(pixel_of "$DEMO/KELV0001.PNG" 110 190)" 73 146 146 || fail "KELV0001.PNG is not the title screen"
+pass "F12 wrote KELV0001.PNG"
 
 # Esc on the menu bar opens the exit question: a box of colour 4 = (42, 0, 0)
 # whose first character cell (a blank) is at text row 15, column 23.
