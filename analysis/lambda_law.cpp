@@ -94,13 +94,7 @@ void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
         }
         const std::string sText = vga::cp(" S : ") + resultText(fit.slope);
         const std::string ckText = vga::cp(" Ck: ") + resultText(Ck);
-        const int width = static_cast<int>(std::max(sText.size(), ckText.size())) + 2;
-        vga::Screen& s = ui.screen;
-        toolkit::drawFrame(s, 7, 19, width, 2, 3, 11, 1, 7, toolkit::FRAME_ERASE);
-        toolkit::drawFrame(s, 7, 19, width, 2, 3, 11, 1, 7, toolkit::FRAME_SHADOW);
-        toolkit::drawText(s, 152, 96, sText, 14, 3);
-        toolkit::drawText(s, 152, 112, ckText, 14, 3);
-        waitAfterResult(ui);
+        showResultBox(ui, {sText, ckText});
     }
     endCommand(st, ui);
 }

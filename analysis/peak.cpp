@@ -117,12 +117,7 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, int a, int b, int co
     const std::string text =
         vga::cp(" Intensidad: ") + number +
         vga::cp(st.abscissaMode == core::ABSCISSA_ANGLE ? " (1/s)" : " (1/s*pm)");
-    const int width = static_cast<int>(text.size()) + 2;
-    vga::Screen& s = ui.screen;
-    toolkit::drawFrame(s, 7, 19, width, 1, 3, 11, 1, 7, toolkit::FRAME_ERASE);
-    toolkit::drawFrame(s, 7, 19, width, 1, 3, 11, 1, 7, toolkit::FRAME_SHADOW);
-    toolkit::drawText(s, 152, 96, text, 14, 3);
-    waitAfterResult(ui);
+    showResultBox(ui, {text});
 }
 
 }  // namespace

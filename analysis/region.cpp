@@ -1,5 +1,7 @@
 #include "analysis/region.h"
 
+#include <algorithm>
+
 #include "analysis/command_steps.h"
 #include "core/errors.h"
 #include "platform/platform.h"
@@ -126,6 +128,18 @@ void waitAfterResult(toolkit::Ui& ui) {
     toolkit::drawHelpLine(ui.screen,
                           vga::cp(" Pulsar cualquier tecla para volver al menú principal."), 1, 3);
     waitKeyFor(ui, 120);
+}
+
+void showResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines) {
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const int width = static_cast<int>(longest) + 2, height = static_cast<int>(lines.size());
+    vga::Screen& s = ui.screen;
+    toolkit::drawFrame(s, 7, 19, width, height, 3, 11, 1, 7, toolkit::FRAME_ERASE);
+    toolkit::drawFrame(s, 7, 19, width, height, 3, 11, 1, 7, toolkit::FRAME_SHADOW);
+    for (int k = 0; k < height; ++k)
+        toolkit::drawText(s, 152, 96 + 16 * k, lines[static_cast<std::size_t>(k)], 14, 3);
+    waitAfterResult(ui);
 }
 
 }  // namespace analysis

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/state.h"
 #include "toolkit/ui.h"
@@ -43,6 +44,10 @@ Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const Se
 // After a result box: the help line asks for a key, then a key or 120
 // seconds.
 void waitAfterResult(toolkit::Ui& ui);
+
+// The box of a computed result: the lines (CP437) in a frame at row 7,
+// column 19, as wide as the longest; then the wait after a result.
+void showResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines);
 
 // A key, or "" when `seconds` pass first (monotonic clock).
 std::string waitKeyFor(toolkit::Ui& ui, double seconds);
