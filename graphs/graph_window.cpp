@@ -168,10 +168,6 @@ void outerValues(const PointArray& x, int n, float& first, float& last) {
     last = i <= j ? at(x, j) : 0;
 }
 
-int floorDiv(int a, int b) {
-    return static_cast<int>(std::floor(static_cast<double>(a) / b));
-}
-
 }  // namespace
 
 void drawGraphWindow(ProgramState& st, toolkit::Ui& ui) {
@@ -181,10 +177,10 @@ void drawGraphWindow(ProgramState& st, toolkit::Ui& ui) {
     const int left = f.left, top = f.top, right = f.right, bottom = f.bottom;
 
     // The panel and its inner outline, from the plot frame.
-    const int row = floorDiv(top, 16);
+    const int row = toolkit::floorDiv(top, 16);
     const int col = static_cast<int>(std::floor(left / 8.0 - 10));
-    const int height = floorDiv(bottom - top, 16) + 4;
-    const int width = floorDiv(right - left, 8) + 14;
+    const int height = toolkit::floorDiv(bottom - top, 16) + 4;
+    const int width = toolkit::floorDiv(right - left, 8) + 14;
     toolkit::drawFrame(s, row, col, width, height, 7, 11, 1, 16, toolkit::FRAME_SHADOW);
     const int ox = 8 * col - 6, oy = 16 * row - 16;
     const int ox2 = ox + 8 * width + 3, oy2 = oy + 16 * height - 2;
@@ -227,7 +223,8 @@ void drawGraphWindow(ProgramState& st, toolkit::Ui& ui) {
 
     // The title label across the top edge of the panel.
     const int length = static_cast<int>(g.title.size());
-    const int titleCol = floorDiv(left, 8) + 1 + floorDiv(right - 8 * length - left, 16);
+    const int titleCol =
+        toolkit::floorDiv(left, 8) + 1 + toolkit::floorDiv(right - 8 * length - left, 16);
     toolkit::drawLabelBox(s, " " + g.title + " ", row, titleCol, 0, 2, 1, 14, 5);
 }
 

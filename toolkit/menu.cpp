@@ -18,12 +18,6 @@ int itemCount(const MenuHeader& header, const MenuItems& items) {
     return std::max(0, std::min(header.count, stored));
 }
 
-int floorDiv(int a, int b) {
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
 char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }

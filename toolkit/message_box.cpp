@@ -8,16 +8,6 @@
 
 namespace toolkit {
 
-namespace {
-
-int floorDiv(int a, int b) {
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
-}  // namespace
-
 std::string standardPrompt() {
     return vga::cp("Pulsar cualquier tecla para continuar.");
 }

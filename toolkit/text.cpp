@@ -76,6 +76,12 @@ void drawLabelBox(vga::Screen& s, const std::string& text, int row, int col, int
     drawText(s, 8 * col - 8, 16 * row - 16, text, textColour, fillColour);
 }
 
+int floorDiv(int a, int b) {
+    int q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
 std::string fit(const std::string& text, std::size_t width) {
     std::string out = text.substr(0, width);
     out.resize(width, ' ');

@@ -23,6 +23,8 @@ void drawLabelBox(vga::Screen& s, const std::string& text, int row, int col, int
 
 // Pads with blanks or cuts to exactly `width` characters.
 std::string fit(const std::string& text, std::size_t width);
+// a / b rounded towards minus infinity (screen geometry in cells).
+int floorDiv(int a, int b);
 std::string rtrim(const std::string& text);
 
 // The help line: text padded to 80 characters at (0, 464).
