@@ -12,6 +12,7 @@
 #include "analysis/run_errors.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
+#include "graphs/plot.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
@@ -22,12 +23,6 @@ using core::Checked;
 namespace {
 
 constexpr int kGrey = 8;
-
-// Nearest integer, halves to the even neighbour, as points are placed on
-// the plot.
-int nearest(double v) {
-    return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
-}
 
 // One column of the fill: from the curve row to the baseline row, in the
 // curve colour when the curve lies above the baseline, else in grey.
@@ -50,8 +45,12 @@ void fillArea(core::ProgramState& st, toolkit::Ui& ui, int a, int b, float m, fl
         errors.raise(e);
         return;
     }
-    auto column = [&](float x) { return nearest(f.left + (static_cast<double>(x) - w.xMin) * kx); };
-    auto row = [&](float y) { return nearest(f.bottom - (static_cast<double>(y) - w.yMin) * ky); };
+    auto column = [&](float x) {
+        return graphs::nearestPixel(f.left + (static_cast<double>(x) - w.xMin) * kx);
+    };
+    auto row = [&](float y) {
+        return graphs::nearestPixel(f.bottom - (static_cast<double>(y) - w.yMin) * ky);
+    };
 
     for (int k = a; k < b; ++k) {
         float x0 = d.workX[k], x1 = d.workX[k + 1];

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/numtext.h"
+#include "graphs/plot.h"
 #include "toolkit/text.h"
 
 namespace graphs {
@@ -22,15 +23,6 @@ namespace {
 constexpr std::uint16_t kDashed = 0xF0F0;
 constexpr int kLabelRightEdge = 635;  // x labels end here at the latest
 constexpr int kTitleRightEdge = 639;  // and the x title here
-
-// The nearest integer, halves to the even neighbour; kept within +-2^30 (and
-// NaN far off the screen) so that no value can overflow the conversion.
-int nearest(double v) {
-    constexpr double kFar = 1 << 30;
-    if (!(v > -kFar)) return -(1 << 30);
-    if (v > kFar) return 1 << 30;
-    return static_cast<int>(std::nearbyint(v));
-}
 
 int signOf(float v) {
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
@@ -95,8 +87,8 @@ void drawAxes(toolkit::Ui& ui, int left, int top, int right, int bottom, float x
     // The x title goes halfway between the end of the last label but one and
     // the start of the last label. Should either be left out, the place it
     // would have had on the plot area stands in for it.
-    int prevLabelEnd = nearest(left + (right - left) * static_cast<double>(xCount - 2) /
-                                          static_cast<double>(xCount - 1));
+    int prevLabelEnd = nearestPixel(left + (right - left) * static_cast<double>(xCount - 2) /
+                                               static_cast<double>(xCount - 1));
     int lastLabelStart = right;
     for (int w = 1; w <= xCount; ++w) {
         const Position p = position(w, xCount, xMin, xMax);
@@ -105,19 +97,19 @@ void drawAxes(toolkit::Ui& ui, int left, int top, int right, int bottom, float x
         core::roundToText(value, xWidth, xDigits, label, p.mode);
         if (!drawn(p.value, value, xMin, xMax)) continue;
         const int n = length(label);
-        int lx = nearest(pixelX(value) + (left - 4 * n));
+        int lx = nearestPixel(pixelX(value) + (left - 4 * n));
         if (lx + 8 * n > kLabelRightEdge) lx = kLabelRightEdge - 8 * n;
         toolkit::drawText(s, lx, bottom + labelGap, label, numberColour, labelBackground);
         if (w == xCount - 1) prevLabelEnd = lx + 8 * n;
         if (w == xCount) lastLabelStart = lx;
-        const int tx = nearest(pixelX(value) + left);
+        const int tx = nearestPixel(pixelX(value) + left);
         s.drawLine(tx, bottom, tx, bottom - tickLength, frameColour);
     }
-    int titleX = nearest((lastLabelStart + prevLabelEnd) / 2.0);
+    int titleX = nearestPixel((lastLabelStart + prevLabelEnd) / 2.0);
 
     // The y title goes halfway between the two topmost labels (or where they
     // would have been).
-    int prevLabelY = nearest((bottom - top) / static_cast<double>(yCount - 1) + (top - 8));
+    int prevLabelY = nearestPixel((bottom - top) / static_cast<double>(yCount - 1) + (top - 8));
     int lastLabelY = top - 8;
     for (int w = 1; w <= yCount; ++w) {
         const Position p = position(w, yCount, yMin, yMax);
@@ -126,21 +118,21 @@ void drawAxes(toolkit::Ui& ui, int left, int top, int right, int bottom, float x
         core::roundToText(value, yWidth, yDigits, label, p.mode);
         if (!drawn(p.value, value, yMin, yMax)) continue;
         const int n = length(label);
-        const int ly = nearest(pixelY(value) + (top - 8));
+        const int ly = nearestPixel(pixelY(value) + (top - 8));
         toolkit::drawText(s, left - 8 * n - labelGap, ly, label, numberColour, labelBackground);
         if (w == yCount - 1) prevLabelY = ly;
         if (w == yCount) lastLabelY = ly;
-        const int ty = nearest(pixelY(value) + top);
+        const int ty = nearestPixel(pixelY(value) + top);
         s.drawLine(left, ty, left + tickLength, ty, frameColour);
     }
-    const int titleY = nearest((lastLabelY + prevLabelY) / 2.0);
+    const int titleY = nearestPixel((lastLabelY + prevLabelY) / 2.0);
 
     const int nx = length(xTitle);
     titleX -= 4 * nx;
     if (titleX + 8 * nx > kTitleRightEdge) titleX = kTitleRightEdge - 8 * nx;
-    toolkit::drawText(s, titleX, nearest(bottom + labelGap * 2.8), xTitle, xTitleColour,
+    toolkit::drawText(s, titleX, nearestPixel(bottom + labelGap * 2.8), xTitle, xTitleColour,
                       labelBackground);
-    toolkit::drawText(s, nearest(left - 8 * length(yTitle) - labelGap * 2.5), titleY, yTitle,
+    toolkit::drawText(s, nearestPixel(left - 8 * length(yTitle) - labelGap * 2.5), titleY, yTitle,
                       yTitleColour, labelBackground);
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/numtext.h"
+#include "graphs/plot.h"
 #include "toolkit/text.h"
 
 namespace graphs {
@@ -39,10 +40,6 @@ struct AllPlanesAtEnd {
     vga::Screen& s;
     ~AllPlanesAtEnd() { s.setPlaneWriteMask(kAllPlanes); }
 };
-
-int nearest(double v) {
-    return static_cast<int>(std::nearbyint(v));  // halves to the even neighbour
-}
 
 // Exchanges inverted bounds; false when either range is empty.
 bool orderedAndOpen(core::WindowLimits& w) {
@@ -103,7 +100,7 @@ void graphCursor(toolkit::Ui& ui, core::WindowLimits& limits, const core::PlotFr
     vga::Screen& s = ui.screen;
     s.setPlaneDisplayMask(kAllPlanes);
     AllPlanesAtEnd restore{s};
-    int cx = nearest((f.left + f.right) / 2.0), cy = nearest((f.top + f.bottom) / 2.0);
+    int cx = nearestPixel((f.left + f.right) / 2.0), cy = nearestPixel((f.top + f.bottom) / 2.0);
     s.setPlaneWriteMask(kOverlay);
 
     // The read-out sits inside the top-left corner of the plot area.
@@ -158,8 +155,10 @@ void adjustLimits(toolkit::Ui& ui, core::WindowLimits& limits, const core::PlotF
     AllPlanesAtEnd restore{s};
     const int left = f.left, top = f.top, right = f.right, bottom = f.bottom;
     // The middle half of the plot in each direction.
-    int l = nearest(left + (right - left) / 4.0), r = nearest(right - (right - left) / 4.0);
-    int t = nearest(top + (bottom - top) / 4.0), b = nearest(bottom - (bottom - top) / 4.0);
+    int l = nearestPixel(left + (right - left) / 4.0),
+        r = nearestPixel(right - (right - left) / 4.0);
+    int t = nearestPixel(top + (bottom - top) / 4.0),
+        b = nearestPixel(bottom - (bottom - top) / 4.0);
     s.setPlaneWriteMask(kOverlay);
     outline(s, l, t, r, b, colour);
 

@@ -12,18 +12,16 @@
 
 namespace graphs {
 
-namespace {
-
-constexpr std::uint16_t kDashed = 0xF0F0;  // 4 pixels on, 4 off
-
-// The nearest integer, halves to the even neighbour; kept within +-2^30 (and
-// NaN far off the screen) so that no value can overflow the conversion.
-int nearest(double v) {
+int nearestPixel(double v) {
     constexpr double kFar = 1 << 30;
     if (!(v > -kFar)) return -(1 << 30);
     if (v > kFar) return 1 << 30;
     return static_cast<int>(std::nearbyint(v));
 }
+
+namespace {
+
+constexpr std::uint16_t kDashed = 0xF0F0;  // 4 pixels on, 4 off
 
 // The outline of the marker circles: radius 2 and more as the screen's
 // circle draws it (the eight reflections of round(sqrt(r^2 - a^2))); radius
@@ -185,8 +183,8 @@ void plotSeries(vga::Screen& s, float& xMin, float& xMax, float& yMin, float& yM
             first = true;  // the next point inside starts a new line
             continue;
         }
-        const int py = nearest(bottom - (static_cast<double>(yi) - yMin) * ky);
-        const int px = nearest(left + (static_cast<double>(xi) - xMin) * kx);
+        const int py = nearestPixel(bottom - (static_cast<double>(yi) - yMin) * ky);
+        const int px = nearestPixel(left + (static_cast<double>(xi) - xMin) * kx);
         if (code == 0 && first) {
             first = false;
             s.point(px, py, colour);

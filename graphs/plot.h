@@ -8,6 +8,11 @@
 
 namespace graphs {
 
+// The nearest integer, halves to the even neighbour, as a point is placed
+// on the screen; kept within +-2^30 (and NaN far off the screen) so that no
+// value can overflow the conversion.
+int nearestPixel(double v);
+
 // Draws points 1..n of (x, y) inside the window limits, mapped onto the
 // pixel rectangle; a point outside the limits (or without a value) is not
 // drawn and breaks the line. Inverted limits are put in order in the
