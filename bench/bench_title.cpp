@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/startup.h"
 #include "core/image.h"
 #include "core/menus.h"
-#include "app/startup.h"
 #include "core/state.h"
 #include "vga/screen.h"
 
