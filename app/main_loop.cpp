@@ -14,7 +14,16 @@
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
-namespace core {
+namespace app {
+
+using core::GRAPH_NONE;
+using core::GRAPH_SPECTRA;
+using core::GRAPH_TRANSMISSION;
+using core::MenuMemory;
+using core::Menus;
+using core::PlotFrame;
+using core::ProgramState;
+
 namespace {
 
 // --- the commands of the menus ----------------------------------------------
@@ -289,4 +298,4 @@ void runMainLoop(ProgramState& st, toolkit::Ui& ui) {
     }
 }
 
-}  // namespace core
+}  // namespace app

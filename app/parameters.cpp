@@ -10,7 +10,20 @@
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
-namespace core {
+namespace app {
+
+using core::ABSCISSA_ANGLE;
+using core::ABSCISSA_LAMBDA;
+using core::AnalysisParams;
+using core::GRAPH_ATTEN_COEF;
+using core::GRAPH_LAMBDA_LAW;
+using core::GRAPH_SPECTRA;
+using core::GRAPH_TRANSMISSION;
+using core::parseNumber;
+using core::ProgramState;
+using core::roundToSingle;
+using core::singleToText;
+
 namespace {
 
 // What a change of the parameter makes invalid.
@@ -142,4 +155,4 @@ bool chooseAbscissa(ProgramState& st, toolkit::Ui& ui) {
     return chosen;
 }
 
-}  // namespace core
+}  // namespace app

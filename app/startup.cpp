@@ -20,7 +20,16 @@
 #define KELVANO_VERSION "0.1.0"
 #endif
 
-namespace core {
+namespace app {
+
+using core::ABSCISSA_LAMBDA;
+using core::AnalysisParams;
+using core::ErrorPolicy;
+using core::GRAPH_NONE;
+using core::loadImageFile;
+using core::MenuMemory;
+using core::ProgramState;
+using core::WindowLimits;
 
 namespace {
 
@@ -129,4 +138,4 @@ void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
     drawTitleScreen(st, ui.screen);
 }
 
-}  // namespace core
+}  // namespace app

@@ -148,8 +148,8 @@ void BM_SessionToSavedDerivative(benchmark::State& bm) {
         bm.SkipWithError("bad script");
         return;
     }
-    core::StartupOptions options;
-    options.dataDir = core::programDataDir();
+    app::StartupOptions options;
+    options.dataDir = app::programDataDir();
     options.icaPath = dir / "ica.bin";
     for (auto _ : bm) {
         auto st = std::make_unique<core::ProgramState>();
@@ -158,7 +158,7 @@ void BM_SessionToSavedDerivative(benchmark::State& bm) {
         toolkit::Ui ui{*screen, platform};
         st->drive = platform::DriveC(dir);
         try {
-            core::runProgram(*st, ui, options);
+            app::runProgram(*st, ui, options);
         } catch (const platform::ProgramEnd&) {
         }
         if (st->derivativeDone != 1) bm.SkipWithError("no derivative");

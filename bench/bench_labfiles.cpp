@@ -116,10 +116,10 @@ void screenshot(benchmark::State& bm, const vga::Screen& screen) {
 void BM_ScreenshotTitle(benchmark::State& bm) {
     auto st = std::make_unique<core::ProgramState>();
     core::buildMenus(st->menus);
-    if (core::loadImageFile(core::programDataDir() / "f1s16x32.bin", st->imageMemory) != 0)
+    if (core::loadImageFile(app::programDataDir() / "f1s16x32.bin", st->imageMemory) != 0)
         bm.SkipWithError("title font f1s16x32.bin not found");
     auto screen = std::make_unique<vga::Screen>();
-    core::drawTitleScreen(*st, *screen);
+    app::drawTitleScreen(*st, *screen);
     screenshot(bm, *screen);
 }
 BENCHMARK(BM_ScreenshotTitle)->Unit(benchmark::kMillisecond);
@@ -128,7 +128,7 @@ void BM_ScreenshotGraph(benchmark::State& bm) {
     auto st = std::make_unique<core::ProgramState>();
     core::buildMenus(st->menus);
     auto screen = std::make_unique<vga::Screen>();
-    core::drawTitleScreen(*st, *screen);
+    app::drawTitleScreen(*st, *screen);
     for (int i = 1; i <= 300; ++i) {
         const float a = 2.0f + 0.05f * static_cast<float>(i);
         st->store.attAngle[i] = st->store.unattAngle[i] = a;

@@ -53,7 +53,7 @@ struct Conversion {
 
 Conversion convert(const fs::path& input, const fs::path& dir) {
     std::ostringstream out, err;
-    const int status = core::convertMeasurementFile(input.string(), dir.string(), out, err);
+    const int status = app::convertMeasurementFile(input.string(), dir.string(), out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -172,10 +172,10 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
 TEST(ValueText, ComesBackAsTheSameSingle) {
     for (float v : {2.6f, 0.4666666667f, 24.601334f, 1e-7f, 3.4028235e38f, -0.1f, 609.0f,
                     16777217.0f, 1.17549435e-38f}) {
-        const std::string t = core::valueText(v);
+        const std::string t = app::valueText(v);
         EXPECT_EQ(std::stof(t), v) << t;
     }
-    EXPECT_EQ(core::valueText(2.6f), "2.6");
+    EXPECT_EQ(app::valueText(2.6f), "2.6");
 }
 
 }  // namespace

@@ -431,11 +431,11 @@ class Monkey : public platform::Platform {
         ++sessions_;
         ++totals_.sessions;
 
-        core::StartupOptions options;
+        app::StartupOptions options;
         options.dataDir = o_.demo;
         options.icaPath = o_.work / ("ica-" + std::to_string(seed_));
         try {
-            core::runProgram(*st_, ui, options);
+            app::runProgram(*st_, ui, options);
             if (!st_->exitRequested) fail("the program ended without the exit question");
         } catch (const platform::ProgramEnd&) {
         } catch (const std::exception& e) {

@@ -122,7 +122,7 @@ struct Direct : kvtest::Direct {
     using kvtest::Direct::Direct;
     void runLoop() {
         try {
-            core::runMainLoop(*st, *ui);
+            app::runMainLoop(*st, *ui);
         } catch (const platform::ProgramEnd&) {
         }
     }
