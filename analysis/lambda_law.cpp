@@ -56,13 +56,13 @@ void lnLnValues(core::ProgramState& st, RunErrors& errors) {
     }
 }
 
-void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
     core::SpectraStore& d = st.store;
     {
         RunErrors errors(st, ui);
         lnLnValues(st, errors);
     }
-    if (st.curveCount <= 2) return;
+    if (st.curveCount <= 2) return toolkit::MenuOutcome::KeepOpen;
     st.graphState = core::GRAPH_LAMBDA_LAW;
     st.lambdaLawDone = 1;
     showNewGraph(st, ui);
@@ -96,7 +96,7 @@ void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
         const std::string ckText = vga::cp(" Ck: ") + resultText(Ck);
         showResultBox(ui, {sText, ckText});
     }
-    endCommand(st, ui);
+    return endCommand(st, ui);
 }
 
 }  // namespace analysis

@@ -121,12 +121,9 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, int a, int b, int co
 
 }  // namespace
 
-void integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
     const int choice = chooseSpectrum(st, ui);
-    if (choice == 0) {  // Esc in the Espectro box: nothing changes
-        endCommand(st, ui);
-        return;
-    }
+    if (choice == 0) return endCommand(st, ui);  // Esc in the Espectro box: nothing changes
     const std::int16_t attLoaded = st.attLoaded, unattLoaded = st.unattLoaded;
     // The graph shows the chosen spectrum alone while the command runs.
     if (choice == 1)
@@ -144,10 +141,9 @@ void integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
     else
         buildWorkList(st, angle ? d.attAngle : d.attLambda, d.attRate, st.attCount);
     if (st.workCount > 2) {
-        restoreUnderMenu(st, ui);
+        toolkit::takeMenuOff(ui);
         ui.screen.fillRect(1, 51, 638, 463, 0);
         graphs::drawGraphWindow(st, ui);
-        captureUnderMenu(st, ui);
     }
 
     const SelectionTexts texts{
@@ -160,7 +156,7 @@ void integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
 
     st.attLoaded = attLoaded;
     st.unattLoaded = unattLoaded;
-    endCommand(st, ui);
+    return endCommand(st, ui);
 }
 
 }  // namespace analysis
