@@ -77,6 +77,15 @@ struct Direct : kvtest::Direct {
     }
 };
 
+// --- the menu --------------------------------------------------------------
+
+TEST(CalcularMenu, EveryCommandItemHasOneRowAndEveryRowAnItem) {
+    core::Menus menus;
+    core::buildMenus(menus);
+    EXPECT_EQ(kvtest::tableKeys(analysis::kCalcularCommands),
+              kvtest::commandItemKeys(menus.calcular));
+}
+
 // --- transmission -----------------------------------------------------------
 
 TEST(TransmissionCommand, IdenticalGridsWithoutCorrectionsGiveRoverR) {
