@@ -79,17 +79,17 @@ void presetUnlessSalir(MenuMemory& mem, const char* first) {
 }
 
 bool bothLoaded(const ProgramState& st) {
-    return st.attLoaded == 1 && st.unattLoaded == 1;
+    return st.attenuated.loaded == 1 && st.unattenuated.loaded == 1;
 }
 bool anyLoaded(const ProgramState& st) {
-    return st.attLoaded == 1 || st.unattLoaded == 1;
+    return st.attenuated.loaded == 1 || st.unattenuated.loaded == 1;
 }
 
 // --- Fichero -----------------------------------------------------------------
 
 // One Leer command: a successful read leaves no graph (the Fichero menu
 // opens the raw spectra when it closes) and fits the limits to the data.
-bool readInto(ProgramState& st, toolkit::Ui& ui, files::SpectrumSlot slot) {
+bool readInto(ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
     if (!files::readSpectrum(st, ui, slot)) return false;
     st.graphState = GRAPH_NONE;
     graphs::initLimits(st);
@@ -107,12 +107,12 @@ void leerBox(ProgramState& st, toolkit::Ui& ui) {
         if (m.leerMem.current == -1) break;
         const std::string key = m.leerMem.hotKey;
         if (key == "a") {
-            if (readInto(st, ui, files::attenuatedSlot(st)) && bothLoaded(st)) {
+            if (readInto(st, ui, st.attenuated) && bothLoaded(st)) {
                 m.leerMem.current = -1;
                 m.ficheroMem.current = -1;
             }
         } else if (key == "n") {
-            if (readInto(st, ui, files::unattenuatedSlot(st)) && bothLoaded(st)) {
+            if (readInto(st, ui, st.unattenuated) && bothLoaded(st)) {
                 m.leerMem.current = -1;
                 m.ficheroMem.current = -1;
                 m.leerMem.hotKey = "a";
@@ -148,7 +148,7 @@ void openSpectraWindow(ProgramState& st, toolkit::Ui& ui) {
     st.derivativeDone = 0;
     st.plotFrame = PlotFrame{};
     ui.screen.fillRect(1, 51, 638, 463, 0);
-    graphs::drawGraphWindow(st, ui);
+    graphs::showGraphWindow(st, ui);
 }
 
 void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
@@ -218,7 +218,7 @@ void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
     if (st.graphState != GRAPH_NONE &&
         (st.graphState != graphBefore || st.abscissaMode != abscissaBefore)) {
         graphs::initLimits(st);
-        graphs::drawGraphWindow(st, ui);
+        graphs::showGraphWindow(st, ui);
     }
 }
 

@@ -37,7 +37,7 @@ void overlayCommand(core::ProgramState& st, toolkit::Ui& ui, const std::string& 
     if (st.lastError != 0 || st.graphState < core::GRAPH_SPECTRA) return;  // the menu stays
     st.plotFrame = core::PlotFrame{};
     ui.screen.fillRect(1, 51, 638, 463, 0);
-    drawGraphWindow(st, ui);
+    showGraphWindow(st, ui);
     closeMenuOverNewPicture(st, ui);
 }
 
@@ -60,14 +60,14 @@ void switchGraphCommand(core::ProgramState& st, toolkit::Ui& ui) {
     st.graphState = nextGraph(st);
     initLimits(st);  // also when the graph stays: a zoom is undone
     takeMenuOff(st, ui);
-    drawGraphWindow(st, ui);
+    showGraphWindow(st, ui);
     closeMenuOverNewPicture(st, ui);
 }
 
 void resetLimitsCommand(core::ProgramState& st, toolkit::Ui& ui) {
     initLimits(st);
     takeMenuOff(st, ui);
-    drawGraphWindow(st, ui);
+    showGraphWindow(st, ui);
     closeMenuOverNewPicture(st, ui);
 }
 
