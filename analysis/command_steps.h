@@ -13,16 +13,25 @@ namespace analysis {
 // then closes the menu over it.
 void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
 
-// The work list: the points 1..n of (x, y) that have a value and lie inside
-// the window limits, borders included, in order.
-void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
-                   int n);
+// Points 1..count of (x, y) that belong to one command: its work list, or
+// the few points it draws on the graph.
+struct PointList {
+    core::PointArray x{}, y{};
+    int count = 0;
+};
 
-// Work-list points i and j as points 1 and 2 of segX/segY.
-void segmentOf(core::ProgramState& st, int i, int j);
-// Draws points 1..n of segX/segY in the graph window (its limits and plot
+// The work list: the points 1..n of (x, y) that have a value and lie inside
+// the window limits, borders included, in order. Its size is recorded in
+// workCount.
+void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
+                   int n, PointList& list);
+
+// Points i and j of a list as a list of two.
+PointList segmentOf(const PointList& list, int i, int j);
+// Draws the points of a list in the graph window (its limits and plot
 // frame) with a plotSeries code: 0 a line, 10 filled circles.
-void plotSegments(core::ProgramState& st, toolkit::Ui& ui, int n, int colour, int code);
+void plotPoints(core::ProgramState& st, toolkit::Ui& ui, const PointList& points, int colour,
+                int code);
 
 // Which spectrum a command works on: with both loaded, the Espectro box
 // (1 unattenuated, 2 attenuated, 0 when it is left with Esc); with one

@@ -37,11 +37,11 @@ toolkit::MenuOutcome computeDerivative(core::ProgramState& st, toolkit::Ui& ui);
 // --- why a command may not run (the first condition that fails) ---------------
 
 inline const char* refusalWithoutBothSpectra(const core::ProgramState& st) {
-    if (st.attLoaded == 1 && st.unattLoaded == 1) return nullptr;
+    if (st.attenuated.loaded == 1 && st.unattenuated.loaded == 1) return nullptr;
     return "  No se han leido todos los espectros necesarios.";
 }
 inline const char* refusalWithoutASpectrum(const core::ProgramState& st) {
-    if (st.attLoaded == 1 || st.unattLoaded == 1) return nullptr;
+    if (st.attenuated.loaded == 1 || st.unattenuated.loaded == 1) return nullptr;
     return "  No se ha leido ningún espectro.";
 }
 inline const char* refusalWithoutTransmission(const core::ProgramState& st) {

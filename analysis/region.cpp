@@ -20,25 +20,26 @@ constexpr int kLine = 0;
 const std::string kReturn(1, '\r');
 const std::string kEscape(1, '\x1b');
 
-// Draws work-list point i as a filled circle, through segX/segY.
-void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour) {
-    core::SpectraStore& d = st.store;
-    d.segX[1] = d.workX[i];
-    d.segY[1] = d.workY[i];
-    plotSegments(st, ui, 1, colour, kFilledCircle);
+// Draws work-list point i as a filled circle.
+void drawPoint(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int i, int colour) {
+    PointList p;
+    p.x[1] = work.x[i];
+    p.y[1] = work.y[i];
+    p.count = 1;
+    plotPoints(st, ui, p, colour, kFilledCircle);
 }
 
 // Draws the segment between work-list points i and j.
-void drawSegment(toolkit::Ui& ui, core::ProgramState& st, int i, int j, int colour) {
-    segmentOf(st, i, j);
-    plotSegments(st, ui, 2, colour, kLine);
+void drawSegment(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int i, int j,
+                 int colour) {
+    plotPoints(st, ui, segmentOf(work, i, j), colour, kLine);
 }
 
 }  // namespace
 
-void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
-                  int& b) {
-    const int count = st.workCount;
+void selectRegion(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int colour,
+                  std::string& key, int& a, int& b) {
+    const int count = work.count;
     a = 1;
     b = count;
     if (count < 2) return;
@@ -49,33 +50,33 @@ void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::stri
             case platform::key::kRight:  // the first end leaves a point behind
                 if (a + 1 <= b - 1) {
                     const int p = a++;
-                    drawPoint(ui, st, p, kGrey);
-                    drawSegment(ui, st, p, a, kGrey);
-                    drawPoint(ui, st, a, colour);
+                    drawPoint(ui, st, work, p, kGrey);
+                    drawSegment(ui, st, work, p, a, kGrey);
+                    drawPoint(ui, st, work, a, colour);
                 }
                 break;
             case platform::key::kLeft:  // ... takes one back
                 if (a - 1 >= 1) {
                     const int p = a--;
-                    drawPoint(ui, st, p, colour);
-                    drawPoint(ui, st, a, colour);
-                    drawSegment(ui, st, p, a, colour);
+                    drawPoint(ui, st, work, p, colour);
+                    drawPoint(ui, st, work, a, colour);
+                    drawSegment(ui, st, work, p, a, colour);
                 }
                 break;
             case platform::key::kCtrlRight:  // the last end takes one more
                 if (b + 1 <= count) {
                     const int p = b++;
-                    drawPoint(ui, st, p, colour);
-                    drawPoint(ui, st, b, colour);
-                    drawSegment(ui, st, p, b, colour);
+                    drawPoint(ui, st, work, p, colour);
+                    drawPoint(ui, st, work, b, colour);
+                    drawSegment(ui, st, work, p, b, colour);
                 }
                 break;
             case platform::key::kCtrlLeft:  // ... leaves one behind
                 if (b - 1 >= a + 1) {
                     const int p = b--;
-                    drawPoint(ui, st, p, kGrey);
-                    drawSegment(ui, st, p, b, kGrey);
-                    drawPoint(ui, st, b, colour);
+                    drawPoint(ui, st, work, p, kGrey);
+                    drawSegment(ui, st, work, p, b, kGrey);
+                    drawPoint(ui, st, work, b, colour);
                 }
                 break;
             default:
@@ -95,7 +96,8 @@ std::string waitKeyFor(toolkit::Ui& ui, double seconds) {
 
 Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const SelectionTexts& texts,
                                int colour, bool escapeAtStartCancels,
-                               void (*build)(core::ProgramState&), int& a, int& b) {
+                               void (*build)(core::ProgramState&, PointList&), PointList& work,
+                               int& a, int& b) {
     vga::Screen& s = ui.screen;
     // The Calcular menu off the screen: the graph is whole again.
     toolkit::takeMenuOff(ui);
@@ -112,13 +114,13 @@ Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const Se
     s.putRect(underPrompt, r.x1, r.y1);
 
     a = 1;
-    b = st.workCount;
+    b = work.count;
     if (!(escapeAtStartCancels && key == kEscape)) {
         toolkit::drawHelpLine(s, vga::cp(texts.workingLine), 1, 3);
-        if (build != nullptr) build(st);
-        selectRegion(ui, st, colour, key, a, b);
+        if (build != nullptr) build(st, work);
+        selectRegion(ui, st, work, colour, key, a, b);
     }
-    if (st.workCount < 2) {
+    if (work.count < 2) {
         toolkit::showMessage(ui, vga::cp("  Menos de dos puntos en la ventana del dibujo."));
         return Selection::TooFewPoints;
     }

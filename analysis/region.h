@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "analysis/command_steps.h"
 #include "core/state.h"
 #include "toolkit/ui.h"
 
 namespace analysis {
 
 // Moves the ends a (Right/Left) and b (Ctrl+Right/Ctrl+Left) of a stretch
-// of the work list one point a key, keeping 1 <= a < b <= workCount, until
+// of the work list one point a key, keeping 1 <= a < b <= its count, until
 // Return or Esc, which is left in `key`. Starts from the whole list and
 // draws each change on the graph: the points left out in grey (colour 8),
 // the stretch in `colour`. With fewer than two points returns at once.
-void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
-                  int& b);
+void selectRegion(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int colour,
+                  std::string& key, int& a, int& b);
 
 // The texts of one command's selection dialogue (UTF-8).
 struct SelectionTexts {
@@ -36,10 +37,11 @@ enum class Selection {
 // The dialogue: the menu taken off the screen, the calculation error policy
 // installed, the prompt shown until a key or 10 seconds, then (unless
 // `escapeAtStartCancels` and that key was Esc) the working line, the work
-// list built by `build` (when given) and the selection.
+// list `work` built by `build` (when given) and the selection.
 Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const SelectionTexts& texts,
                                int colour, bool escapeAtStartCancels,
-                               void (*build)(core::ProgramState&), int& a, int& b);
+                               void (*build)(core::ProgramState&, PointList&), PointList& work,
+                               int& a, int& b);
 
 // After a result box: the help line asks for a key, then a key or 120
 // seconds.

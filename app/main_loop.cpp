@@ -32,10 +32,10 @@ namespace {
 using toolkit::MenuOutcome;
 
 bool bothLoaded(const ProgramState& st) {
-    return st.attLoaded == 1 && st.unattLoaded == 1;
+    return st.attenuated.loaded == 1 && st.unattenuated.loaded == 1;
 }
 bool anyLoaded(const ProgramState& st) {
-    return st.attLoaded == 1 || st.unattLoaded == 1;
+    return st.attenuated.loaded == 1 || st.unattenuated.loaded == 1;
 }
 
 // --- the menu loop -------------------------------------------------------------
@@ -100,7 +100,7 @@ void presetUnlessSalir(MenuMemory& mem, const char* first) {
 // One Leer command: a successful read leaves no graph (the Fichero menu
 // opens the raw spectra when it closes) and fits the limits to the data.
 // The Leer box closes once both spectra are read.
-MenuOutcome readInto(ProgramState& st, toolkit::Ui& ui, files::SpectrumSlot slot) {
+MenuOutcome readInto(ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
     if (!files::readSpectrum(st, ui, slot)) return MenuOutcome::KeepOpen;
     st.graphState = GRAPH_NONE;
     graphs::initLimits(st);
@@ -109,11 +109,9 @@ MenuOutcome readInto(ProgramState& st, toolkit::Ui& ui, files::SpectrumSlot slot
 
 constexpr core::CommandRow kLeerCommands[] = {
     {"a", nullptr,
-     [](ProgramState& st, toolkit::Ui& ui) { return readInto(st, ui, files::attenuatedSlot(st)); }},
+     [](ProgramState& st, toolkit::Ui& ui) { return readInto(st, ui, st.attenuated); }},
     {"n", nullptr,
-     [](ProgramState& st, toolkit::Ui& ui) {
-         return readInto(st, ui, files::unattenuatedSlot(st));
-     }},
+     [](ProgramState& st, toolkit::Ui& ui) { return readInto(st, ui, st.unattenuated); }},
 };
 
 // The Leer box below the Fichero menu (second level); once it has closed on
@@ -156,7 +154,7 @@ void openSpectraWindow(ProgramState& st, toolkit::Ui& ui) {
     st.derivativeDone = 0;
     st.plotFrame = PlotFrame{};
     ui.screen.fillRect(1, 51, 638, 463, 0);
-    graphs::drawGraphWindow(st, ui);
+    graphs::showGraphWindow(st, ui);
 }
 
 // Drawn and run once, always from Leer: any command, Salir or Esc closes it.
@@ -200,7 +198,7 @@ void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
     if (st.graphState != GRAPH_NONE &&
         (st.graphState != graphBefore || st.abscissaMode != abscissaBefore)) {
         graphs::initLimits(st);
-        graphs::drawGraphWindow(st, ui);
+        graphs::showGraphWindow(st, ui);
     }
 }
 

@@ -111,7 +111,7 @@ void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
         m->current = 1;
         m->hotKey.clear();
     }
-    st.attLoaded = st.unattLoaded = 0;
+    st.attenuated.loaded = st.unattenuated.loaded = 0;
     st.graphState = GRAPH_NONE;
     st.transmissionDone = st.attenCoefDone = st.lambdaLawDone = st.derivativeDone = 0;
     st.abscissaMode = ABSCISSA_LAMBDA;

@@ -25,7 +25,7 @@ toolkit::MenuOutcome overlayCommand(core::ProgramState& st, toolkit::Ui& ui,
         return toolkit::MenuOutcome::KeepOpen;
     st.plotFrame = core::PlotFrame{};
     ui.screen.fillRect(1, 51, 638, 463, 0);
-    drawGraphWindow(st, ui);
+    showGraphWindow(st, ui);
     return toolkit::MenuOutcome::Close;
 }
 
@@ -49,14 +49,14 @@ toolkit::MenuOutcome switchGraphCommand(core::ProgramState& st, toolkit::Ui& ui)
     st.graphState = nextGraph(st);
     initLimits(st);  // also when the graph stays: a zoom is undone
     toolkit::takeMenuOff(ui);
-    drawGraphWindow(st, ui);
+    showGraphWindow(st, ui);
     return toolkit::MenuOutcome::Close;
 }
 
 toolkit::MenuOutcome resetLimitsCommand(core::ProgramState& st, toolkit::Ui& ui) {
     initLimits(st);
     toolkit::takeMenuOff(ui);
-    drawGraphWindow(st, ui);
+    showGraphWindow(st, ui);
     return toolkit::MenuOutcome::Close;
 }
 

@@ -33,15 +33,15 @@ Points readThroughLeer(const fs::path& dir, const std::string& keys) {
     d.st->drive = platform::DriveC(dir);
     Points p;
     try {
-        p.ok = files::readSpectrum(*d.st, *d.ui, files::attenuatedSlot(*d.st));
+        p.ok = files::readSpectrum(*d.st, *d.ui, d.st->attenuated);
     } catch (const platform::ProgramEnd&) {
         ADD_FAILURE() << "the read asked for more keys than " << keys;
     }
-    const auto& s = d.st->store;
-    for (int i = 1; i <= d.st->attCount; ++i) {
-        p.angle.push_back(s.attAngle[i]);
-        p.rate.push_back(s.attRate[i]);
-        p.lambda.push_back(s.attLambda[i]);
+    const auto& s = d.st->attenuated;
+    for (int i = 1; i <= d.st->attenuated.count; ++i) {
+        p.angle.push_back(s.angle[i]);
+        p.rate.push_back(s.rate[i]);
+        p.lambda.push_back(s.lambda[i]);
     }
     return p;
 }

@@ -451,23 +451,25 @@ class Monkey : public platform::Platform {
         totals_.graphStates[s.graphState]++;
         const auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
         const auto flag = [&](int v) { return in(v, 0, 1); };
-        if (!in(s.attCount, 0, core::maxSpectrumPoints) ||
-            !in(s.unattCount, 0, core::maxSpectrumPoints))
+        if (!in(s.attenuated.count, 0, core::maxSpectrumPoints) ||
+            !in(s.unattenuated.count, 0, core::maxSpectrumPoints))
             fail("spectrum count out of 0..609");
-        if (!in(s.curveCount, 0, core::pointCapacity) ||
-            !in(s.derivCount, 0, core::pointCapacity) || !in(s.workCount, 0, core::pointCapacity))
+        if (!in(s.curves.transmission.count, 0, core::pointCapacity) ||
+            !in(s.curves.derivative.count, 0, core::pointCapacity) ||
+            !in(s.workCount, 0, core::pointCapacity))
             fail("curve, derivative or work count out of 0..610");
-        if (!flag(s.attLoaded) || !flag(s.unattLoaded) || !flag(s.transmissionDone) ||
-            !flag(s.attenCoefDone) || !flag(s.lambdaLawDone) || !flag(s.derivativeDone))
+        if (!flag(s.attenuated.loaded) || !flag(s.unattenuated.loaded) ||
+            !flag(s.transmissionDone) || !flag(s.attenCoefDone) || !flag(s.lambdaLawDone) ||
+            !flag(s.derivativeDone))
             fail("a flag other than 0 or 1");
-        if (s.attLoaded && (s.attCount < 2 || s.attFileName.empty()))
+        if (s.attenuated.loaded && (s.attenuated.count < 2 || s.attenuated.fileName.empty()))
             fail("attenuated spectrum read with fewer than two points or no name");
-        if (s.unattLoaded && (s.unattCount < 2 || s.unattFileName.empty()))
+        if (s.unattenuated.loaded && (s.unattenuated.count < 2 || s.unattenuated.fileName.empty()))
             fail("unattenuated spectrum read with fewer than two points or no name");
         // The name as typed (12 characters at most), and for one series of a
         // measurement file ":" and its number.
         const auto typed = [](const std::string& name) { return name.substr(0, name.find(':')); };
-        if (typed(s.attFileName).size() > 12 || typed(s.unattFileName).size() > 12)
+        if (typed(s.attenuated.fileName).size() > 12 || typed(s.unattenuated.fileName).size() > 12)
             fail("a spectrum name longer than the entry field");
         if (!in(s.graphState, core::GRAPH_NONE, core::GRAPH_DERIVATIVE))
             fail("graph state out of 0..5");
@@ -498,21 +500,22 @@ class Monkey : public platform::Platform {
         // The points of a spectrum read are finite (checked now and then:
         // only the reader writes them).
         if (++checks_ % 64 == 0) {
-            const core::SpectraStore& a = s.store;
-            for (int k = 1; s.attLoaded && k <= s.attCount; ++k)
-                if (!std::isfinite(a.attAngle[k]) || !std::isfinite(a.attRate[k]) ||
-                    !std::isfinite(a.attLambda[k]))
+            const core::Spectrum &a = s.attenuated, &u = s.unattenuated;
+            for (int k = 1; a.loaded && k <= a.count; ++k)
+                if (!std::isfinite(a.angle[k]) || !std::isfinite(a.rate[k]) ||
+                    !std::isfinite(a.lambda[k]))
                     fail("a point of the attenuated spectrum is not finite");
-            for (int k = 1; s.unattLoaded && k <= s.unattCount; ++k)
-                if (!std::isfinite(a.unattAngle[k]) || !std::isfinite(a.unattRate[k]) ||
-                    !std::isfinite(a.unattLambda[k]))
+            for (int k = 1; u.loaded && k <= u.count; ++k)
+                if (!std::isfinite(u.angle[k]) || !std::isfinite(u.rate[k]) ||
+                    !std::isfinite(u.lambda[k]))
                     fail("a point of the unattenuated spectrum is not finite");
         }
     }
 
     void checkStart() {
         const core::ProgramState& s = *st_;
-        const bool both = s.attLoaded == 1 && s.unattLoaded == 1 && s.graphState != 0;
+        const bool both =
+            s.attenuated.loaded == 1 && s.unattenuated.loaded == 1 && s.graphState != 0;
         if (!both) fail("the start keys did not read both spectra");
         const bool all = s.transmissionDone && s.attenCoefDone && s.lambdaLawDone &&
                          s.derivativeDone && s.graphState == core::GRAPH_DERIVATIVE;
