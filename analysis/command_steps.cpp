@@ -15,6 +15,7 @@ void showNewGraph(core::ProgramState& st, toolkit::Ui& ui) {
     ui.screen.fillRect(1, 51, 638, 463, 0);
     graphs::initLimits(st);
     graphs::showGraphWindow(st, ui);
+    toolkit::keepMenuPicture(ui);
 }
 
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,

@@ -9,8 +9,8 @@
 namespace analysis {
 
 // A newly computed graph (graphState already set): the menu taken off, the
-// work area cleared, the limits fitted and the window drawn. The command
-// then closes the menu over it.
+// work area cleared, the limits fitted, the window drawn and kept as the
+// picture under the menu. The command then closes the menu over it.
 void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
 
 // Points 1..count of (x, y) that belong to one command: its work list, or

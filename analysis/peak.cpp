@@ -143,6 +143,7 @@ toolkit::MenuOutcome integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
         toolkit::takeMenuOff(ui);
         ui.screen.fillRect(1, 51, 638, 463, 0);
         graphs::showGraphWindow(st, ui);
+        toolkit::keepMenuPicture(ui);
     }
 
     const SelectionTexts texts{

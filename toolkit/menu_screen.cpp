@@ -19,18 +19,21 @@ void MenuScreen::draw(const MenuItems& items) {
 }
 
 void MenuScreen::takeOff() {
-    if (!shown_) return;
     if (!under_.empty()) ui_.screen.putRect(under_);
     shown_ = false;
 }
 
 void MenuScreen::keepPicture() {
-    takeOff();
+    if (shown_) takeOff();
     under_ = saveUnderPullDown(ui_.screen, header_);
 }
 
 void takeMenuOff(Ui& ui) {
     if (ui.openMenu != nullptr) ui.openMenu->takeOff();
+}
+
+void keepMenuPicture(Ui& ui) {
+    if (ui.openMenu != nullptr) ui.openMenu->keepPicture();
 }
 
 }  // namespace toolkit

@@ -2,7 +2,9 @@
 // loop saves it when the menu opens and puts it back when the menu closes; a
 // command that draws on what lies under the menu takes the menu off first,
 // and tells the loop by its outcome whether the menu stays open or closes
-// over the picture the command left.
+// over the picture the command left. A command that goes on after drawing a
+// new picture (a selection on a new graph) keeps that picture as the one
+// under the menu, which taking the menu off puts back from then on.
 #pragma once
 
 #include "toolkit/menu.h"
@@ -31,12 +33,12 @@ class MenuScreen {
 
     // Draws the menu over the saved screen.
     void draw(const MenuItems& items);
-    // Puts the saved screen back where the menu is; the copy stays, for the
-    // menu may be drawn again over it. Nothing happens while the menu is
-    // off.
+    // Puts the saved screen back where the menu is, whatever is drawn there
+    // now; the copy stays, for the menu may be drawn again over it.
     void takeOff();
-    // The menu off and what is on the screen now saved in its place, so
-    // that closing the menu keeps the picture a command drew.
+    // The menu off (when it is still on the screen) and what is on the
+    // screen now saved in its place, so that taking the menu off or closing
+    // it keeps the picture a command drew.
     void keepPicture();
 
   private:
@@ -48,8 +50,13 @@ class MenuScreen {
 };
 
 // What a command calls before it draws where the open menu may lie: the
-// menu comes off the screen. Without an open menu (a command run on its
-// own) nothing happens.
+// menu comes off the screen, and with it anything drawn over the saved
+// picture there. Without an open menu (a command run on its own) nothing
+// happens.
 void takeMenuOff(Ui& ui);
+// What a command calls after drawing a whole new picture when it is not
+// done yet: that picture is the one under the menu from now on. Without an
+// open menu nothing happens.
+void keepMenuPicture(Ui& ui);
 
 }  // namespace toolkit

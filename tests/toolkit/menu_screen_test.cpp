@@ -32,38 +32,45 @@ void commandDrawing(vga::Screen& s) {
     s.fillRect(60, 20, 200, 90, 12);
 }
 
-TEST(MenuScreen, TakingTheMenuOffShowsTheScreenItCovered) {
-    Bench b, expected;
+TEST(MenuScreen, TakingTheMenuOffPutsBackTheKeptPicture) {
+    Bench b, original, drawn;
     picture(*b.screen);
-    picture(*expected.screen);
+    picture(*original.screen);
+    picture(*drawn.screen);
+    commandDrawing(*drawn.screen);
     Menu m;
     vga::SavedRect under;
     {
         toolkit::MenuScreen menu(b.ui, m.h, under);
         menu.draw(m.items);
-        EXPECT_FALSE(kvtest::samePixels(*b.screen, *expected.screen));
+        EXPECT_FALSE(kvtest::samePixels(*b.screen, *original.screen));
         toolkit::takeMenuOff(b.ui);
-        EXPECT_TRUE(kvtest::samePixels(*b.screen, *expected.screen));
-        // Once off, the menu stays off: what a command draws now is not
-        // covered by an old copy when it asks again.
+        EXPECT_TRUE(kvtest::samePixels(*b.screen, *original.screen));
+        // What a command draws where the menu lay goes when it takes the
+        // menu off again ...
         commandDrawing(*b.screen);
-        commandDrawing(*expected.screen);
         toolkit::takeMenuOff(b.ui);
-        EXPECT_TRUE(kvtest::samePixels(*b.screen, *expected.screen));
+        EXPECT_TRUE(kvtest::samePixels(*b.screen, *original.screen));
+        // ... unless it was kept as the new picture.
+        commandDrawing(*b.screen);
+        toolkit::keepMenuPicture(b.ui);
+        b.screen->fillRect(100, 40, 120, 60, 9);
+        toolkit::takeMenuOff(b.ui);
+        EXPECT_TRUE(kvtest::samePixels(*b.screen, *drawn.screen));
+        // Drawn again and closed without keeping: the last kept picture.
+        menu.draw(m.items);
         EXPECT_FALSE(under.empty());
     }
-    // Closed without keeping the picture: what was saved at the opening.
-    Bench original;
-    picture(*original.screen);
-    EXPECT_TRUE(kvtest::samePixels(*b.screen, *original.screen));
+    EXPECT_TRUE(kvtest::samePixels(*b.screen, *drawn.screen));
     EXPECT_TRUE(under.empty());
     EXPECT_EQ(b.ui.openMenu, nullptr);
 }
 
 TEST(MenuScreen, ClosingOverANewPictureKeepsIt) {
     Menu m;
-    // The command draws with the menu on the screen (it asks nothing) or
-    // after taking it off; either way the menu closes over its picture.
+    // The command draws outside the menu with the menu on the screen, or
+    // anywhere after taking it off; either way the menu closes over its
+    // picture.
     for (bool takesOff : {false, true}) {
         SCOPED_TRACE(takesOff);
         Bench b, expected;
@@ -73,10 +80,14 @@ TEST(MenuScreen, ClosingOverANewPictureKeepsIt) {
         {
             toolkit::MenuScreen menu(b.ui, m.h, under);
             menu.draw(m.items);
-            if (takesOff) toolkit::takeMenuOff(b.ui);
-            menu.keepPicture();
-            commandDrawing(*b.screen);
-            commandDrawing(*expected.screen);
+            if (takesOff) {
+                toolkit::takeMenuOff(b.ui);
+                commandDrawing(*b.screen);
+                commandDrawing(*expected.screen);
+            } else {
+                b.screen->fillRect(400, 300, 500, 400, 12);
+                expected.screen->fillRect(400, 300, 500, 400, 12);
+            }
             menu.keepPicture();
         }
         EXPECT_TRUE(kvtest::samePixels(*b.screen, *expected.screen));
