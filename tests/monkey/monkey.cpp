@@ -17,6 +17,11 @@
 //
 // A broken rule stops the run with the seed and the key number, and writes
 // the keys of that run as a key script for kelvano --keys.
+//
+// With --screens each seed also prints a digest of every screen the program
+// showed at a key request: two builds that print the same digests for the
+// same seeds showed the same screens, pixel for pixel (a check for a change
+// meant to keep every screen as it is).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -332,6 +337,7 @@ struct Options {
     fs::path corpus = fs::path(KV_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     fs::path work = fs::temp_directory_path() / "kelvano-monkey";
     bool quiet = false;
+    bool screens = false;  // print each seed's digest of the screens
 };
 
 struct Totals {
@@ -361,6 +367,9 @@ class Monkey : public platform::Platform {
             throw;
         }
         stopWatch(watchdog);
+        if (o_.screens)
+            std::printf("seed %llu: screens %016llx\n", static_cast<unsigned long long>(seed_),
+                        static_cast<unsigned long long>(screenDigest_));
         fs::remove_all(drive_);
     }
 
@@ -371,6 +380,7 @@ class Monkey : public platform::Platform {
         totals_.longestGap = std::max(totals_.longestGap, gap);
 
         checkState();
+        if (o_.screens) digestScreen();
         if (filesDue_) checkFiles();
 
         if (prefix_.empty() && startPending_) {
@@ -411,6 +421,15 @@ class Monkey : public platform::Platform {
     void idle() override {}
 
   private:
+    // FNV-1a over the pixels of the screen, carried on from key to key.
+    void digestScreen() {
+        const std::uint8_t* p = screen_->data();
+        for (int i = 0; i < vga::kWidth * vga::kHeight; ++i) {
+            screenDigest_ ^= p[i];
+            screenDigest_ *= 1099511628211ull;
+        }
+    }
+
     // One run of the program, on a fresh drive C: (so that the keys of the
     // run reproduce it on a copy of the same drive).
     void session() {
@@ -631,6 +650,7 @@ class Monkey : public platform::Platform {
     bool filesDue_ = false, picturesDue_ = false;
     double clock_ = 0;
     long sent_ = 0, sessions_ = 0, checks_ = 0;
+    std::uint64_t screenDigest_ = 14695981039346656037ull;
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -641,11 +661,12 @@ class Monkey : public platform::Platform {
 
 constexpr const char* kUsage =
     "usage: kelvano_monkey [--seeds FIRST..LAST | --seed N] [--keys N] [--gap SECONDS]\n"
-    "                      [--demo DIR] [--work DIR] [--quiet]\n"
+    "                      [--demo DIR] [--work DIR] [--quiet] [--screens]\n"
     "  --keys N      keys sent for each seed (default 20000)\n"
     "  --gap S       most seconds allowed between two key requests (default 20)\n"
     "  --demo DIR    the demo folder copied as drive C: (default: the build's)\n"
-    "  --work DIR    where the drives and the key scripts of faults go\n";
+    "  --work DIR    where the drives and the key scripts of faults go\n"
+    "  --screens     print a digest of each seed's screens (compare two builds)\n";
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -653,6 +674,8 @@ bool parse(int argc, char** argv, Options& o) {
         const bool hasValue = i + 1 < argc;
         if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--screens") {
+            o.screens = true;
         } else if (a == "--seeds" && hasValue) {
             const std::string v = argv[++i];
             const std::size_t dots = v.find("..");
