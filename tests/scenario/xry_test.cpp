@@ -183,6 +183,9 @@ TEST_F(Xry, OneFileGivesBothSpectraOfTheTransmission) {
     const core::ProgramState& st = *run->st;
     EXPECT_EQ(st.attenuated.fileName, "CU.XRY:2");
     EXPECT_EQ(st.unattenuated.fileName, "CU.XRY:1");
+    // Both series were counted 10 s a step (their parameter lines "30 30 1 10 0.1").
+    EXPECT_EQ(st.attenuated.countingTime, 10);
+    EXPECT_EQ(st.unattenuated.countingTime, 10);
     ASSERT_EQ(st.transmissionDone, 1);
     EXPECT_EQ(st.graphState, core::GRAPH_TRANSMISSION);
     ASSERT_EQ(st.curves.transmission.count, 101);  // every row has 0 <= T < 1
@@ -203,6 +206,8 @@ TEST_F(Xry, TextFilesStillReadAsBefore) {
     EXPECT_EQ(run->st->attenuated.loaded, 1);
     EXPECT_EQ(run->st->attenuated.count, 2);
     EXPECT_FLOAT_EQ(run->st->attenuated.lambda[2], 72.1f);
+    EXPECT_FALSE(core::hasValue(run->st->attenuated.countingTime))
+        << "a text file does not give it";
 }
 
 }  // namespace
