@@ -10,25 +10,11 @@
 
 namespace analysis {
 
-void restoreUnderMenu(core::ProgramState& st, toolkit::Ui& ui) {
-    if (!st.saveBuffer1.empty()) ui.screen.putRect(st.saveBuffer1);
-}
-
-void captureUnderMenu(core::ProgramState& st, toolkit::Ui& ui) {
-    st.saveBuffer1 = toolkit::saveUnderPullDown(ui.screen, st.menus.calcular.header);
-}
-
-void closeCalcularMenu(core::ProgramState& st) {
-    st.menus.calcularMem.current = -1;
-}
-
 void showNewGraph(core::ProgramState& st, toolkit::Ui& ui) {
-    restoreUnderMenu(st, ui);
+    toolkit::takeMenuOff(ui);
     ui.screen.fillRect(1, 51, 638, 463, 0);
     graphs::initLimits(st);
     graphs::showGraphWindow(st, ui);
-    captureUnderMenu(st, ui);
-    closeCalcularMenu(st);
 }
 
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
@@ -74,7 +60,7 @@ int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui) {
     core::fillSpectrumChoice(st);
     const toolkit::Menu& box = st.menus.espectro;
     vga::Screen& s = ui.screen;
-    st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
+    vga::SavedRect under = toolkit::saveUnderPullDown(s, box.header);
     toolkit::drawPullDown(s, box.header, box.items);
     std::string key;
     int selected = 1;
@@ -87,16 +73,15 @@ int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui) {
             break;
         }
     }
-    toolkit::restoreAndRelease(s, st.saveBuffer2);
+    toolkit::restoreAndRelease(s, under);
     return choice;
 }
 
-void endCommand(core::ProgramState& st, toolkit::Ui& ui) {
-    closeCalcularMenu(st);
+toolkit::MenuOutcome endCommand(core::ProgramState& st, toolkit::Ui& ui) {
     core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
-    restoreUnderMenu(st, ui);
+    toolkit::takeMenuOff(ui);
     graphs::showGraphWindow(st, ui);
-    captureUnderMenu(st, ui);
+    return toolkit::MenuOutcome::Close;
 }
 
 }  // namespace analysis

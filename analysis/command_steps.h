@@ -1,24 +1,16 @@
-// Steps the analysis commands share: taking the Calcular menu off the screen
-// and showing a new graph, the work list, the spectrum choice, and the end
-// of a command.
+// Steps the analysis commands share: showing a new graph, the work list, the
+// spectrum choice, and the end of a command.
 #pragma once
 
 #include "core/state.h"
+#include "toolkit/menu_screen.h"
 #include "toolkit/ui.h"
 
 namespace analysis {
 
-// Puts back the screen under the Calcular menu (the menu vanishes).
-void restoreUnderMenu(core::ProgramState& st, toolkit::Ui& ui);
-// Takes the screen under the Calcular menu again, so that closing the menu
-// leaves what is drawn now.
-void captureUnderMenu(core::ProgramState& st, toolkit::Ui& ui);
-// The Calcular menu closes when the command returns.
-void closeCalcularMenu(core::ProgramState& st);
-
 // A newly computed graph (graphState already set): the menu taken off, the
-// work area cleared, the limits fitted, the window drawn, the screen under
-// the menu taken again and the menu closed.
+// work area cleared, the limits fitted and the window drawn. The command
+// then closes the menu over it.
 void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
 
 // Points 1..count of (x, y) that belong to one command: its work list, or
@@ -46,9 +38,10 @@ void plotPoints(core::ProgramState& st, toolkit::Ui& ui, const PointList& points
 // loaded, that one; 0 with none.
 int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui);
 
-// The end of a command that drew on the graph: the menu closes, the
-// reporting error policy is installed again, and the graph window is drawn
-// afresh from the state (which removes lines, fills and boxes).
-void endCommand(core::ProgramState& st, toolkit::Ui& ui);
+// The end of a command that drew on the graph: the reporting error policy
+// is installed again, the menu taken off and the graph window drawn afresh
+// from the state (which removes lines, fills and boxes); the menu closes
+// over it.
+toolkit::MenuOutcome endCommand(core::ProgramState& st, toolkit::Ui& ui);
 
 }  // namespace analysis

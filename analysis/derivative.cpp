@@ -46,15 +46,11 @@ void derivativeOf(core::ProgramState& st, int spectrum, RunErrors& errors) {
     st.workCount = static_cast<std::int16_t>(count);
 }
 
-void computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
     const int choice = chooseSpectrum(st, ui);
-    if (choice == 0) {  // Esc in the Espectro box: nothing changes
-        endCommand(st, ui);
-        return;
-    }
-    restoreUnderMenu(st, ui);
+    if (choice == 0) return endCommand(st, ui);  // Esc in the Espectro box: nothing changes
+    toolkit::takeMenuOff(ui);
     core::installErrorPolicy(st, core::ErrorPolicy::Calculation);
-    closeCalcularMenu(st);
     {
         RunErrors errors(st, ui);
         derivativeOf(st, choice, errors);
@@ -64,7 +60,7 @@ void computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
     st.derivativeDone = 1;
     graphs::initLimits(st);
     graphs::showGraphWindow(st, ui);
-    captureUnderMenu(st, ui);
+    return toolkit::MenuOutcome::Close;
 }
 
 }  // namespace analysis

@@ -26,7 +26,7 @@ void buildTransmissionList(core::ProgramState& st, PointList& work) {
 
 }  // namespace
 
-void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
     const SelectionTexts texts{
         " Seleccionar la región del borde de absorción con (Ctrl) + flechas.", 8,
         "Delimitar la región del borde de absorción con (Ctrl) + flechas y pulsar Return"};
@@ -64,7 +64,7 @@ void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
             waitAfterResult(ui);
         }
     }
-    endCommand(st, ui);
+    return endCommand(st, ui);
 }
 
 }  // namespace analysis

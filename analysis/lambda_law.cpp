@@ -62,12 +62,12 @@ void lnLnValues(core::ProgramState& st, RunErrors& errors) {
     law.from = mu.from;
 }
 
-void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
     {
         RunErrors errors(st, ui);
         lnLnValues(st, errors);
     }
-    if (st.curves.lambdaLaw.count <= 2) return;
+    if (st.curves.lambdaLaw.count <= 2) return toolkit::MenuOutcome::KeepOpen;
     st.graphState = core::GRAPH_LAMBDA_LAW;
     st.lambdaLawDone = 1;
     showNewGraph(st, ui);
@@ -105,7 +105,7 @@ void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
         const std::string ckText = vga::cp(" Ck: ") + resultText(Ck);
         showResultBox(ui, {sText, ckText});
     }
-    endCommand(st, ui);
+    return endCommand(st, ui);
 }
 
 }  // namespace analysis

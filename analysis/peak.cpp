@@ -123,12 +123,9 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, const PointList& wor
 
 }  // namespace
 
-void integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
     const int choice = chooseSpectrum(st, ui);
-    if (choice == 0) {  // Esc in the Espectro box: nothing changes
-        endCommand(st, ui);
-        return;
-    }
+    if (choice == 0) return endCommand(st, ui);  // Esc in the Espectro box: nothing changes
     const std::int16_t attLoaded = st.attenuated.loaded, unattLoaded = st.unattenuated.loaded;
     // The graph shows the chosen spectrum alone while the command runs.
     if (choice == 1)
@@ -143,10 +140,9 @@ void integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
     PointList work;
     buildWorkList(st, core::abscissae(st, chosen), chosen.rate, chosen.count, work);
     if (work.count > 2) {
-        restoreUnderMenu(st, ui);
+        toolkit::takeMenuOff(ui);
         ui.screen.fillRect(1, 51, 638, 463, 0);
         graphs::showGraphWindow(st, ui);
-        captureUnderMenu(st, ui);
     }
 
     const SelectionTexts texts{
@@ -159,7 +155,7 @@ void integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
 
     st.attenuated.loaded = attLoaded;
     st.unattenuated.loaded = unattLoaded;
-    endCommand(st, ui);
+    return endCommand(st, ui);
 }
 
 }  // namespace analysis

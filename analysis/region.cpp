@@ -5,6 +5,7 @@
 #include "analysis/command_steps.h"
 #include "core/errors.h"
 #include "platform/platform.h"
+#include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -98,8 +99,8 @@ Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const Se
                                void (*build)(core::ProgramState&, PointList&), PointList& work,
                                int& a, int& b) {
     vga::Screen& s = ui.screen;
-    // Restore the screen under the Calcular menu: the graph is whole again.
-    if (!st.saveBuffer1.empty()) s.putRect(st.saveBuffer1);
+    // The Calcular menu off the screen: the graph is whole again.
+    toolkit::takeMenuOff(ui);
     core::installErrorPolicy(st, core::ErrorPolicy::Calculation);
 
     const std::string prompt = vga::cp(texts.prompt);

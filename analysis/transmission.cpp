@@ -47,15 +47,16 @@ int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
     return count;
 }
 
-void computeTransmission(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome computeTransmission(core::ProgramState& st, toolkit::Ui& ui) {
     RunErrors errors(st, ui);
     // Two points make no curve: nothing is shown and the menu stays open.
-    if (transmissionCurve(st, errors) <= 2) return;
+    if (transmissionCurve(st, errors) <= 2) return toolkit::MenuOutcome::KeepOpen;
     st.graphState = core::GRAPH_TRANSMISSION;
     st.transmissionDone = 1;
     st.attenCoefDone = 0;
     st.lambdaLawDone = 0;
     showNewGraph(st, ui);
+    return toolkit::MenuOutcome::Close;
 }
 
 void attenuationCoefficients(core::ProgramState& st, RunErrors& errors) {
@@ -74,16 +75,17 @@ void attenuationCoefficients(core::ProgramState& st, RunErrors& errors) {
     coef.from = t.from;
 }
 
-void computeAttenuationCoefficient(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome computeAttenuationCoefficient(core::ProgramState& st, toolkit::Ui& ui) {
     {
         RunErrors errors(st, ui);
         attenuationCoefficients(st, errors);
     }
-    if (st.curves.attenCoef.count <= 2) return;
+    if (st.curves.attenCoef.count <= 2) return toolkit::MenuOutcome::KeepOpen;
     st.graphState = core::GRAPH_ATTEN_COEF;
     st.attenCoefDone = 1;
     st.lambdaLawDone = 0;
     showNewGraph(st, ui);
+    return toolkit::MenuOutcome::Close;
 }
 
 }  // namespace analysis

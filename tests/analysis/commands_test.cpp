@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/harness.h"
+#include "toolkit/menu_screen.h"
 #include "toolkit/ui.h"
 #include "vga/screen.h"
 #include "vga/screen_text.h"
@@ -37,12 +38,14 @@ struct Direct : kvtest::Direct {
     template <class Command>
     bool run(Command command) {
         try {
-            command(*st, *ui);
+            outcome = command(*st, *ui);
             return true;
         } catch (const platform::ProgramEnd&) {
             return false;
         }
     }
+    // What the last command left to its menu.
+    std::optional<toolkit::MenuOutcome> outcome;
     // Messages shown so far (each message box rings the bell once).
     long messages() const { return ui->bells; }
 
@@ -74,6 +77,15 @@ struct Direct : kvtest::Direct {
     }
 };
 
+// --- the menu --------------------------------------------------------------
+
+TEST(CalcularMenu, EveryCommandItemHasOneRowAndEveryRowAnItem) {
+    core::Menus menus;
+    core::buildMenus(menus);
+    EXPECT_EQ(kvtest::tableKeys(analysis::kCalcularCommands),
+              kvtest::commandItemKeys(menus.calcular));
+}
+
 // --- transmission -----------------------------------------------------------
 
 TEST(TransmissionCommand, IdenticalGridsWithoutCorrectionsGiveRoverR) {
@@ -90,7 +102,7 @@ TEST(TransmissionCommand, IdenticalGridsWithoutCorrectionsGiveRoverR) {
     EXPECT_EQ(d.values(d.st->curves.transmission.x, 5), (std::vector<float>{60, 61, 62, 63, 64}));
     EXPECT_EQ(d.st->graphState, core::GRAPH_TRANSMISSION);
     EXPECT_EQ(d.st->transmissionDone, 1);
-    EXPECT_EQ(d.st->menus.calcularMem.current, -1) << "the menu closes on a drawn curve";
+    EXPECT_EQ(d.outcome, toolkit::MenuOutcome::Close) << "the menu closes on a drawn curve";
     EXPECT_EQ(d.messages(), 0);
 }
 
@@ -142,7 +154,7 @@ TEST(TransmissionCommand, ShiftsPointsLeftOutAndTheThreePointMinimum) {
         // Fewer than three points: nothing shown, no message, menu open.
         EXPECT_EQ(d.st->graphState, core::GRAPH_SPECTRA);
         EXPECT_EQ(d.st->transmissionDone, 0);
-        EXPECT_EQ(d.st->menus.calcularMem.current, 1);
+        EXPECT_EQ(d.outcome, toolkit::MenuOutcome::KeepOpen);
         EXPECT_EQ(d.messages(), 0);
     }
 }
@@ -255,7 +267,7 @@ TEST(LambdaLawCommand, LogarithmsSkipPointsWithoutValueAndEscLeavesThePlot) {
     EXPECT_EQ(d.st->lambdaLawDone, 1) << "set once the plot is drawn, fit or no fit";
     EXPECT_EQ(d.st->workCount, 3) << "the point without a value is not in the work list";
     EXPECT_EQ(d.st->errorPolicy, core::ErrorPolicy::Reporting);
-    EXPECT_EQ(d.st->menus.calcularMem.current, -1);
+    EXPECT_EQ(d.outcome, toolkit::MenuOutcome::Close);
     EXPECT_TRUE(d.platform->finished());
 }
 
@@ -393,7 +405,7 @@ TEST(PeakCommand, IntensityAboveTheBaselineOfTheChosenStretch) {
         EXPECT_EQ(d.st->attenuated.loaded, 1);
         EXPECT_EQ(d.st->graphState, core::GRAPH_SPECTRA);
         EXPECT_EQ(d.st->errorPolicy, core::ErrorPolicy::Reporting);
-        EXPECT_EQ(d.st->menus.calcularMem.current, -1);
+        EXPECT_EQ(d.outcome, toolkit::MenuOutcome::Close);
     }
 }
 
@@ -428,7 +440,7 @@ TEST(PeakCommand, EscPathsComputeNothingAndRestoreTheLoadedFlags) {
             << "the graph is drawn as it was";
         EXPECT_EQ(d.st->attenuated.loaded, 1);
         EXPECT_EQ(d.st->unattenuated.loaded, c.both ? 1 : 0);
-        EXPECT_EQ(d.st->menus.calcularMem.current, -1);
+        EXPECT_EQ(d.outcome, toolkit::MenuOutcome::Close);
         EXPECT_EQ(d.messages(), 0);
     }
 }
@@ -567,7 +579,7 @@ TEST(PeakCommand, AreaIsFilledColumnByColumnAndRemovedAfterwards) {
     st.graphState = core::GRAPH_SPECTRA;
     st.limits = core::WindowLimits{-1, 45, 0, 62};
     platform.keys = {"x", "\r", "SNAP", "y"};
-    analysis::integratePeak(st, ui);
+    const toolkit::MenuOutcome outcome = analysis::integratePeak(st, ui);
     ASSERT_EQ(platform.frame.size(), static_cast<std::size_t>(vga::kWidth * vga::kHeight));
     auto at = [&](int x, int y) {
         return platform.frame[static_cast<std::size_t>(y * vga::kWidth + x)];
@@ -590,5 +602,5 @@ TEST(PeakCommand, AreaIsFilledColumnByColumnAndRemovedAfterwards) {
 
     // The end of the command draws the graph afresh: the fill is gone.
     EXPECT_EQ(screen.pixel(250, 320), 6);
-    EXPECT_EQ(st.menus.calcularMem.current, -1);
+    EXPECT_EQ(outcome, toolkit::MenuOutcome::Close);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -129,6 +130,21 @@ std::unique_ptr<Run> runScript(const std::filesystem::path& driveC, const std::s
         run->exited = false;
     }
     return run;
+}
+
+std::vector<std::string> commandItemKeys(const toolkit::Menu& menu) {
+    std::vector<std::string> keys;
+    for (const toolkit::MenuItem& item : menu.items)
+        if (!item.hotKey.empty() && item.hotKey != "S") keys.push_back(item.hotKey);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<std::string> tableKeys(std::span<const core::CommandRow> table) {
+    std::vector<std::string> keys;
+    for (const core::CommandRow& row : table) keys.emplace_back(row.hotKey);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 }  // namespace kvtest
