@@ -226,6 +226,11 @@ const GraphKind* findKind(const ProgramState& st, std::int16_t id) {
     return nullptr;
 }
 
+void clearDoneFlags(ProgramState& st) {
+    for (const GraphKind& k : kindsInUse(st))
+        if (k.done != nullptr) st.*(k.done) = 0;
+}
+
 const PointArray& abscissae(const ProgramState& st, const Spectrum& s) {
     return st.abscissaMode == ABSCISSA_ANGLE ? s.angle : s.lambda;
 }
