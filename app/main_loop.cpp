@@ -119,7 +119,12 @@ constexpr core::CommandRow kLeerCommands[] = {
 // both spectra read it reopens on the attenuated one.
 MenuOutcome leerBox(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
-    if (runMenu(st, ui, {m.leer, m.leerMem, kLeerCommands, st.saveBuffer2, true}))
+    if (runMenu(st, ui,
+                {.menu = m.leer,
+                 .mem = m.leerMem,
+                 .commands = kLeerCommands,
+                 .under = st.saveBuffer2,
+                 .drawnOnce = true}))
         m.leerMem.hotKey = "a";
     return MenuOutcome::Close;
 }
@@ -159,7 +164,12 @@ void openSpectraWindow(ProgramState& st, toolkit::Ui& ui) {
 void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     m.ficheroMem.hotKey = "L";
-    runMenu(st, ui, {m.fichero, m.ficheroMem, kFicheroCommands, st.saveBuffer1, false, true});
+    runMenu(st, ui,
+            {.menu = m.fichero,
+             .mem = m.ficheroMem,
+             .commands = kFicheroCommands,
+             .under = st.saveBuffer1,
+             .once = true});
     openSpectraWindow(st, ui);
 }
 
