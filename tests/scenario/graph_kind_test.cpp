@@ -32,20 +32,20 @@ core::SavedColumns savedTestKind(const core::ProgramState& st) {
     return {{&c.y, &c.x, nullptr}, 2, c.count, 0b11};
 }
 
-const core::GraphKind kTestRow{kTestKind,
-                               "Prueba - ",
-                               core::TitleNames::Attenuated,
-                               "x(u)",
-                               "y(u)",
-                               showTestKind,
-                               false,
-                               nullptr,  // fitted over its series
-                               core::YBase::Data,
-                               savedTestKind,
-                               {core::GRAPH_NONE, core::GRAPH_NONE},
-                               nullptr,  // always there
-                               {&core::AnalysisParams::absorberThickness},
-                               core::GRAPH_SPECTRA};
+const core::GraphKind kTestRow{.id = kTestKind,
+                               .title = "Prueba - ",
+                               .titleNames = core::TitleNames::Attenuated,
+                               .xLabel = "x(u)",
+                               .yLabel = "y(u)",
+                               .show = showTestKind,
+                               .referenceSharesZero = false,
+                               .fit = nullptr,  // over its series
+                               .yBase = core::YBase::Data,
+                               .saved = savedTestKind,
+                               .next = {core::GRAPH_NONE, core::GRAPH_NONE},
+                               .done = nullptr,  // always there
+                               .invalidatedBy = {&core::AnalysisParams::absorberThickness},
+                               .shownInstead = core::GRAPH_SPECTRA};
 
 class GraphKind : public kvtest::TempDirTest {
   protected:
