@@ -160,28 +160,35 @@ TEST_F(ResultsWriter, FailedWriteStopsAndSaysSoOnce) {
     EXPECT_EQ(d->st->lastOutputName, "FULL.DAT");
 }
 
-TEST_F(ResultsWriter, WriteFailingPartWayKeepsTheWholeLinesBeforeIt) {
-    // A file-size limit of 30 bytes, in a child process: the first
-    // derivative line (21 bytes) fits, the next one (23 bytes) does not.
-    // The file holds the first line and nothing of the second, and the
-    // error is shown.
-    auto d = prepared("LIM.DAT{enter}{text msg}x", core::GRAPH_DERIVATIVE);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{30, 30};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-        if (!save(*d)) _exit(3);
-        if (d->snapshots.size() != 1 || !contains(d->row(0, 15), " Disco lleno. ")) _exit(4);
-        if (d->st->lastError != 61) _exit(5);
-        _exit(0);
+TEST_F(ResultsWriter, WriteFailingPartWayLeavesWhatWasThere) {
+    // A file-size limit of 30 bytes, in a child process: the two derivative
+    // lines (44 bytes) do not fit. The error is shown, and the name keeps
+    // the earlier file, or no file, with no temporary file beside it.
+    for (const char* earlier : {"", " 1   2   3 \r\n"}) {
+        SCOPED_TRACE(earlier);
+        if (*earlier) kvtest::writeFile(dir / "LIM.DAT", earlier);
+        auto d = prepared("LIM.DAT{enter}{text msg}x", core::GRAPH_DERIVATIVE);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{30, 30};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+            if (!save(*d)) _exit(3);
+            if (d->snapshots.size() != 1 || !contains(d->row(0, 15), " Disco lleno. ")) _exit(4);
+            if (d->st->lastError != 61) _exit(5);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(kvtest::folderNames(dir),
+                  *earlier ? std::vector<std::string>{"LIM.DAT"} : std::vector<std::string>{});
+        if (*earlier) {
+            EXPECT_EQ(kvtest::readFile(dir / "LIM.DAT"), earlier);
+        }
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(kvtest::readFile(dir / "LIM.DAT"), " 71.1   8.25  -250 \r\n");
 }
 
 }  // namespace
