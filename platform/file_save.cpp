@@ -107,7 +107,8 @@ void clearStaleTemps(const fs::path& folder) {
         const fs::path p = it->path();
         const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
             ::lstat(p.c_str(), &named) == 0 && S_ISREG(held.st_mode) &&
             held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
@@ -285,7 +286,8 @@ int lengthOfWholeLines(int fd, off_t size, off_t& whole) {
 int appendWholeLine(const fs::path& file, std::string_view line, const HostFileCalls& calls) {
     if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1) return EINVAL;
     bool created = true;
-    int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd =
+        ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) {
         created = false;
         fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

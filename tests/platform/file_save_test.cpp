@@ -2,6 +2,7 @@
 // killed process, a full or read-only disk leave behind.
 #include "platform/file_save.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -46,12 +47,18 @@ TEST(TemporaryName, OnlyTheProgramsOwnPattern) {
         bool temporary;
     };
     const Case cases[] = {
-        {".kelvano-0123456789.tmp", true},  {".kelvano-abcdefghij.tmp", true},
-        {".kelvano-zzzzzzzzzz.tmp", true},  {".kelvano-ABCDEFGHIJ.tmp", false},
-        {".kelvano-012345678.tmp", false},  {".kelvano-01234567890.tmp", false},
-        {"kelvano-0123456789.tmp", false},  {".kelvano-0123456789.TMP", false},
-        {".kelvano-01234-6789.tmp", false}, {".kelvano-0123456789.tmpx", false},
-        {"T.DAT", false},                   {"", false},
+        {".kelvano-0123456789.tmp", true},
+        {".kelvano-abcdefghij.tmp", true},
+        {".kelvano-zzzzzzzzzz.tmp", true},
+        {".kelvano-ABCDEFGHIJ.tmp", false},
+        {".kelvano-012345678.tmp", false},
+        {".kelvano-01234567890.tmp", false},
+        {"kelvano-0123456789.tmp", false},
+        {".kelvano-0123456789.TMP", false},
+        {".kelvano-01234-6789.tmp", false},
+        {".kelvano-0123456789.tmpx", false},
+        {"T.DAT", false},
+        {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::isTemporaryName(c.name), c.temporary) << c.name;
 }
@@ -86,8 +93,8 @@ TEST_F(FileSave, EachFailureLeavesTheOldBytesAndNoTemporaryFile) {
                                                      WholeFileWrite::Mode::Replace, calls);
             // A short write is taken up by the next one; a fault after the
             // last write is no fault.
-            const bool fails = (f.failWrite >= 1 && f.failWrite <= pieces) || f.failFsync ||
-                               f.failRename;
+            const bool fails =
+                (f.failWrite >= 1 && f.failWrite <= pieces) || f.failFsync || f.failRename;
             EXPECT_EQ(err, fails ? ENOSPC : 0);
             if (fails && !earlier) {
                 EXPECT_EQ(kvtest::folderNames(dir), Names{});
@@ -105,8 +112,8 @@ TEST_F(FileSave, TargetsOfEveryKind) {
     // An existing file keeps its mode; a link stays a link and the file it
     // names gets the bytes.
     kvtest::writeFile(dir / "MODE.DAT", "old");
-    fs::permissions(dir / "MODE.DAT", fs::perms::owner_read | fs::perms::owner_write |
-                                          fs::perms::group_read);
+    fs::permissions(dir / "MODE.DAT",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(platform::writeWholeFile(dir / "MODE.DAT", "new"), 0);
     EXPECT_EQ(kvtest::readFile(dir / "MODE.DAT"), "new");
     EXPECT_EQ(fs::status(dir / "MODE.DAT").permissions() & fs::perms::all,
@@ -132,8 +139,7 @@ TEST_F(FileSave, TargetsOfEveryKind) {
     ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0644), 0);
     EXPECT_EQ(platform::writeWholeFile(dir / "PIPE", "x"), ENXIO);  // no reader
     EXPECT_EQ(platform::writeWholeFile(dir / "NONE" / "X.DAT", "x"), ENOENT);
-    EXPECT_EQ(kvtest::folderNames(dir),
-              (Names{"FOLDER", "LINK.DAT", "MODE.DAT", "PIPE", "sub"}));
+    EXPECT_EQ(kvtest::folderNames(dir), (Names{"FOLDER", "LINK.DAT", "MODE.DAT", "PIPE", "sub"}));
 }
 
 TEST_F(FileSave, NoReplaceKeepsAnExistingFile) {
@@ -167,20 +173,49 @@ TEST_F(FileSave, TheNextSaveClearsStaleTemporaryFilesOnly) {
     ::close(held);
 }
 
-TEST_F(FileSave, ReadOnlyFolderKeepsTheEarlierFile) {
-    kvtest::writeFile(dir / "ro" / "T.DAT", "earlier");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    const int probe = ::open((dir / "ro" / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (probe >= 0) {
-        ::close(probe);
-        ::unlink((dir / "ro" / "probe").c_str());
-        fs::permissions(dir / "ro", fs::perms::owner_all);
-        GTEST_SKIP() << "the folder takes new files anyway (root)";
+// Saves over T.DAT in a folder without write permission; 0 when the save
+// fails with EACCES and leaves the earlier file alone.
+int saveInReadOnlyFolder(const fs::path& folder) {
+    if (platform::writeWholeFile(folder / "T.DAT", "new") != EACCES) return 1;
+    if (kvtest::readFile(folder / "T.DAT") != "earlier") return 2;
+    return kvtest::folderNames(folder) == Names{"T.DAT"} ? 0 : 3;
+}
+
+TEST(ReadOnlyFolder, KeepsTheEarlierFile) {
+    // Root writes anyway: then the save runs in a child as nobody, in a
+    // folder of its own that nobody owns.
+    char name[] = "/tmp/kvtest-ro-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path top = name, folder = top / "ro";
+    kvtest::writeFile(folder / "T.DAT", "earlier");
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root) {
+        ASSERT_EQ(::chown(top.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown((folder / "T.DAT").c_str(), nobody, nobody), 0);
     }
-    EXPECT_EQ(platform::writeWholeFile(dir / "ro" / "T.DAT", "new"), EACCES);
-    EXPECT_EQ(kvtest::readFile(dir / "ro" / "T.DAT"), "earlier");
-    EXPECT_EQ(kvtest::folderNames(dir / "ro"), Names{"T.DAT"});
-    fs::permissions(dir / "ro", fs::perms::owner_all);
+    fs::permissions(top, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    int result = -1;
+    if (!root) {
+        result = saveInReadOnlyFolder(folder);
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                _exit(77);
+            _exit(saveInReadOnlyFolder(folder));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::remove_all(top);
+    if (result == 77) GTEST_SKIP() << "cannot take another user's rights";
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(FileSave, KilledAtAnyMomentLeavesOldOrNew) {

@@ -63,8 +63,8 @@ class SmallDisk {
     SmallDisk& operator=(const SmallDisk&) = delete;
     bool mounted() const { return mounted_; }
     bool makeReadOnly() {
-        return ::mount("tmpfs", at_.c_str(), "tmpfs",
-                       MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, "size=8k") == 0;
+        return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                       "size=8k") == 0;
     }
 
   private:
