@@ -1,6 +1,8 @@
 #include "analysis/region.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "analysis/command_steps.h"
 #include "core/errors.h"
@@ -19,18 +21,55 @@ constexpr int kLine = 0;
 const std::string kReturn(1, '\r');
 const std::string kEscape(1, '\x1b');
 
-// Draws work-list point i as a filled circle, through segX/segY.
-void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour) {
+// Draws work-list point i as a filled circle, through segX/segY. A marker's
+// fill stops at pixels of its own colour, so a circle drawn over a line of
+// that colour stays partly unfilled; drawn first in a colour found nowhere
+// around (`spare`, -1 when there is none), its inside is all one colour the
+// second drawing fills whole.
+void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour, int spare) {
     core::SpectraStore& d = st.store;
     d.segX[1] = d.workX[i];
     d.segY[1] = d.workY[i];
+    if (spare >= 0) plotSegments(st, ui, 1, spare, kFilledCircle);
     plotSegments(st, ui, 1, colour, kFilledCircle);
+}
+
+// A colour that is not on the screen `under` and is neither of the two the
+// selection draws in; -1 when all sixteen are taken.
+int spareColour(const vga::SavedRect& under, int colour) {
+    std::array<bool, 16> used{};
+    for (std::uint8_t p : under.pixels) used[p & 15] = true;
+    used[kGrey] = used[colour & 15] = true;
+    for (int c = 0; c < 16; ++c)
+        if (!used[static_cast<std::size_t>(c)]) return c;
+    return -1;
 }
 
 // Draws the segment between work-list points i and j.
 void drawSegment(toolkit::Ui& ui, core::ProgramState& st, int i, int j, int colour) {
     segmentOf(st, i, j);
     plotSegments(st, ui, 2, colour, kLine);
+}
+
+// The stretch a..b drawn from scratch over the screen as it was when the
+// selection started: each point left out, with its segment towards the
+// stretch, in grey, then the two ends in the curve colour. The screen then
+// depends on the ends alone, not on the way they got there; painting over
+// the last picture instead would leave pieces of the curve colour in the
+// grey part wherever a marker's fill finds its start already coloured.
+void drawStretch(toolkit::Ui& ui, core::ProgramState& st, const vga::SavedRect& start, int spare,
+                 int colour, int a, int b) {
+    ui.screen.putRect(start);
+    for (int i = 1; i < a; ++i) {
+        drawPoint(ui, st, i, kGrey, spare);
+        drawSegment(ui, st, i, i + 1, kGrey);
+    }
+    for (int i = st.workCount; i > b; --i) {
+        drawPoint(ui, st, i, kGrey, spare);
+        drawSegment(ui, st, i - 1, i, kGrey);
+    }
+    drawPoint(ui, st, a, colour, spare);
+    drawPoint(ui, st, b, colour, spare);
 }
 
 }  // namespace
@@ -42,44 +81,32 @@ void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::stri
     b = count;
     if (count < 2) return;
     key.clear();
+    // Markers may reach a little past the plot area.
+    const core::PlotFrame& f = st.plotFrame;
+    const int margin = std::max<int>(st.config.markerSize, 0) + 2;
+    const vga::SavedRect start =
+        ui.screen.saveRect(f.left - margin, f.top - margin, f.right + margin, f.bottom + margin);
+    const int spare = spareColour(start, colour);
     while (key != kReturn && key != kEscape) {
         key = ui.pollKey();
+        const int oldA = a, oldB = b;
         switch (toolkit::extendedCode(key)) {
             case platform::key::kRight:  // the first end leaves a point behind
-                if (a + 1 <= b - 1) {
-                    const int p = a++;
-                    drawPoint(ui, st, p, kGrey);
-                    drawSegment(ui, st, p, a, kGrey);
-                    drawPoint(ui, st, a, colour);
-                }
+                if (a + 1 <= b - 1) ++a;
                 break;
             case platform::key::kLeft:  // ... takes one back
-                if (a - 1 >= 1) {
-                    const int p = a--;
-                    drawPoint(ui, st, p, colour);
-                    drawPoint(ui, st, a, colour);
-                    drawSegment(ui, st, p, a, colour);
-                }
+                if (a - 1 >= 1) --a;
                 break;
             case platform::key::kCtrlRight:  // the last end takes one more
-                if (b + 1 <= count) {
-                    const int p = b++;
-                    drawPoint(ui, st, p, colour);
-                    drawPoint(ui, st, b, colour);
-                    drawSegment(ui, st, p, b, colour);
-                }
+                if (b + 1 <= count) ++b;
                 break;
             case platform::key::kCtrlLeft:  // ... leaves one behind
-                if (b - 1 >= a + 1) {
-                    const int p = b--;
-                    drawPoint(ui, st, p, kGrey);
-                    drawSegment(ui, st, p, b, kGrey);
-                    drawPoint(ui, st, b, colour);
-                }
+                if (b - 1 >= a + 1) --b;
                 break;
             default:
                 break;
         }
+        if (a != oldA || b != oldB) drawStretch(ui, st, start, spare, colour, a, b);
     }
 }
 

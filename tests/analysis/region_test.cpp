@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "graphs/plot.h"
 #include "platform/platform.h"
 #include "tests/support/harness.h"
 
@@ -35,6 +36,15 @@ struct Direct : kvtest::Direct {
         } catch (const platform::ProgramEnd&) {
             return false;
         }
+    }
+    // The curve as the graph window leaves it: filled circles, then the line.
+    void drawCurve(int colour) {
+        core::WindowLimits& w = st->limits;
+        std::int16_t error = 0;
+        for (int code : {10, 0})
+            graphs::plotSeries(*screen, w.xMin, w.xMax, w.yMin, w.yMax, 120, 580, 85, 395,
+                               st->store.workX, st->store.workY, st->workCount,
+                               st->config.markerSize, colour, code, error);
     }
     int point(int i) const { return screen->pixel(20 + 100 * i, 295); }
     int between(int i) const { return screen->pixel(70 + 100 * i, 295); }  // i to i + 1
@@ -95,6 +105,7 @@ TEST(SelectRegion, PointsLeftOutTurnGreyAndComeBackInTheCurveColour) {
     // Moved away and back: the curve colour again on all it crossed.
     {
         Direct d("{right}{ctrl-left}{left}{ctrl-right}{esc}");
+        d.drawCurve(4);
         int a = 0, b = 0;
         std::string key;
         ASSERT_TRUE(d.select(a, b, key));
