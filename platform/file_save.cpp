@@ -107,8 +107,8 @@ void clearStaleTemps(const fs::path& folder) {
         const fs::path p = it->path();
         const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held {
-        }, named{};
+        struct stat held {};
+        struct stat named {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
             ::lstat(p.c_str(), &named) == 0 && S_ISREG(held.st_mode) &&
             held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
