@@ -195,12 +195,14 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode) {
             ::close(fd);
             continue;
         }
-        if (exists) {  // the new file keeps the mode and owner of the old one
-            if ((st.st_mode & 07777) != (old.st_mode & 07777))
-                (void)::fchmod(fd, old.st_mode & 07777);
-            if (st.st_uid != old.st_uid || st.st_gid != old.st_gid)
-                (void)::fchown(fd, old.st_uid, old.st_gid);
-        }
+        // The new file keeps the mode and owner of the old one, where the
+        // saver may give them (another owner takes root).
+        int kept = 0;
+        if (exists && (st.st_mode & 07777) != (old.st_mode & 07777))
+            kept |= ::fchmod(fd, old.st_mode & 07777);
+        if (exists && (st.st_uid != old.st_uid || st.st_gid != old.st_gid))
+            kept |= ::fchown(fd, old.st_uid, old.st_gid);
+        static_cast<void>(kept);
         fd_ = fd;
         target_ = p;
         temp_ = temp;
