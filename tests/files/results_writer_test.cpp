@@ -233,6 +233,7 @@ TEST_F(ResultsWriter, EveryFailureOfTheSaveKeepsTheEarlierFile) {
             EXPECT_TRUE(contains(d->row(0, 15), c.message)) << d->row(0, 15);
             EXPECT_EQ(kvtest::readFile(dir / "T.DAT"), earlier);
         } else {
+            EXPECT_EQ(calls.writes, 1) << "the file in one write";
             EXPECT_EQ(d->ui->bells, 0);
             EXPECT_EQ(kvtest::readFile(dir / "T.DAT"), " 71.1   .85 \r\n 73.5   .5 \r\n");
         }

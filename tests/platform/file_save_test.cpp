@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -35,6 +36,15 @@ std::string pattern(std::size_t size, char seed) {
 }
 
 using Names = std::vector<std::string>;
+
+// readFile in one read: the large files of the kill test, 200 times.
+std::string readFast(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(fs::file_size(path), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) bytes.resize(0);
+    return bytes;
+}
 
 class FileSave : public kvtest::TempDirTest {
   protected:
@@ -255,7 +265,7 @@ TEST_F(FileSave, KilledAtAnyMomentLeavesOldOrNew) {
         if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
         }
-        const std::string now = kvtest::readFile(target);
+        const std::string now = readFast(target);
         EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
         (now == old ? olds : news)++;
     }
