@@ -148,8 +148,11 @@ bool isTemporaryName(std::string_view name) {
 int WholeFileWrite::begin(const fs::path& target, Mode mode) {
     abandon();
     mode_ = mode;
+    // A new name is never made through a link: a link of that name is taken.
     fs::path p = target;
-    if (int err = followLinks(p)) return err;
+    if (mode == Mode::Replace) {
+        if (int err = followLinks(p)) return err;
+    }
 
     struct stat old {};
     bool exists = false;
@@ -198,10 +201,10 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode) {
         // The new file keeps the mode and owner of the old one, where the
         // saver may give them (another owner takes root).
         int kept = 0;
-        if (exists && (st.st_mode & 07777) != (old.st_mode & 07777))
-            kept |= ::fchmod(fd, old.st_mode & 07777);
         if (exists && (st.st_uid != old.st_uid || st.st_gid != old.st_gid))
             kept |= ::fchown(fd, old.st_uid, old.st_gid);
+        if (exists && (st.st_mode & 07777) != (old.st_mode & 07777))
+            kept |= ::fchmod(fd, old.st_mode & 07777);
         static_cast<void>(kept);
         fd_ = fd;
         target_ = p;

@@ -39,7 +39,8 @@ bool isTemporaryName(std::string_view fileName);
 // failure, and when the object goes without a commit, the temporary file is
 // removed and the target keeps its earlier bytes (or stays absent).
 // A target that is a character device (a printer, /dev/null) is written
-// directly; a link is followed, so the file it names is replaced.
+// directly; a link is followed, so the file it names is replaced (a new
+// name, Mode::NoReplace, is taken by a link of that name).
 class WholeFileWrite {
   public:
     enum class Mode { Replace, NoReplace };  // NoReplace: EEXIST if the target exists

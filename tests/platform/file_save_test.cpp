@@ -165,7 +165,11 @@ TEST_F(FileSave, NoReplaceKeepsAnExistingFile) {
     EXPECT_EQ(late.commit(), EEXIST);
     EXPECT_EQ(kvtest::readFile(dir / "Q.PNG"), "first");
     ASSERT_EQ(platform::writeWholeFile(dir / "R.PNG", "new", WholeFileWrite::Mode::NoReplace), 0);
-    EXPECT_EQ(kvtest::folderNames(dir), (Names{"P.PNG", "Q.PNG", "R.PNG"}));
+    // A link of the name, even one to nothing, takes the name.
+    fs::create_symlink("NOTHING", dir / "S.PNG");
+    EXPECT_EQ(platform::writeWholeFile(dir / "S.PNG", "new", WholeFileWrite::Mode::NoReplace),
+              EEXIST);
+    EXPECT_EQ(kvtest::folderNames(dir), (Names{"P.PNG", "Q.PNG", "R.PNG", "S.PNG"}));
 }
 
 TEST_F(FileSave, TheNextSaveClearsStaleTemporaryFilesOnly) {
