@@ -6,6 +6,7 @@
 
 #include "analysis/command_steps.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "platform/platform.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
@@ -74,6 +75,13 @@ void drawStretch(toolkit::Ui& ui, core::ProgramState& st, const vga::SavedRect& 
 
 }  // namespace
 
+std::string endsReadout(float x1, float x2) {
+    std::string t1, t2;
+    core::roundToText(x1, 7, 2, t1, "r");
+    core::roundToText(x2, 7, 2, t2, "r");
+    return "( " + t1 + " , " + t2 + " ) ";
+}
+
 void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
                   int& b) {
     const int count = st.workCount;
@@ -81,33 +89,62 @@ void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::stri
     b = count;
     if (count < 2) return;
     key.clear();
+    vga::Screen& s = ui.screen;
     // Markers may reach a little past the plot area.
     const core::PlotFrame& f = st.plotFrame;
     const int margin = std::max<int>(st.config.markerSize, 0) + 2;
     const vga::SavedRect start =
-        ui.screen.saveRect(f.left - margin, f.top - margin, f.right + margin, f.bottom + margin);
+        s.saveRect(f.left - margin, f.top - margin, f.right + margin, f.bottom + margin);
     const int spare = spareColour(start, colour);
+    // The ends' values, once they have moved, in the corner where the
+    // cursor reads out, drawn the same way (only bit 3 of the pixels).
+    const int rx = f.left + 8, ry = 18 * (f.top / 16);
+    auto readout = [&] {
+        s.setPlaneWriteMask(0x08);
+        toolkit::drawText(s, rx, ry, endsReadout(st.store.workX[a], st.store.workX[b]), 14, 0);
+        s.setPlaneWriteMask(0x0F);
+    };
+    bool moved = false;
+    int step = 1;       // points a key, set by the digits
+    bool last = false;  // the end Home and End move: the first until the last is moved
     while (key != kReturn && key != kEscape) {
         key = ui.pollKey();
         const int oldA = a, oldB = b;
         switch (toolkit::extendedCode(key)) {
-            case platform::key::kRight:  // the first end leaves a point behind
-                if (a + 1 <= b - 1) ++a;
+            case platform::key::kRight:  // the first end leaves points behind
+                a = std::min(a + step, b - 1);
+                last = false;
                 break;
-            case platform::key::kLeft:  // ... takes one back
-                if (a - 1 >= 1) --a;
+            case platform::key::kLeft:  // ... takes them back
+                a = std::max(a - step, 1);
+                last = false;
                 break;
-            case platform::key::kCtrlRight:  // the last end takes one more
-                if (b + 1 <= count) ++b;
+            case platform::key::kCtrlRight:  // the last end takes more
+                b = std::min(b + step, count);
+                last = true;
                 break;
-            case platform::key::kCtrlLeft:  // ... leaves one behind
-                if (b - 1 >= a + 1) --b;
+            case platform::key::kCtrlLeft:  // ... leaves them behind
+                b = std::max(b - step, a + 1);
+                last = true;
+                break;
+            case platform::key::kHome:  // the end moved last to its lowest place
+                (last ? b : a) = last ? a + 1 : 1;
+                break;
+            case platform::key::kEnd:  // ... or its highest
+                (last ? b : a) = last ? count : b - 1;
                 break;
             default:
+                if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') step = key[0] - '0';
                 break;
         }
-        if (a != oldA || b != oldB) drawStretch(ui, st, start, spare, colour, a, b);
+        if (a != oldA || b != oldB) {
+            drawStretch(ui, st, start, spare, colour, a, b);
+            readout();
+            moved = true;
+        }
     }
+    // The read-out goes with the selection.
+    if (moved) drawStretch(ui, st, start, spare, colour, a, b);
 }
 
 std::string waitKeyFor(toolkit::Ui& ui, double seconds) {
