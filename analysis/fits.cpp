@@ -128,15 +128,6 @@ Outcome<P> levenbergMarquardt(const std::vector<Point>& points, bool weighted,
             for (std::size_t j = 0; j < i; ++j) A[j * P + i] = A[i * P + j];
         return chi2;
     };
-    auto chi2At = [&](const std::array<double, P>& p) {
-        double chi2 = 0;
-        for (const Point& pt : points) {
-            const double r = pt.y - model(pt.x, p, gradient);
-            chi2 += pt.w * r * r;
-        }
-        return chi2;
-    };
-
     std::array<double, P * P> A{};
     std::array<double, P> g{};
     double chi2 = normal(out.p, A, g);
@@ -157,7 +148,11 @@ Outcome<P> levenbergMarquardt(const std::vector<Point>& points, bool weighted,
         choleskySolve<P>(L, step);
         std::array<double, P> trial = out.p;
         for (std::size_t i = 0; i < P; ++i) trial[i] += step[i];
-        const double trialChi2 = chi2At(trial);
+        // The normal matrix at the trial point comes with its chi2, ready
+        // for the next step when the trial is taken.
+        std::array<double, P * P> trialA{};
+        std::array<double, P> trialG{};
+        const double trialChi2 = normal(trial, trialA, trialG);
         // The step is small when it moves every parameter by far less than
         // the least sigma the curvature allows it.
         bool small = true;
@@ -166,7 +161,9 @@ Outcome<P> levenbergMarquardt(const std::vector<Point>& points, bool weighted,
         if (std::isfinite(trialChi2) && trialChi2 <= chi2) {
             out.p = trial;
             const double previous = chi2;
-            chi2 = normal(out.p, A, g);
+            chi2 = trialChi2;
+            A = trialA;
+            g = trialG;
             lambda = std::max(lambda / 10, 1e-12);
             if (small || previous - chi2 <= 1e-13 * previous) converged = true;
         } else {
