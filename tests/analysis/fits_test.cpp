@@ -9,11 +9,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <fstream>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "analysis/numerics.h"
+#include "analysis/uncertainty.h"
 #include "core/state.h"
 
 namespace {
@@ -352,6 +355,93 @@ TEST(PeakFit, SaysWhenItCannotFit) {
     const analysis::PeakFitResult none = analysis::fitGaussianPeak(d.x, line, {});
     EXPECT_NE(none.status, FitStatus::Ok);
     EXPECT_TRUE(std::isnan(none.centre));
+}
+
+// --- the edge of the demo pair and of a real pair ------------------------------------
+
+struct Spectrum {
+    std::vector<double> lambda, rate;
+};
+
+// The wavelength and rate columns of a spectrum file (two heading lines).
+Spectrum readSpectrum(const std::string& path) {
+    std::ifstream in(path);
+    Spectrum s;
+    std::string line;
+    for (int k = 0; k < 2 && std::getline(in, line); ++k) {
+    }
+    float angle = 0, rate = 0, lambda = 0;
+    while (in >> angle >> rate >> lambda) {
+        s.lambda.push_back(lambda);
+        s.rate.push_back(rate);
+    }
+    return s;
+}
+
+// The transmission points inside lo..hi with their counting sigmas, written
+// out from the formulas: the unattenuated rate interpolated linearly at each
+// attenuated wavelength, both rates corrected as R F^R, no backgrounds; the
+// curve's wavelength is the attenuated one less the zero error.
+void transmission(const Spectrum& att, const Spectrum& unatt, double dt, double zero, double lo,
+                  double hi, std::vector<float>& l, std::vector<float>& T,
+                  std::vector<double>& sigmaT) {
+    const double F = 1.00068f;
+    auto g = [&](double R) { return R * std::pow(F, R); };
+    for (std::size_t i = 0; i < att.lambda.size(); ++i) {
+        const double v = att.lambda[i];
+        for (std::size_t j = 1; j < unatt.lambda.size(); ++j) {
+            if (!(unatt.lambda[j - 1] <= v && v <= unatt.lambda[j])) continue;
+            const double w = (v - unatt.lambda[j - 1]) / (unatt.lambda[j] - unatt.lambda[j - 1]);
+            const double R = (1 - w) * unatt.rate[j - 1] + w * unatt.rate[j];
+            const double t = g(att.rate[i]) / g(R);
+            const double lambda = v - zero;
+            if (t >= 0 && t < 1 && lambda >= lo && lambda <= hi) {
+                analysis::TransmissionInputs in;
+                in.attRate = att.rate[i];
+                in.sigmaAttRate = analysis::rateSigma(att.rate[i], dt);
+                in.unattRate = R;
+                in.weight = w;
+                in.sigmaUnatt1 = analysis::rateSigma(unatt.rate[j - 1], dt);
+                in.sigmaUnatt2 = analysis::rateSigma(unatt.rate[j], dt);
+                in.F = F;
+                l.push_back(static_cast<float>(lambda));
+                T.push_back(static_cast<float>(t));
+                sigmaT.push_back(analysis::transmissionPointSigma(in));
+            }
+            break;
+        }
+    }
+}
+
+// Expected values from tools/uncertainty_expect.py (scipy's curve_fit on the
+// same model, weighted with the same sigmas): demo pair, 10 s per point,
+// 58 to 80 pm: 67.1039 +- 0.0714 pm; the real Cu/LiF + Zr pair, 1 s per
+// point, zero error -1.04 pm, 58 to 80 pm: 69.2716 +- 0.4528 pm, its point of
+// zero counts (sigma 0) left out.
+TEST(EdgeFit, DemoAndRealPairs) {
+    struct Case {
+        std::string att, unatt;
+        double dt, zero, edge, sigma;
+        int points;
+    } cases[] = {
+        {std::string(KV_SOURCE_DIR) + "/demo/MO_ZR.DAT",
+         std::string(KV_SOURCE_DIR) + "/demo/MO_SIN.DAT", 10, 0, 67.1039, 0.0714, 22},
+        {std::string(KV_REAL_DATA_DIR) + "/cu-lif-35kv-zr-absorber.dat",
+         std::string(KV_REAL_DATA_DIR) + "/cu-lif-35kv-nofilter.dat", 1, -1.04, 69.2716, 0.4528,
+         31},
+    };
+    for (const Case& c : cases) {
+        const Spectrum att = readSpectrum(c.att), unatt = readSpectrum(c.unatt);
+        ASSERT_FALSE(att.lambda.empty()) << c.att;
+        std::vector<float> l, T;
+        std::vector<double> s;
+        transmission(att, unatt, c.dt, c.zero, 58, 80, l, T, s);
+        const analysis::EdgeFitResult f = analysis::fitEdge(l, T, s);
+        ASSERT_EQ(f.status, FitStatus::Ok) << c.att;
+        EXPECT_EQ(f.points, c.points) << c.att;
+        EXPECT_NEAR(f.edge, c.edge, 0.0002) << c.att;
+        EXPECT_NEAR(f.sigmaEdge, c.sigma, 0.0002) << c.att;
+    }
 }
 
 }  // namespace
