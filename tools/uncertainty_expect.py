@@ -16,6 +16,9 @@ for the tests of the uncertainty features:
     python3 tools/uncertainty_expect.py demo [folder]      demo pair, dt = 10 s
     python3 tools/uncertainty_expect.py real [folder]      Cu/LiF + Zr pair, dt = 1 s,
                                                            zero error -1.04 pm
+    python3 tools/uncertainty_expect.py cufilter [file]    the 30 kV Cu-filter .xry pair
+                                                           (series 2 over series 1), its
+                                                           own dt, lambda law 45..80 pm
 
 Needs python3-numpy and python3-scipy (Debian's, run with /usr/bin/python3
 when another python3 comes first on the PATH).
@@ -119,6 +122,10 @@ def lambda_law(curve, d, lo, hi):
     S, c = cov @ (X.T @ (w * y))
     chi2 = float((w * (y - S * x - c) ** 2).sum())
     xm = float((w * x).sum() / w.sum())
+    # Unweighted, with the sigmas from the scatter of the residuals.
+    ucov = np.linalg.inv(X.T @ X)
+    uS, uc = ucov @ (X.T @ y)
+    s2 = float(((y - uS * x - uc) ** 2).sum()) / (len(pts) - 2)
     return {
         "points": len(pts),
         "S": S, "sigma_S": math.sqrt(cov[0, 0]),
@@ -129,6 +136,9 @@ def lambda_law(curve, d, lo, hi):
         "lambda_mean": math.exp(xm),
         "mu_mean": math.exp(S * xm + c),
         "sigma_mu_mean": math.exp(S * xm + c) / math.sqrt(w.sum()),
+        "unweighted_S": uS, "unweighted_sigma_S": math.sqrt(s2 * ucov[0, 0]),
+        "unweighted_Ck": math.exp(uc),
+        "unweighted_sigma_Ck": math.exp(uc) * math.sqrt(s2 * ucov[1, 1]),
     }
 
 
@@ -161,10 +171,45 @@ def real(folder):
         show_edge(curve, lo, hi)
 
 
+def read_xry_series(path, k):
+    """(angle, rate, lambda) rows of series k (1-based) with a value, and the
+    series' counting time: angle = start + row * step, lambda = 2d sin(angle)
+    with the 2d of the crystal line."""
+    lines = open(path, "rb").read().decode("latin-1").split("\r\n")
+    beta = [float(w) for w in lines[4].split()]
+    s, n = (int(w) for w in lines[17].split())
+    params = [lines[18 + n + j].split() for j in range(s)]
+    two_d = float(lines[18 + n + s].split()[0]) or 564.02
+    step = beta[3] if beta[3] != 0 else float(params[k - 1][4])
+    rows = []
+    for i in range(n):
+        field = lines[18 + i].split("\t")[k - 1].strip()
+        if field == "NAN":
+            continue
+        angle = beta[0] + i * step
+        rows.append((f32(angle), f32(float(field)),
+                     f32(two_d * math.sin(math.radians(angle)))))
+    return rows, float(params[k - 1][3])
+
+
+def cufilter(path):
+    att, dt_att = read_xry_series(path, 2)
+    unatt, dt_unatt = read_xry_series(path, 1)
+    curve = transmission(att, unatt, f32(F_DEFAULT), dt_att, dt_unatt)
+    print("%s: series 2 over 1, dt = %g s and %g s: %d transmission points"
+          % (os.path.basename(path), dt_att, dt_unatt, len(curve)))
+    law = lambda_law(curve, f32(D_DEFAULT), 45, 80)
+    for key, value in law.items():
+        print("  %-14s %.6g" % (key, value))
+
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     which = sys.argv[1] if len(sys.argv) > 1 else "demo"
-    if which == "real":
+    if which == "cufilter":
+        cufilter(sys.argv[2] if len(sys.argv) > 2 else os.path.join(
+            here, "..", "..", "shared", "real-data", "xry", "mo-nacl-30kv-cu-filter-2series.xry"))
+    elif which == "real":
         real(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "shared",
                                                                 "real-data"))
     else:

@@ -444,4 +444,36 @@ TEST(EdgeFit, DemoAndRealPairs) {
     }
 }
 
+// The weighted lambda-cube law of the demo pair over 45 to 65 pm, 10 s per
+// point, d = 0.005 cm; expected from tools/uncertainty_expect.py (numpy's
+// weighted least squares): S = 2.63059 +- 0.0900388, Ck = 0.00898014 +-
+// 0.00327859, chi2/ndf = 0.722486 on 21 points, mu at the mean 383.955 +-
+// 3.53059 1/cm; unweighted S = 2.59913 +- 0.0760119.
+TEST(LambdaLaw, DemoPair) {
+    const Spectrum att = readSpectrum(std::string(KV_SOURCE_DIR) + "/demo/MO_ZR.DAT");
+    const Spectrum unatt = readSpectrum(std::string(KV_SOURCE_DIR) + "/demo/MO_SIN.DAT");
+    std::vector<float> l, T;
+    std::vector<double> sigmaT;
+    transmission(att, unatt, 10, 0, 45, 65, l, T, sigmaT);
+    std::vector<float> lnLambda, lnMu;
+    std::vector<double> sigma;
+    for (std::size_t k = 0; k < T.size(); ++k) {
+        lnLambda.push_back(std::log(l[k]));
+        lnMu.push_back(static_cast<float>(std::log(-std::log(static_cast<double>(T[k])) / 0.005)));
+        sigma.push_back(analysis::lnAttenuationSigma(T[k], sigmaT[k]));
+    }
+    const analysis::LambdaLawFit f = analysis::fitLambdaLaw(lnLambda, lnMu, sigma);
+    ASSERT_EQ(f.line.status, FitStatus::Ok);
+    EXPECT_EQ(f.line.points, 21);
+    struct Expect {
+        double got, want;
+    } expect[] = {{f.S, 2.63059},          {f.sigmaS, 0.0900388},         {f.Ck, 0.00898014},
+                  {f.sigmaCk, 0.00327859}, {f.line.chi2PerNdf, 0.722486}, {f.muMean, 383.955},
+                  {f.sigmaMuMean, 3.53059}};
+    for (const Expect& e : expect) EXPECT_NEAR(e.got, e.want, 2e-4 * e.want);
+    const analysis::LambdaLawFit u = analysis::fitLambdaLaw(lnLambda, lnMu, {});
+    EXPECT_NEAR(u.S, 2.59913, 2e-4 * 2.59913);
+    EXPECT_NEAR(u.sigmaS, 0.0760119, 2e-4 * 0.0760119);
+}
+
 }  // namespace
