@@ -9,6 +9,7 @@
 #include "analysis/commands.h"
 #include "app/exit.h"
 #include "app/parameters.h"
+#include "core/graph_kinds.h"
 #include "files/results_writer.h"
 #include "files/spectrum_reader.h"
 #include "graphs/commands.h"
@@ -153,10 +154,7 @@ constexpr core::CommandRow kFicheroCommands[] = {
 void openSpectraWindow(ProgramState& st, toolkit::Ui& ui) {
     if (!anyLoaded(st) || st.graphState != GRAPH_NONE) return;
     st.graphState = GRAPH_SPECTRA;
-    st.transmissionDone = 0;
-    st.attenCoefDone = 0;
-    st.lambdaLawDone = 0;
-    st.derivativeDone = 0;
+    core::clearDoneFlags(st);
     st.plotFrame = PlotFrame{};
     ui.screen.fillRect(1, 51, 638, 463, 0);
     graphs::showGraphWindow(st, ui);

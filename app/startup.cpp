@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/graph_kinds.h"
 #include "core/image.h"
 #include "core/menus.h"
 #include "platform/drive_c.h"
@@ -113,7 +114,7 @@ void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
     }
     st.attenuated.loaded = st.unattenuated.loaded = 0;
     st.graphState = GRAPH_NONE;
-    st.transmissionDone = st.attenCoefDone = st.lambdaLawDone = st.derivativeDone = 0;
+    core::clearDoneFlags(st);
     st.abscissaMode = ABSCISSA_LAMBDA;
     st.limits = WindowLimits{};
     st.params = AnalysisParams{};

@@ -113,6 +113,9 @@ const GraphKind* findKind(const ProgramState& st, std::int16_t id);
 // The rows in use.
 std::span<const GraphKind> kindsInUse(const ProgramState& st);
 
+// Every kind in use marked as not computed (its done flag cleared).
+void clearDoneFlags(ProgramState& st);
+
 // The view of a kind: title, labels, series and reference.
 void describe(const ProgramState& st, const GraphKind& kind, GraphView& view);
 

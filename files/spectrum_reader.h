@@ -1,4 +1,4 @@
-// Reading one spectrum file into the store.
+// Reading one spectrum file into a spectrum of the state.
 //
 // A spectrum file is text: any lines that are not data lines (titles, column
 // headings), then the points as angle, rate and wavelength. The first data

@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
+#include <utility>
 
 #include "core/graph_kinds.h"
 #include "core/numtext.h"
 #include "graphs/axes.h"
 #include "graphs/plot.h"
 #include "toolkit/text.h"
-#include "vga/cp437.h"
 
 namespace graphs {
 
@@ -126,8 +125,9 @@ void initLimits(ProgramState& st) {
     if (!fromZero && yMin > yMax) yMin = yMax = 0;
 
     // Margins, each from the values already changed: about 2 % on either
-    // side of x; the spectra and the transmission start at 0, the other
-    // graphs get a fifteenth of their range below; a tenth above. They are
+    // side of x; a kind whose y starts at 0 (the spectra, the
+    // transmission) starts there, the others get a fifteenth of their range
+    // below; a tenth above. They are
     // worked out in double precision, and a margin that takes a limit
     // beyond the single range is left out (the limit keeps its value), so
     // that data near the ends of that range still give finite limits.

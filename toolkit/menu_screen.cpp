@@ -1,15 +1,21 @@
 #include "toolkit/menu_screen.h"
 
+#include <exception>
+
 namespace toolkit {
 
 MenuScreen::MenuScreen(Ui& ui, const MenuHeader& header, vga::SavedRect& under)
-    : ui_(ui), header_(header), under_(under), outer_(ui.openMenu) {
+    : ui_(ui),
+      header_(header),
+      under_(under),
+      outer_(ui.openMenu),
+      exceptionsAtOpen_(std::uncaught_exceptions()) {
     under_ = saveUnderPullDown(ui_.screen, header_);
     ui_.openMenu = this;
 }
 
 MenuScreen::~MenuScreen() {
-    restoreAndRelease(ui_.screen, under_);
+    if (std::uncaught_exceptions() == exceptionsAtOpen_) restoreAndRelease(ui_.screen, under_);
     ui_.openMenu = outer_;
 }
 

@@ -26,7 +26,9 @@ class MenuScreen {
     // menu a command takes off; the one opened before comes back when this
     // one closes.
     MenuScreen(Ui& ui, const MenuHeader& header, vga::SavedRect& under);
-    // Closes: the saved screen put back and its buffer released.
+    // Closes: the saved screen put back and its buffer released; when the
+    // run ends under it (an exception such as platform::ProgramEnd passing
+    // through), the screen is left as it is.
     ~MenuScreen();
     MenuScreen(const MenuScreen&) = delete;
     MenuScreen& operator=(const MenuScreen&) = delete;
@@ -46,6 +48,7 @@ class MenuScreen {
     const MenuHeader& header_;
     vga::SavedRect& under_;
     MenuScreen* outer_;
+    int exceptionsAtOpen_;
     bool shown_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/graph_kinds.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 
@@ -279,6 +280,76 @@ TEST_F(RealData, EveryCommandRunsOnTheCuPair) {
         EXPECT_FALSE(kvtest::readFile(dir / name).empty()) << name;
     EXPECT_EQ(st.graphState, core::GRAPH_DERIVATIVE);
     EXPECT_EQ(st.curves.derivative.count, st.unattenuated.count);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> frameOf(const kvtest::Run& run) {
+    const std::uint8_t* p = run.screen->data();
+    return {p, p + 640 * 480};
+}
+
+// An end moved out and back leaves the screen a selection of the same stretch
+// made in one go leaves: no trace of the curve colour in the grey part.
+TEST(Selection, AnEndMovedBackLeavesTheScreenOfTheSameStretchMadeInOneGo) {
+    struct Case {
+        const char* what;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"edge, transmission graph", kReadDemo + "CCCBx"},
+        {"lambda-cube law, ln-ln graph", kReadDemo + "CCCaCLx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The script ends during the selection: the screen is what it shows.
+        auto direct = kvtest::runScript(
+            kvtest::demoDir(), c.start + repeat("{right}", 12) + repeat("{ctrl-left}", 40));
+        auto roundabout = kvtest::runScript(
+            kvtest::demoDir(), c.start + repeat("{right}", 50) + repeat("{left}", 38) +
+                                   repeat("{ctrl-left}", 90) + repeat("{ctrl-right}", 50));
+        const std::vector<std::uint8_t> a = frameOf(*direct), b = frameOf(*roundabout);
+        int differing = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+        EXPECT_EQ(differing, 0);
+        // Right of the last end's marker, in the plot area, the grey part
+        // holds nothing of the curve colour (the colour the end is drawn in).
+        const core::ProgramState& st = *direct->st;
+        const core::WindowLimits& w = st.limits;
+        const core::PlotFrame& f = st.plotFrame;
+        const int end = st.workCount - 40;
+        auto px = [&](double x) {
+            return static_cast<int>(
+                std::lround(f.left + (x - w.xMin) / (w.xMax - w.xMin) * (f.right - f.left)));
+        };
+        auto py = [&](double y) {
+            return static_cast<int>(
+                std::lround(f.bottom - (y - w.yMin) / (w.yMax - w.yMin) * (f.bottom - f.top)));
+        };
+        // The work list of the selection: the points of the curve shown
+        // that have a value and lie inside the limits.
+        core::GraphView view;
+        core::describe(st, *core::findKind(st, st.graphState), view);
+        const core::SeriesView& shown = view.series[0];
+        std::vector<float> workX, workY;
+        for (int i = 1; i <= shown.n; ++i) {
+            const float x = (*shown.x)[static_cast<std::size_t>(i)];
+            const float y = (*shown.y)[static_cast<std::size_t>(i)];
+            if (w.xMin <= x && x <= w.xMax && w.yMin <= y && y <= w.yMax) {
+                workX.push_back(x);
+                workY.push_back(y);
+            }
+        }
+        ASSERT_EQ(static_cast<int>(workX.size()), st.workCount);
+        const auto k = static_cast<std::size_t>(end - 1);
+        const int curve = direct->pixel(px(workX[k]), py(workY[k]));
+        int stray = 0;
+        for (int y = f.top + 1; y < f.bottom; ++y)
+            for (int x = px(workX[k]) + 4; x < f.right; ++x) stray += direct->pixel(x, y) == curve;
+        EXPECT_EQ(stray, 0) << "curve colour " << curve;
+    }
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ TEST_F(Xry, TheSeriesBoxNamesEachSeriesAndScrolls) {
     // Title on row 6, entries from row 8, 18 of them shown, more below.
     EXPECT_TRUE(contains(row("open", 6), " Serie")) << row("open", 6);
     EXPECT_TRUE(contains(row("open", 10), " 3 ")) << row("open", 10);
+    // The highlight's shadow leaves the entry below it whole.
+    EXPECT_TRUE(contains(row("open", 9), "  2  30 kV  1 mA   10 s  101 p")) << row("open", 9);
     EXPECT_TRUE(contains(row("open", 25), " 18 ")) << row("open", 25);
     EXPECT_TRUE(contains(row("open", 25), "↓")) << row("open", 25);
     EXPECT_FALSE(contains(row("open", 8), "↑"));
@@ -183,6 +185,9 @@ TEST_F(Xry, OneFileGivesBothSpectraOfTheTransmission) {
     const core::ProgramState& st = *run->st;
     EXPECT_EQ(st.attenuated.fileName, "CU.XRY:2");
     EXPECT_EQ(st.unattenuated.fileName, "CU.XRY:1");
+    // Both series were counted 10 s a step (their parameter lines "30 30 1 10 0.1").
+    EXPECT_EQ(st.attenuated.countingTime, 10);
+    EXPECT_EQ(st.unattenuated.countingTime, 10);
     ASSERT_EQ(st.transmissionDone, 1);
     EXPECT_EQ(st.graphState, core::GRAPH_TRANSMISSION);
     ASSERT_EQ(st.curves.transmission.count, 101);  // every row has 0 <= T < 1
@@ -203,6 +208,8 @@ TEST_F(Xry, TextFilesStillReadAsBefore) {
     EXPECT_EQ(run->st->attenuated.loaded, 1);
     EXPECT_EQ(run->st->attenuated.count, 2);
     EXPECT_FLOAT_EQ(run->st->attenuated.lambda[2], 72.1f);
+    EXPECT_FALSE(core::hasValue(run->st->attenuated.countingTime))
+        << "a text file does not give it";
 }
 
 }  // namespace

@@ -105,5 +105,7 @@ std::vector<std::string> tableKeys(std::span<const core::CommandRow> table);
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+// The names in a folder (hidden ones too), sorted.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
 }  // namespace kvtest
