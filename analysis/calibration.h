@@ -38,10 +38,10 @@ ThicknessFit fitThickness(std::span<const ThicknessPoint> points);
 
 // A measured line: the centre of a peak and what it is.
 struct LinePeak {
-    double angle = 0;  // measured glancing angle, degrees
-    double sigma = 0;  // its uncertainty, degrees; 0 or NaN when not known
-    int order = 1;     // n
-    double lambda = 0; // tabulated wavelength, pm
+    double angle = 0;   // measured glancing angle, degrees
+    double sigma = 0;   // its uncertainty, degrees; 0 or NaN when not known
+    int order = 1;      // n
+    double lambda = 0;  // tabulated wavelength, pm
 };
 
 // The glancing angle of order n of the wavelength: n lambda = 2d sin(theta),

@@ -242,6 +242,18 @@ AbsorberParse parseAbsorber(std::string_view text) {
         a.massFractions.push_back(cd->massFractions[i]);
     }
     FreeCompoundData(cd);
+    // The heaviest elements have a symbol but no cross sections.
+    for (int Z : a.elements)
+        if (!(tabulated([&](xrl_error** err) { return CS_Total(Z, 20.0, err); }) > 0)) {
+            out.error = "No hay tablas de atenuación para el elemento " + elementSymbol(Z) + ".";
+            return out;
+        }
+    // Counts beyond a double make the mass fractions NaN.
+    for (double w : a.massFractions)
+        if (!(w >= 0 && w <= 1)) {
+            out.error = "Fórmula química no válida: " + formula + ".";
+            return out;
+        }
     if (a.singleElement()) {
         const int Z = a.elements[0];
         const double rho = tabulated([&](xrl_error** err) { return ElementDensity(Z, err); });
@@ -331,7 +343,9 @@ std::optional<AnodeLines> anodeLines(int Z) {
         return wavelengthForEnergy(
             tabulated([&](xrl_error** e) { return LineEnergy(Z, which, e); }));
     };
-    auto rate = [&](int which) { return tabulated([&](xrl_error** e) { return RadRate(Z, which, e); }); };
+    auto rate = [&](int which) {
+        return tabulated([&](xrl_error** e) { return RadRate(Z, which, e); });
+    };
     AnodeLines l;
     l.kAlpha1 = line(KA1_LINE);
     l.kAlpha2 = line(KA2_LINE);

@@ -56,6 +56,7 @@ struct AbsorberParse {
 
 // Reads an element symbol or a chemical formula (Zr, Cu, Al, NaCl, H2O,
 // Ca(OH)2). Blanks at either end are dropped; symbols are case-sensitive.
+// Elements without tabulated cross sections (Z >= 99) are refused.
 AbsorberParse parseAbsorber(std::string_view text);
 
 // mu/rho of the absorber at the photon energy E (keV), cm^2/g: the total
@@ -107,9 +108,9 @@ std::optional<AnodeLines> anodeLines(int Z);
 // --- analyser crystals -------------------------------------------------------------
 
 struct Crystal {
-    std::string name;             // "NaCl", "LiF", "Si", "KBr", ...
-    std::array<int, 3> hkl{};     // the reflection used
-    double twoD = 0;              // 2d of that reflection, pm
+    std::string name;          // "NaCl", "LiF", "Si", "KBr", ...
+    std::array<int, 3> hkl{};  // the reflection used
+    double twoD = 0;           // 2d of that reflection, pm
     // "NaCl(200)"
     std::string label() const;
 };

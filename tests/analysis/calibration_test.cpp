@@ -48,11 +48,11 @@ TEST(ThicknessFit, HandWorkedWeightedAndUnweighted) {
 
 TEST(ThicknessFit, OnlyPointsWithATransmissionAndATabulatedValueCount) {
     std::vector<ThicknessPoint> pts{{0.5, 0, 2.0},
-                                    {0, 0, 1.0},                     // T = 0
-                                    {1, 0, 1.0},                     // T = 1
-                                    {1.2, 0, 1.0},                   // T above 1
-                                    {0.5, 0, std::nan("")},          // no table
-                                    {0.5, 0, 0},                     // no attenuation
+                                    {0, 0, 1.0},             // T = 0
+                                    {1, 0, 1.0},             // T = 1
+                                    {1.2, 0, 1.0},           // T above 1
+                                    {0.5, 0, std::nan("")},  // no table
+                                    {0.5, 0, 0},             // no attenuation
                                     {std::nan(""), 0, 1.0}};
     analysis::ThicknessFit f = analysis::fitThickness(pts);
     EXPECT_EQ(f.used, 1);

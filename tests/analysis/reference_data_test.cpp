@@ -79,6 +79,13 @@ TEST(Absorber, WhatIsNotAFormulaGetsAMessageAndNoValue) {
         {")(", "paréntesis"},
         {"H0", "no válida"},  // zero atoms
         {"()", "no válida"},
+        {"H2O1000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000",
+         "no válida"},            // more atoms than a double holds
+        {"Rf", "No hay tablas"},  // a symbol, but no cross sections
+        {"NaEs", "No hay tablas"},
     };
     for (const Case& c : cases) {
         const analysis::AbsorberParse p = analysis::parseAbsorber(c.text);
@@ -97,7 +104,7 @@ TEST(Absorber, TabulatedAttenuation) {
         const char* material;
         double keV, muRho, tolerance;
     } cases[] = {
-        {"Cu", 10, 215.9, 5},   {"Cu", 15, 74.05, 2}, {"Cu", 20, 33.79, 1},
+        {"Cu", 10, 215.9, 5},   {"Cu", 15, 74.05, 2},      {"Cu", 20, 33.79, 1},
         {"Al", 20, 3.441, 0.1}, {"H2O", 20, 0.8096, 0.03},
     };
     for (const Case& c : cases)
@@ -228,7 +235,7 @@ TEST(Crystals, FoundByNameOrLabelInEitherCase) {
         const char* text;
         const char* label;  // nullptr: none
     } cases[] = {
-        {"NaCl", "NaCl(200)"}, {"lif", "LiF(200)"},  {" LiF(200) ", "LiF(200)"},
+        {"NaCl", "NaCl(200)"},  {"lif", "LiF(200)"}, {" LiF(200) ", "LiF(200)"},
         {"si(111)", "Si(111)"}, {"SI", "Si(111)"},   {"kbr", "KBr(200)"},
         {"Si(220)", nullptr},   {"", nullptr},       {"NaCl(", nullptr},
         {"Quartz", nullptr},
