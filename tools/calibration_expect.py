@@ -11,7 +11,9 @@ worked out from the formulas alone (not by kelvano), to check Calibrar:
      points within 0.45 times the distance to the nearest other line (at
      most 1 degree) of it (Levenberg-Marquardt; weighted by the Poisson
      sigma sqrt(R / dt) when the counting time dt is known), its sigma from
-     the covariance, scaled by sqrt(chi^2 / ndf) when above 1;
+     the covariance, scaled by sqrt(chi^2 / ndf) when above 1; a fit whose
+     amplitude is below 3 sigma or whose width is outside 0.02 .. 0.6
+     degrees finds no peak there (Si(222) is forbidden);
   4. one offset delta for all lines: the weighted mean of angle - theta,
      theta = asin(n lambda / 2d);
   5. the zero error at K alpha in first order, 2d sin(theta + delta) -
@@ -54,8 +56,10 @@ def read_xry(path, series):
     with open(path, encoding="latin-1", newline="") as f:
         lines = f.read().split("\r\n")
     axis = lines[4].split()
-    start, step = float(axis[0]), float(axis[3])
     count = int(lines[17].split()[1])
+    start, step = float(axis[0]), float(axis[3])
+    if step == 0:  # the older format leaves it out: the grid spans the axis
+        step = (float(axis[1]) - start) / (count - 1)
     rows = []
     for i in range(count):
         fields = lines[18 + i].split("\t")
@@ -145,6 +149,9 @@ def fit_gaussian(pts, dt):
     scale = c / ndf if ndf > 0 else 1.0
     if dt:
         scale = max(scale, 1.0)
+    if cov[0][0] <= 0 or cov[1][1] <= 0 or not (p[0] > 3 * math.sqrt(cov[0][0] * scale) and 0.02 < p[2] < 0.6
+            and xs[0] < p[1] < xs[-1]):
+        return None  # no peak there (a forbidden order, a line too weak)
     return p[1], math.sqrt(cov[1][1] * scale), p[2]
 
 
@@ -188,7 +195,11 @@ def main():
         if not (lo + half <= c <= hi - half):
             continue
         pts = [(x, y) for x, y in rows if abs(x - c) <= half]
-        centre, sigma, width = fit_gaussian(pts, dt)
+        peak = fit_gaussian(pts, dt)
+        if peak is None:
+            print(f"# no peak for {name} in order {n} near {c:.2f} deg")
+            continue
+        centre, sigma, width = peak
         found.append((n, name, lam, theta, centre, sigma, width))
 
     print("n\tline\tlambda_tab(pm)\ttheta_tab(deg)\tangle(deg)\tsigma(deg)\twidth(deg)")
@@ -206,6 +217,10 @@ def main():
     zero = two_d * math.sin(a) - lam
     zsig = two_d * math.cos(a) * math.radians(sigma)
     print(f"offset\t{delta:+.4f}\t+-\t{sigma:.4f}\tdeg")
+    for n, name, lam_i, theta_i, centre, sigma_i, _ in found:
+        # the wavelength of each line with the offset taken out
+        lam_fit = two_d * math.sin(math.radians(centre - delta)) / n
+        print(f"lambda\t{n}\t{name}\t{lam_fit:.3f}\tpm (tabulated {lam_i:.3f})")
     print(f"zero_error\t{zero:+.3f}\t+-\t{zsig:.3f}\tpm (2d {two_d} pm)")
     if two_d_file != two_d:
         zf = two_d_file * math.sin(a) - lam
