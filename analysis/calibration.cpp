@@ -1,6 +1,5 @@
 #include "analysis/calibration.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -47,13 +46,13 @@ ThicknessFit fitThickness(std::span<const ThicknessPoint> points) {
         const double r = (p.y - fit.d * p.x) / (allKnown ? p.sigmaY : 1);
         ss += r * r;
     }
-    const int ndf = fit.used - 1;
+    fit.chi2 = ss;
+    fit.ndf = fit.used - 1;
     if (allKnown) {
-        fit.chi2 = ss;
-        const double scale = ndf > 0 ? std::max(1.0, std::sqrt(ss / ndf)) : 1;
-        fit.sigma = scale / std::sqrt(sxx);
-    } else if (ndf > 0) {
-        fit.sigma = std::sqrt(ss / ndf / sxx);
+        fit.sigma = 1 / std::sqrt(sxx);
+        if (fit.ndf > 0) fit.chi2PerNdf = ss / fit.ndf;
+    } else if (fit.ndf > 0) {
+        fit.sigma = std::sqrt(ss / fit.ndf / sxx);
     }
     return fit;
 }
@@ -96,13 +95,13 @@ OffsetFit fitAngleOffset(std::span<const LinePeak> lines, double twoDPm) {
         const double e = (r.r - fit.delta) / (allKnown ? r.sigma : 1);
         ss += e * e;
     }
-    const int ndf = fit.used - 1;
+    fit.chi2 = ss;
+    fit.ndf = fit.used - 1;
     if (allKnown) {
-        fit.chi2 = ss;
-        const double scale = ndf > 0 ? std::max(1.0, std::sqrt(ss / ndf)) : 1;
-        fit.sigma = scale / std::sqrt(sw);
-    } else if (ndf > 0) {
-        fit.sigma = std::sqrt(ss / ndf / sw);
+        fit.sigma = 1 / std::sqrt(sw);
+        if (fit.ndf > 0) fit.chi2PerNdf = ss / fit.ndf;
+    } else if (fit.ndf > 0) {
+        fit.sigma = std::sqrt(ss / fit.ndf / sw);
     }
     return fit;
 }

@@ -2,10 +2,13 @@
 // the transmission and the tabulated attenuation, and the goniometer's
 // angle offset from the anode's lines. Plain functions, no screen, no state.
 //
-// An uncertainty of 0 or NaN means "not known": a fit over points that all
-// carry one is weighted by them (its sigma is the formal one, scaled by
-// sqrt(chi^2 / ndf) when that exceeds 1); otherwise it is unweighted, with
-// sigma from the scatter of the points about the fit (NaN for one point).
+// As in fits.h: an uncertainty of 0 or NaN means "not known". A fit over
+// points that all carry one is weighted by them (weights 1/sigma^2), its
+// sigma the formal one from the covariance, and chi2/ndf says whether the
+// scatter agrees (the caller may scale by sqrt(chi2/ndf)). Otherwise it is
+// unweighted, its sigma from the scatter of the points about the fit (NaN
+// without a degree of freedom), and chi2/ndf has no value. The formulas are
+// in docs/uncertainties.md.
 #pragma once
 
 #include <limits>
@@ -26,7 +29,10 @@ struct ThicknessFit {
     double sigma = std::numeric_limits<double>::quiet_NaN();
     int used = 0;  // points with 0 < T < 1 and mu > 0
     bool weighted = false;
-    double chi2 = std::numeric_limits<double>::quiet_NaN();  // weighted fits only
+    // weighted: sum of (r / sigma)^2; unweighted: sum of r^2 (r in -ln T)
+    double chi2 = std::numeric_limits<double>::quiet_NaN();
+    int ndf = 0;                                                   // used - 1
+    double chi2PerNdf = std::numeric_limits<double>::quiet_NaN();  // weighted fits only
 };
 
 // The thickness d of -ln T = mu d, fitted by least squares through the
@@ -53,7 +59,10 @@ struct OffsetFit {
     double sigma = std::numeric_limits<double>::quiet_NaN();
     int used = 0;  // lines whose reflection exists
     bool weighted = false;
+    // weighted: sum of (r / sigma)^2; unweighted: sum of r^2 (r in degrees)
     double chi2 = std::numeric_limits<double>::quiet_NaN();
+    int ndf = 0;                                                   // used - 1
+    double chi2PerNdf = std::numeric_limits<double>::quiet_NaN();  // weighted fits only
 };
 
 // One angle offset delta for all lines, n lambda = 2d sin(angle - delta),

@@ -15,7 +15,8 @@ worked out from the formulas alone (not by kelvano), to check Calibrar:
      amplitude is below 3 sigma or whose width is outside 0.02 .. 0.6
      degrees finds no peak there (Si(222) is forbidden);
   4. one offset delta for all lines: the weighted mean of angle - theta,
-     theta = asin(n lambda / 2d);
+     theta = asin(n lambda / 2d), its formal sigma 1 / sqrt(sum w) and
+     chi^2 / ndf;
   5. the zero error at K alpha in first order, 2d sin(theta + delta) -
      lambda, in pm.
 
@@ -210,13 +211,14 @@ def main():
     delta = sum(wi * ri for wi, ri in zip(w, r)) / sum(w)
     chi2 = sum(wi * (ri - delta) ** 2 for wi, ri in zip(w, r))
     ndf = len(found) - 1
-    sigma = math.sqrt(1 / sum(w)) * (max(1.0, math.sqrt(chi2 / ndf)) if ndf > 0 else 1.0)
+    sigma = math.sqrt(1 / sum(w))  # formal; chi2/ndf printed beside it
     lam = LINES[anode]["Ka"]
     theta = math.asin(lam / two_d)
     a = theta + math.radians(delta)
     zero = two_d * math.sin(a) - lam
     zsig = two_d * math.cos(a) * math.radians(sigma)
-    print(f"offset\t{delta:+.4f}\t+-\t{sigma:.4f}\tdeg")
+    per = f"{chi2 / ndf:.2f}" if ndf > 0 else "-"
+    print(f"offset\t{delta:+.4f}\t+-\t{sigma:.4f}\tdeg\tchi2/ndf {per}")
     for n, name, lam_i, theta_i, centre, sigma_i, _ in found:
         # the wavelength of each line with the offset taken out
         lam_fit = two_d * math.sin(math.radians(centre - delta)) / n

@@ -26,16 +26,17 @@ ThicknessPoint point(double mu, double y, double sigmaY = 0) {
 
 TEST(ThicknessFit, HandWorkedWeightedAndUnweighted) {
     // mu = 1, 2 and -ln T = 1.1, 1.9. With sigma(ln T) = 0.1, 0.2 the weights
-    // are 100, 25: d = (110 + 95) / (100 + 100) = 1.025, formal sigma
-    // 1 / sqrt(200), chi^2 = 100 * 0.075^2 + 25 * 0.15^2 = 1.125 over one
-    // degree of freedom, so sigma = sqrt(1.125 / 200) = 0.075.
+    // are 100, 25: d = (110 + 95) / (100 + 100) = 1.025, sigma 1 / sqrt(200),
+    // chi^2 = 100 * 0.075^2 + 25 * 0.15^2 = 1.125 over one degree of freedom.
     const std::vector<ThicknessPoint> weighted{point(1, 1.1, 0.1), point(2, 1.9, 0.2)};
     analysis::ThicknessFit f = analysis::fitThickness(weighted);
     EXPECT_TRUE(f.weighted);
     EXPECT_EQ(f.used, 2);
     EXPECT_NEAR(f.d, 1.025, 1e-12);
     EXPECT_NEAR(f.chi2, 1.125, 1e-9);
-    EXPECT_NEAR(f.sigma, 0.075, 1e-12);
+    EXPECT_EQ(f.ndf, 1);
+    EXPECT_NEAR(f.chi2PerNdf, 1.125, 1e-9);
+    EXPECT_NEAR(f.sigma, 1 / std::sqrt(200.0), 1e-12);
 
     // Unweighted (one sigma missing is as none): d = 4.9 / 5 = 0.98,
     // residuals 0.12 and -0.06, sigma = sqrt(0.018 / 1 / 5) = 0.06.
@@ -44,6 +45,7 @@ TEST(ThicknessFit, HandWorkedWeightedAndUnweighted) {
     EXPECT_FALSE(f.weighted);
     EXPECT_NEAR(f.d, 0.98, 1e-12);
     EXPECT_NEAR(f.sigma, 0.06, 1e-12);
+    EXPECT_TRUE(std::isnan(f.chi2PerNdf));
 }
 
 TEST(ThicknessFit, OnlyPointsWithATransmissionAndATabulatedValueCount) {
@@ -102,7 +104,7 @@ TEST(BraggAngle, LawAndItsLimits) {
 TEST(AngleOffset, HandWorked) {
     // Two lines 0.1 and 0.3 degrees above the law, sigma 0.1 and 0.2:
     // weights 100 and 25, delta = (10 + 7.5) / 125 = 0.14, sigma
-    // 1 / sqrt(125) (chi^2 = 0.8 over one degree of freedom stays unscaled).
+    // 1 / sqrt(125), chi^2 = 100 * 0.04^2 + 25 * 0.16^2 = 0.8.
     const double t1 = std::asin(71.07 / 564.02) / kDeg;
     const double t2 = std::asin(2 * 63.23 / 564.02) / kDeg;
     std::vector<LinePeak> lines{{t1 + 0.1, 0.1, 1, 71.07}, {t2 + 0.3, 0.2, 2, 63.23}};
@@ -110,6 +112,7 @@ TEST(AngleOffset, HandWorked) {
     EXPECT_TRUE(f.weighted);
     EXPECT_NEAR(f.delta, 0.14, 1e-9);
     EXPECT_NEAR(f.chi2, 0.8, 1e-9);
+    EXPECT_NEAR(f.chi2PerNdf, 0.8, 1e-9);
     EXPECT_NEAR(f.sigma, 1 / std::sqrt(125.0), 1e-9);
 
     // Unweighted: the mean 0.2, sigma = sqrt(0.02 / 1) / sqrt(2) = 0.1.
