@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "files/file_list.h"
 #include "files/xry_dialog.h"
 #include "platform/drive_c.h"
 #include "toolkit/entry_field.h"
@@ -185,6 +186,9 @@ const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
 const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
 const char* const kManyColumns = "  Fichero con más de tres columnas. ";
 
+const std::vector<std::string> kListKeys = {platform::extendedKey(platform::key::kF1 + 1),
+                                            platform::ordinaryKey(platform::key::kTab)};
+
 // Asks for the name until a file opens or the user presses Esc. Returns
 // false on Esc; otherwise `typed` holds the name and `file` is open.
 bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
@@ -195,8 +199,10 @@ bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offe
         toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
         typed = offered;
         s.setTextCursor(8, 20);
-        toolkit::editField(ui, typed, 12, st.entryStyle);
+        const std::string left = toolkit::editFieldOrLeave(ui, typed, 12, st.entryStyle, kListKeys);
         if (typed == std::string(1, static_cast<char>(27))) return false;
+        // F2 or Tab: the file list; Esc there goes back to the name box.
+        if (!left.empty() && !pickFile(st, ui, typed)) continue;
 
         const std::string path = core::joinPrefix(st.config.spectraDir, typed);
         if (typed.find(':') != std::string::npos) {

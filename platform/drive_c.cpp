@@ -150,6 +150,72 @@ int DriveC::resolve(const std::string& dosPath, bool forCreate, fs::path& host) 
     return 0;
 }
 
+namespace {
+
+// A host name (UTF-8) that a DOS path can name, in code page 437; false for
+// one that cannot.
+bool dosName(const std::string& utf8, std::string& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t at = i;
+        const char32_t u = vga::decodeUtf8(utf8, i);
+        if (i == at) return false;
+        const auto b = vga::unicodeToCp437(u);
+        if (!b || *b < 0x20 || *b == ':' || *b == '\\' || *b == '/') return false;
+        // A look-alike would not lead back to this name.
+        if (vga::cp437ToUnicode(*b) != u) return false;
+        out.push_back(static_cast<char>(*b));
+    }
+    return !out.empty() && trimBlanks(out).size() == out.size();
+}
+
+}  // namespace
+
+int DriveC::listFolder(const std::string& dosPath, std::vector<FolderEntry>& entries,
+                       std::string& shown) const {
+    entries.clear();
+    fs::path dir;
+    if (int rc = resolve(dosPath, false, dir); rc != 0) return rc;
+    if (!isDirectory(dir)) return dos_error::kPathNotFound;
+    shown = "C:\\";
+    if (dir != root_) {
+        std::string part;
+        bool first = true;
+        for (const fs::path& p : dir.lexically_relative(root_)) {
+            if (!dosName(p.string(), part)) {
+                shown.clear();
+                break;
+            }
+            shown += (first ? "" : "\\") + part;
+            first = false;
+        }
+    }
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return ec == std::errc::permission_denied ? dos_error::kAccess : dos_error::kPathNotFound;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::string host = it->path().filename().string();
+        FolderEntry e;
+        if (host.empty() || host[0] == '.' || isTemporaryName(host) || !dosName(host, e.name))
+            continue;
+        std::error_code sec;
+        const fs::file_status st = fs::status(it->path(), sec);
+        if (sec) continue;
+        if (fs::is_directory(st))
+            e.folder = true;
+        else if (!fs::is_regular_file(st))
+            continue;
+        entries.push_back(std::move(e));
+    }
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        const std::u32string fa = foldName(vga::toUtf8(a.name)), fb = foldName(vga::toUtf8(b.name));
+        return fa != fb ? fa < fb : a.name < b.name;
+    });
+    return 0;
+}
+
 int errnoToDosError(int err, bool forWrite) {
     switch (err) {
         case ENOENT:

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -34,6 +35,24 @@ class DriveC {
     // placed in the folder by its owner are followed). A name that ends in a
     // folder ("c:", "c:\", "DATOS\") resolves to that folder.
     int resolve(const std::string& dosPath, bool forCreate, std::filesystem::path& host) const;
+
+    // One entry of a folder: its name in code page 437 and whether it is a
+    // folder (a link counts as what it points to).
+    struct FolderEntry {
+        std::string name;
+        bool folder = false;
+    };
+    // The entries of the folder `dosPath` names, sorted without regard to
+    // case. Returns 0 or a code as resolve does (75 a folder that cannot be
+    // listed). Left out: names the code page cannot spell, names no DOS path
+    // can hold (":", "\\", "/", control codes, leading or trailing blanks),
+    // hidden names (a leading "."), the temporary files of saves, and what is
+    // neither a file nor a folder.
+    // `shown` is the folder's full DOS name (C:\ or C:\DATOS\2024), empty
+    // when the code page cannot spell it; its length tells whether the
+    // folder is the root.
+    int listFolder(const std::string& dosPath, std::vector<FolderEntry>& entries,
+                   std::string& shown) const;
 
   private:
     std::filesystem::path root_;

@@ -18,10 +18,38 @@ char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A letter of the code page folded for comparison without regard to case:
+// ASCII and the accented letters that have both cases in it.
+unsigned char foldLetter(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+    switch (c) {
+        case 0x87: return 0x80;  // ç Ç
+        case 0x81: return 0x9A;  // ü Ü
+        case 0x82: return 0x90;  // é É
+        case 0x84: return 0x8E;  // ä Ä
+        case 0x86: return 0x8F;  // å Å
+        case 0x91: return 0x92;  // æ Æ
+        case 0x94: return 0x99;  // ö Ö
+        case 0xA4: return 0xA5;  // ñ Ñ
+        default: return c;
+    }
+}
+
+bool startsWithFolded(const std::string& name, const std::string& prefix) {
+    if (prefix.size() > name.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (foldLetter(static_cast<unsigned char>(name[i])) !=
+            foldLetter(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
 class ChoiceList {
   public:
-    ChoiceList(Ui& ui, const MenuHeader& header, const MenuItems& items)
-        : ui_(ui), h_(header), items_(items), n_(static_cast<int>(items.size()) - 1) {
+    ChoiceList(Ui& ui, const MenuHeader& header, const MenuItems& items,
+               const std::vector<std::string>* names = nullptr)
+        : ui_(ui), h_(header), items_(items), n_(static_cast<int>(items.size()) - 1),
+          names_(names) {
         rows_ = std::clamp(header.count, 1, std::max(1, n_));
         h_.count = rows_;
     }
@@ -35,7 +63,10 @@ class ChoiceList {
         for (;;) {
             const std::string k = ui_.waitKey();
             int next = sel, chosen = 0;
-            if (isExtended(k)) {
+            if (names_ && !isExtended(k) && typeAhead(k, next)) {
+                // the highlight follows the typed start
+            } else if (isExtended(k)) {
+                typed_.clear();
                 switch (extendedCode(k)) {
                     case platform::key::kUp:
                         next = sel == 1 ? n_ : sel - 1;
@@ -77,6 +108,34 @@ class ChoiceList {
     }
 
   private:
+    // A key of the type-ahead list: true when it was taken (`next` is where
+    // the highlight goes; a refused character sounds the bell).
+    bool typeAhead(const std::string& k, int& next) {
+        const int code = ordinaryCode(k);
+        if (code == platform::key::kBackspace) {
+            if (!typed_.empty()) typed_.pop_back();
+            if (const int hit = firstStartingWith(typed_); hit > 0 && !typed_.empty()) next = hit;
+            return true;
+        }
+        if (code < 32) return false;
+        if (const int hit = firstStartingWith(typed_ + k); hit > 0) {
+            typed_ += k;
+            next = hit;
+        } else if (const int again = firstStartingWith(k); again > 0) {
+            typed_ = k;
+            next = again;
+        } else {
+            ui_.bell();
+        }
+        return true;
+    }
+
+    int firstStartingWith(const std::string& prefix) const {
+        for (int e = 1; e <= n_ && e <= static_cast<int>(names_->size()); ++e)
+            if (startsWithFolded((*names_)[static_cast<std::size_t>(e - 1)], prefix)) return e;
+        return 0;
+    }
+
     int rowOf(int k) const { return h_.row + (k - top_) + 2; }
     bool visible(int k) const { return k >= top_ && k < top_ + rows_ && k >= 1 && k <= n_; }
 
@@ -157,12 +216,19 @@ class ChoiceList {
     int n_;
     int rows_ = 1;
     int top_ = 1;
+    const std::vector<std::string>* names_;
+    std::string typed_;  // the type-ahead characters since the last other key
 };
 
 }  // namespace
 
 int runChoiceList(Ui& ui, const MenuHeader& header, const MenuItems& items, int sel) {
     return ChoiceList(ui, header, items).run(sel);
+}
+
+int runTypeAheadList(Ui& ui, const MenuHeader& header, const MenuItems& items,
+                     const std::vector<std::string>& names, int sel) {
+    return ChoiceList(ui, header, items, &names).run(sel);
 }
 
 }  // namespace toolkit

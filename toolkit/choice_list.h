@@ -17,4 +17,14 @@ namespace toolkit {
 // The caller saves the screen under the box and puts it back.
 int runChoiceList(Ui& ui, const MenuHeader& header, const MenuItems& items, int sel);
 
+// The same list over names (code page 437, names[k - 1] for entry k), where
+// typing jumps instead of choosing: the characters typed since the last move
+// by another key are looked for at the start of the names, without regard
+// to case, and the first name that starts so is highlighted; a character
+// that continues no name starts the search afresh, and one that starts no
+// name sounds the bell. Backspace takes the last typed character back.
+// Return chooses the highlighted entry, Esc leaves (-1).
+int runTypeAheadList(Ui& ui, const MenuHeader& header, const MenuItems& items,
+                     const std::vector<std::string>& names, int sel);
+
 }  // namespace toolkit

@@ -53,6 +53,14 @@ bool isOrdinary(const std::string& key, int code) {
 }  // namespace
 
 void editField(Ui& ui, std::string& text, int maxLen, const EntryStyle& style) {
+    editFieldOrLeave(ui, text, maxLen, style, {});
+}
+
+std::string editFieldOrLeave(Ui& ui, std::string& text, int maxLen, const EntryStyle& style,
+                             const std::vector<std::string>& leaveKeys) {
+    const auto leaves = [&leaveKeys](const std::string& key) {
+        return std::find(leaveKeys.begin(), leaveKeys.end(), key) != leaveKeys.end();
+    };
     std::string work = text;
     Field f(ui.screen, work, maxLen, style);
     const int n = f.maxLen();
@@ -64,7 +72,7 @@ void editField(Ui& ui, std::string& text, int maxLen, const EntryStyle& style) {
     f.drawChar(1, true);
 
     std::string key = ui.waitKey();
-    while (!isOrdinary(key, 13) && !isOrdinary(key, 27)) {
+    while (!isOrdinary(key, 13) && !isOrdinary(key, 27) && !leaves(key)) {
         f.drawChar(k, true);
         std::string& t = f.text();
         if (isExtended(key)) {
@@ -121,10 +129,11 @@ void editField(Ui& ui, std::string& text, int maxLen, const EntryStyle& style) {
 
     if (isOrdinary(key, 27)) {
         text = std::string(1, '\x1b');
-        return;
+        return "";
     }
     f.drawFrom(1);
     text = rtrim(f.text());
+    return leaves(key) ? key : "";
 }
 
 }  // namespace toolkit

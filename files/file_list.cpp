@@ -1,0 +1,216 @@
+// The file list of the Leer dialog.
+#include "files/file_list.h"
+
+#include <algorithm>
+
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "files/spectrum_reader.h"
+#include "files/xry_reader.h"
+#include "toolkit/choice_list.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace files {
+
+namespace {
+
+// The most bytes looked at in one file: far beyond a spectrum of 609
+// points or a measurement file of the spectrometer.
+constexpr long kMaxBytesLooked = 4L << 20;
+constexpr int kMaxRowsShown = 18;  // the box stays clear of the help line
+constexpr int kBoxLeft = 16, kBoxRight = 77;
+
+// A text spectrum: a first data line of three columns, then the stream of
+// numbers read as the reader does; at least two points and no read error.
+bool sniffText(ByteReader& in, int& points) {
+    LineLayout first;
+    while (readLayoutLine(in, first))
+        if (first.isData()) break;
+    if (!first.isData() || first.columns() != 3) return false;
+    for (const std::string& run : first.runs()) {
+        float v = 0;
+        if (toSingle(core::parseNumber(run), v) != 0) return false;
+    }
+    points = 1;
+    NumberStream numbers(in);
+    while (points < core::maxSpectrumPoints && numbers.moreData()) {
+        float a = 0, r = 0, l = 0;
+        if (numbers.read(a) != 0 || numbers.read(r) != 0 || numbers.read(l) != 0) return false;
+        ++points;
+    }
+    return points >= 2;
+}
+
+}  // namespace
+
+bool sniffFile(const platform::DriveC& drive, const std::string& dosPath, ListedEntry& entry) {
+    platform::DosFile file;
+    if (file.openRead(drive, dosPath) != 0) return false;
+    long taken = 0;
+    bool tooLong = false;
+    ByteReader in([&] {
+        if (taken >= kMaxBytesLooked) {
+            tooLong = true;
+            return -1;
+        }
+        ++taken;
+        return file.get();
+    });
+    // The first line decides the reader, as in Leer.
+    std::string head;
+    while (head.size() < 64 && in.peek() != -1 && in.peek() != '\r' && in.peek() != '\n')
+        head.push_back(static_cast<char>(in.get()));
+    const bool measurement = isXryMagic(head);
+    std::string rest = head;
+    std::size_t pos = 0;
+    ByteReader replay([&] {
+        if (pos < rest.size()) return static_cast<int>(static_cast<unsigned char>(rest[pos++]));
+        return in.get();
+    });
+    bool ok = false;
+    if (measurement) {
+        XryFile x;
+        XryProblem problem;
+        ok = parseXry(replay, x, problem, 0);
+        entry.kind = ListedKind::Measurement;
+        entry.count = static_cast<int>(x.series.size());
+    } else {
+        int points = 0;
+        ok = sniffText(replay, points);
+        entry.kind = ListedKind::Spectrum;
+        entry.count = points;
+    }
+    return ok && !tooLong && file.lastReadError() == 0;
+}
+
+int scanFolder(const platform::DriveC& drive, const std::string& folder,
+               std::vector<ListedEntry>& entries) {
+    entries.clear();
+    std::vector<platform::DriveC::FolderEntry> found;
+    std::string shown;
+    if (int rc = drive.listFolder(folder, found, shown); rc != 0) return rc;
+    if (shown != "C:\\") entries.push_back({"..", ListedKind::Up, 0});
+    for (const auto& f : found)
+        if (f.folder) entries.push_back({f.name, ListedKind::Folder, 0});
+    for (const auto& f : found) {
+        if (f.folder) continue;
+        ListedEntry e{f.name, ListedKind::Spectrum, 0};
+        if (sniffFile(drive, core::joinPrefix(folder, f.name), e)) entries.push_back(e);
+    }
+    return 0;
+}
+
+std::string cutName(const std::string& name, std::size_t width) {
+    if (name.size() <= width) return name;
+    if (width < 2) return name.substr(0, width);
+    // The end often tells files apart ("...-2series.xry"): it keeps up to a
+    // third of the room.
+    const std::size_t tail = std::min<std::size_t>((width - 1) / 3, 12);
+    const std::size_t head = width - 1 - tail;
+    return name.substr(0, head) + "~" + name.substr(name.size() - tail);
+}
+
+toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown) {
+    const int n = static_cast<int>(entries.size());
+    const int width = kBoxRight - kBoxLeft;
+    toolkit::Menu m;
+    toolkit::MenuHeader& h = m.header;
+    h.title = toolkit::fit(vga::cp(" Ficheros"), 20);
+    h.count = std::clamp(n, 1, kMaxRowsShown);
+    h.row = 6;
+    h.left = kBoxLeft;
+    h.right = kBoxRight;
+    m.items.assign(static_cast<std::size_t>(n) + 1, toolkit::MenuItem{});
+    const std::string where = folderShown.empty() ? std::string() : "  " + folderShown;
+    for (int k = 1; k <= n; ++k) {
+        const ListedEntry& e = entries[static_cast<std::size_t>(k - 1)];
+        toolkit::MenuItem& it = m.items[static_cast<std::size_t>(k)];
+        std::string shown, help;
+        switch (e.kind) {
+            case ListedKind::Up:
+                shown = "..\\";
+                help = vga::cp(" Carpeta de arriba.") + where;
+                break;
+            case ListedKind::Folder:
+                shown = cutName(e.name, static_cast<std::size_t>(width - 2)) + "\\";
+                help = vga::cp(" Carpeta.") + where;
+                break;
+            case ListedKind::Spectrum:
+                shown = cutName(e.name, static_cast<std::size_t>(width - 1));
+                help = vga::cp(" Espectro, " + std::to_string(e.count) + " puntos.") + where;
+                break;
+            case ListedKind::Measurement:
+                shown = cutName(e.name, static_cast<std::size_t>(width - 1));
+                help = vga::cp(" Fichero de medidas, " + std::to_string(e.count) +
+                               (e.count == 1 ? " serie." : " series.")) +
+                       where;
+                break;
+        }
+        it.title = toolkit::fit(" " + shown, static_cast<std::size_t>(width));
+        it.help = toolkit::fit(help, 80);
+    }
+    return m;
+}
+
+namespace {
+
+// The folder path relative to the spectra folder, kept as names so that
+// ".." takes back the last folder entered, or climbs above the start.
+std::string joined(const std::vector<std::string>& names) {
+    std::string p;
+    for (const std::string& n : names) p += n + "\\";
+    return p;
+}
+
+}  // namespace
+
+bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path) {
+    std::vector<std::string> rel;
+    int sel = 1;
+    for (;;) {
+        const std::string folder = core::joinPrefix(st.config.spectraDir, joined(rel));
+        std::vector<ListedEntry> entries;
+        if (int rc = scanFolder(st.drive, folder, entries); rc != 0) {
+            core::raiseError(st, ui, rc);
+            return false;
+        }
+        std::vector<platform::DriveC::FolderEntry> unused;
+        std::string shown;
+        st.drive.listFolder(folder, unused, shown);
+        if (entries.empty()) {
+            toolkit::showMessage(ui, vga::cp("  No hay espectros en esta carpeta. "));
+            return false;
+        }
+        const toolkit::Menu m = fileListMenu(entries, shown);
+        std::vector<std::string> names;
+        for (const ListedEntry& e : entries) names.push_back(e.name);
+        vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, m.header);
+        const vga::SavedRect underHelp =
+            ui.screen.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
+        const int chosen = toolkit::runTypeAheadList(ui, m.header, m.items, names, sel);
+        toolkit::restoreAndRelease(ui.screen, under);
+        ui.screen.putRect(underHelp, 0, 464);
+        if (chosen < 1) return false;
+        const ListedEntry& e = entries[static_cast<std::size_t>(chosen - 1)];
+        sel = 1;
+        switch (e.kind) {
+            case ListedKind::Up:
+                if (!rel.empty() && rel.back() != "..")
+                    rel.pop_back();
+                else
+                    rel.push_back("..");
+                break;
+            case ListedKind::Folder:
+                rel.push_back(e.name);
+                break;
+            default:
+                path = joined(rel) + e.name;
+                return true;
+        }
+    }
+}
+
+}  // namespace files

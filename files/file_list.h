@@ -1,0 +1,48 @@
+// The file list of the Leer dialog: the files of a folder of drive C: that
+// the readers take, told apart by their contents, with the folders to go
+// into and ".." to go up (never above the drive's root).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "platform/drive_c.h"
+#include "toolkit/menu.h"
+#include "toolkit/ui.h"
+
+namespace files {
+
+enum class ListedKind { Up, Folder, Spectrum, Measurement };
+
+struct ListedEntry {
+    std::string name;  // code page 437, as the folder holds it
+    ListedKind kind = ListedKind::Spectrum;
+    int count = 0;  // points of a spectrum, series of a measurement file
+};
+
+// What the readers make of the file `dosPath`: a text spectrum (its
+// points, at most 609), a measurement file (its series), or neither
+// (false: unreadable, not a spectrum, or longer than the list looks at).
+bool sniffFile(const platform::DriveC& drive, const std::string& dosPath, ListedEntry& entry);
+
+// The folder `folder` (a DOS path as the readers take it) listed: ".."
+// unless it is the root, its folders, then the files the readers take.
+// Returns 0 or the code of a folder that cannot be listed.
+int scanFolder(const platform::DriveC& drive, const std::string& folder,
+               std::vector<ListedEntry>& entries);
+
+// `name` shown in `width` characters: whole when it fits, else its start
+// and its end with "~" between them.
+std::string cutName(const std::string& name, std::size_t width);
+
+// The box of a listing of `folderShown` (exposed for the tests).
+toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown);
+
+// The list, starting in the spectra folder. Return on a file gives its
+// path relative to that folder (folders entered on the way, "..\\" for the
+// ones left above it) in `path` and true; Esc gives false. The screen under
+// the box is put back.
+bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path);
+
+}  // namespace files
