@@ -106,9 +106,9 @@ int scanFolder(const platform::DriveC& drive, const std::string& folder,
 std::string cutName(const std::string& name, std::size_t width) {
     if (name.size() <= width) return name;
     if (width < 2) return name.substr(0, width);
-    // The end often tells files apart ("...-2series.xry"): it keeps up to a
-    // third of the room.
-    const std::size_t tail = std::min<std::size_t>((width - 1) / 3, 12);
+    // The end often tells files apart ("...-2series.xry"): it keeps up to
+    // half of the room.
+    const std::size_t tail = std::min<std::size_t>((width - 1) / 2, 16);
     const std::size_t head = width - 1 - tail;
     return name.substr(0, head) + "~" + name.substr(name.size() - tail);
 }

@@ -225,3 +225,54 @@ TEST(ErrnoToDosError, MapsHostFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> listed(const DriveC& drive, const std::string& folder, std::string& shown,
+                                int& rc) {
+    std::vector<DriveC::FolderEntry> entries;
+    rc = drive.listFolder(folder, entries, shown);
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.name + (e.folder ? "\\" : ""));
+    return out;
+}
+
+}  // namespace
+
+// The folder listing behind Leer's file list: only names a DOS path can
+// reach again, sorted without regard to case, with the folder's own name.
+TEST_F(DriveCTest, ListsWhatADosPathCanReach) {
+    kvtest::writeFile(root / "b c.dat", "blank inside");
+    kvtest::writeFile(root / " lead.dat", "leading blank");
+    kvtest::writeFile(root / "tail.dat ", "trailing blank");
+    kvtest::writeFile(root / "a:b.dat", "colon");
+    kvtest::writeFile(root / "back\\slash.dat", "backslash");
+    kvtest::writeFile(root / "\xe2\x82\xac.dat", "euro sign, not in the code page");
+    kvtest::writeFile(root / "\xce\xbc.dat", "Greek mu, only a look-alike of the code page's");
+    kvtest::writeFile(root / ".hidden", "dot");
+    kvtest::writeFile(root / ".kelvano-0123456789.tmp", "a save's temporary file");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    fs::create_directory_symlink(root / "DATOS", root / "enlace");
+
+    std::string shown;
+    int rc = -1;
+    const std::vector<std::string> names = listed(drive, "c:", shown, rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(shown, "C:\\");
+    const std::string ano = "A\xa4o.dat";  // Año in code page 437
+    EXPECT_EQ(names, (std::vector<std::string>{"AB.TXT", "ab.txt", ano, "b c.dat", "DATOS\\",
+                                               "enlace\\", "readme.txt"}));
+
+    EXPECT_EQ(listed(drive, "C:\\datos", shown, rc), (std::vector<std::string>{"Espectro.DAT"}));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(shown, "C:\\DATOS");
+    // ".." stops at the root, as for typed names.
+    listed(drive, "datos\\..\\..", shown, rc);
+    EXPECT_EQ(shown, "C:\\");
+    EXPECT_TRUE(listed(drive, "nada", shown, rc).empty());
+    EXPECT_EQ(rc, platform::dos_error::kFileNotFound);
+    listed(drive, "readme.txt", shown, rc);
+    EXPECT_EQ(rc, platform::dos_error::kPathNotFound);
+    listed(drive, "a:", shown, rc);
+    EXPECT_EQ(rc, platform::dos_error::kDriveNotReady);
+}
