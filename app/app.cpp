@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/main_loop.h"
+#include "app/open_files.h"
 #include "app/screen_picture.h"
 #include "core/state_json.h"
 #include "platform/png_writer.h"
@@ -48,6 +49,7 @@ bool writeAll(const std::string& path, const std::string& bytes, std::string& er
 void runProgram(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
     const PictureKey f12(st, ui);
     startUp(st, ui, options);
+    if (!options.spectra.empty()) openNamedSpectra(st, ui, options.spectra);
     runMainLoop(st, ui);
     ui.screen.leaveGraphicsMode();
 }

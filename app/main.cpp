@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "app/convert.h"
+#include "app/home_folder.h"
 #include "platform/headless.h"
 #include "platform/sdl_window.h"
 
@@ -28,8 +29,12 @@ using core::ProgramState;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kelvano [options]\n"
+    "usage: kelvano [options] [ATTENUATED[:N] [UNATTENUATED[:N]]]\n"
     "       kelvano --convert FILE.xry [DIR]\n"
+    "\n"
+    "The spectrum files named are read at start (the first as the attenuated\n"
+    "spectrum, the second as the unattenuated one; :N takes series N of a\n"
+    "measurement file) and the spectra graph is shown.\n"
     "\n"
     "Without --keys the program opens a window and is driven from the keyboard;\n"
     "F12 saves the screen as KELV0001.PNG, KELV0002.PNG, ... in the results folder.\n"
@@ -43,6 +48,9 @@ constexpr const char* kUsage =
     "  --state FILE        write the program state as JSON when the run ends\n"
     "  --drive-c DIR       folder that stands for drive C: (default: $KELVANO_DRIVE_C,\n"
     "                      else the current directory)\n"
+    "  --home              drive C: is the working folder kelvano in the documents\n"
+    "                      folder ($XDG_DOCUMENTS_DIR, else ~/kelvano), made on first\n"
+    "                      use with the demo spectra in it (the desktop entry's way)\n"
     "  --scale N           window scale 1..16 (default: the largest that fits)\n"
     "  --convert FILE [DIR] write each series of the measurement file FILE (.xry) as\n"
     "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder)\n"
@@ -65,6 +73,8 @@ struct Options {
     std::optional<std::string> driveC;
     int scale = 0;
     bool help = false;
+    bool home = false;                 // drive C: is the working folder of app/home_folder.h
+    std::vector<std::string> spectra;  // the files named
 };
 
 // One line of text: line ends inside a message become blanks.
@@ -97,8 +107,18 @@ bool parseScale(const std::string& text, int& scale) {
 // Returns -1 when the options are good, else the exit status (a usage
 // error has been printed).
 int parseOptions(int argc, char** argv, Options& o) {
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (o.spectra.size() == 2) return usageError("at most two spectrum files");
+            o.spectra.push_back(arg);
+            continue;
+        }
         std::optional<std::string> inlineValue;
         if (arg.rfind("--", 0) == 0) {
             if (std::size_t eq = arg.find('='); eq != std::string::npos) {
@@ -106,9 +126,9 @@ int parseOptions(int argc, char** argv, Options& o) {
                 arg.resize(eq);
             }
         }
-        if (arg == "-h" || arg == "--help") {
+        if (arg == "-h" || arg == "--help" || arg == "--home") {
             if (inlineValue) return usageError("option " + arg + " takes no value");
-            o.help = true;
+            (arg == "--home" ? o.home : o.help) = true;
             continue;
         }
         const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--text" ||
@@ -208,8 +228,17 @@ int kelvanoMain(int argc, char** argv) {
 
         // Drive C: must be an existing folder.
         std::string drive = ".";
+        if (o.driveC && o.home) return usageError("--home and --drive-c exclude each other");
         if (o.driveC) {
             drive = *o.driveC;
+        } else if (o.home) {
+            drive = homeDriveFolder(std::getenv).string();
+            std::string error;
+            if (drive.empty()) return usageError("--home needs HOME to be set");
+            if (!prepareHomeFolder(drive, programDataDir() / "demo", error)) {
+                std::cerr << "kelvano: working folder: " << oneLine(error) << "\n";
+                return 2;
+            }
         } else if (const char* env = std::getenv("KELVANO_DRIVE_C"); env && *env) {
             drive = env;
         }
@@ -262,6 +291,7 @@ int kelvanoMain(int argc, char** argv) {
 
         StartupOptions options;
         options.dataDir = programDataDir();
+        options.spectra = o.spectra;
 
         int status = 0;
         try {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/state.h"
 #include "toolkit/ui.h"
@@ -14,6 +16,9 @@ struct StartupOptions {
     std::filesystem::path dataDir;
     // Inter-application area file; empty: the default place.
     std::filesystem::path icaPath;
+    // The spectra named on the command line (app/open_files.h), read after
+    // the title screen.
+    std::vector<std::string> spectra;
 };
 
 // Steps 1 to 12 of start-up: everything up to the title screen.

@@ -347,6 +347,27 @@ bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platf
 
 }  // namespace
 
+namespace {
+
+// The read of a file that is open: by the measurement file reader when its
+// first line says so, else as a text spectrum. `series` (0-based) picks the
+// series of a measurement file without the series box; -1 asks.
+bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
+                  core::Spectrum& slot, const std::string& name, int series) {
+    FirstLine head(file);
+    ByteReader in([&head] { return head.next(); });
+    bool ok = false;
+    if (head.isMeasurement()) {
+        ok = readMeasurement(st, ui, in, file, slot, name, series) == ReadOutcome::Read;
+    } else {
+        ok = readTextFile(st, ui, in, file, slot, name);
+    }
+    file.close();
+    return ok;
+}
+
+}  // namespace
+
 bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
     vga::Screen& s = ui.screen;
     const toolkit::Menu& dialog = st.menus.fileName;
@@ -362,20 +383,28 @@ bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot)
     bool ok = false;
     std::string typed;
     platform::DosFile file;
-    if (askAndOpen(st, ui, offeredName(slot.fileName), typed, file)) {
-        FirstLine head(file);
-        ByteReader in([&head] { return head.next(); });
-        if (head.isMeasurement()) {
-            ok = readMeasurement(st, ui, in, file, slot, typed) == ReadOutcome::Read;
-        } else {
-            ok = readTextFile(st, ui, in, file, slot, typed);
-        }
-        file.close();
-    }
+    if (askAndOpen(st, ui, offeredName(slot.fileName), typed, file))
+        ok = readOpenFile(st, ui, file, slot, typed, -1);
 
     s.putRect(underDialog);
     s.putRect(underHelp, 0, 464);
     return ok;
+}
+
+bool readHostFile(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot,
+                  const std::filesystem::path& hostPath, int series) {
+    // The file's own folder stands for the drive while it is opened, so that
+    // a file anywhere on the host is read by the same channel.
+    const std::string name = vga::cp(hostPath.filename().string());
+    const platform::DriveC folder(hostPath.has_parent_path() ? hostPath.parent_path() : ".");
+    core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
+    st.ioError = 0;
+    platform::DosFile file;
+    if (const int rc = file.openRead(folder, name); rc != 0) {
+        core::raiseError(st, ui, rc);
+        return false;
+    }
+    return readOpenFile(st, ui, file, slot, name, series);
 }
 
 }  // namespace files

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,14 @@ namespace files {
 // The name dialog, the layout check and the reading. Returns ok. A file
 // whose first line is XR01 is read as a measurement file (files/xry_dialog.h).
 bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot);
+
+// The same read without the name dialog, of a file of the host named on the
+// command line: the same messages, and the series box for a measurement
+// file of several series unless `series` (0-based) names one. The spectrum
+// is named after the file's last name, with ":" and the series number when
+// the file holds several.
+bool readHostFile(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot,
+                  const std::filesystem::path& hostPath, int series);
 
 // The message of a file with fewer than two points (UTF-8).
 extern const char* const kFewPointsMessage;

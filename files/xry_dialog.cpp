@@ -135,9 +135,11 @@ std::string offeredName(const std::string& stored) {
     return stored.substr(0, stored.find(':'));
 }
 
+const char* const kNoSuchSeries = "  El fichero no tiene esa serie. ";
+
 ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in,
                             platform::DosFile& file, core::Spectrum& slot,
-                            const std::string& typed) {
+                            const std::string& typed, int wanted) {
     XryFile x;
     XryProblem problem;
     bool parsed = false;
@@ -156,7 +158,13 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
     }
 
     int series = 0;
-    if (x.series.size() > 1) {
+    if (wanted >= 0) {
+        if (static_cast<std::size_t>(wanted) >= x.series.size()) {
+            toolkit::showMessage(ui, vga::cp(kNoSuchSeries));
+            return ReadOutcome::Failed;
+        }
+        series = wanted;
+    } else if (x.series.size() > 1) {
         series = chooseSeries(ui, x);
         if (series < 0) return ReadOutcome::Cancelled;
     }

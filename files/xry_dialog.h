@@ -20,10 +20,15 @@ enum class ReadOutcome { Read, Failed, Cancelled };
 // `slot`. A damaged file, a series with fewer than two points or Esc in the
 // series box leave the slot as it was (its loaded flag included); on
 // success the slot holds the points, loaded 1, and the name `typed`, with
-// ":" and the series number when the file held several.
+// ":" and the series number when the file held several. `series` (0-based)
+// takes that series without the box (a file without it: the message
+// kNoSuchSeries); -1 asks in the box.
 ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in,
                             platform::DosFile& file, core::Spectrum& slot,
-                            const std::string& typed);
+                            const std::string& typed, int series = -1);
+
+// The message of a series the file does not hold (UTF-8).
+extern const char* const kNoSuchSeries;
 
 // The series box for a file of several series: entries " 1 ", " 2 ", ...
 // with the series' settings on the help line. Returns the series (0-based)

@@ -76,8 +76,24 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
     [ -z "$out" ] || fail "kelvano.desktop: $out"
     pass "the desktop entry is valid"
 fi
-grep -q '^Exec=kelvano$' "$ROOT/usr/share/applications/kelvano.desktop" ||
-    fail "the desktop entry does not start kelvano"
+grep -q '^Exec=kelvano --home %F$' "$ROOT/usr/share/applications/kelvano.desktop" ||
+    fail "the desktop entry does not start kelvano in its working folder with the files given"
+grep -q '^MimeType=application/x-kelvano-xry;$' "$ROOT/usr/share/applications/kelvano.desktop" ||
+    fail "the desktop entry does not take measurement files"
+
+# The measurement file type: the XR01 line or the .xry name tells it.
+MIME_XML="$ROOT/usr/share/mime/packages/kelvano.xml"
+[ -s "$MIME_XML" ] || fail "the package has no /usr/share/mime/packages/kelvano.xml"
+if command -v update-mime-database >/dev/null 2>&1; then
+    mkdir -p "$WORK/mime/packages"
+    cp "$MIME_XML" "$WORK/mime/packages/"
+    update-mime-database "$WORK/mime" >"$WORK/mime.log" 2>&1 ||
+        { cat "$WORK/mime.log"; fail "update-mime-database refused kelvano.xml"; }
+    grep -qx '[0-9]*:application/x-kelvano-xry:\*\.xry' "$WORK/mime/globs2" ||
+        fail "no *.xry glob in the MIME database"
+    grep -aq 'XR01' "$WORK/mime/magic" || fail "no XR01 magic in the MIME database"
+    pass "the MIME type knows measurement files by their XR01 line and the *.xry name"
+fi
 
 # --- the installed program runs ---------------------------------------------------------
 version=$("$ROOT/usr/bin/kelvano" --version) || fail "kelvano --version failed"
@@ -102,6 +118,17 @@ KELVANO_ICA="$WORK/ica" "$BUILD/kelvano" --keys - --drive-c "$WORK/drive2" \
 cmp -s "$WORK/installed.png" "$WORK/built.png" ||
     fail "the installed program's screen differs from the built one's (title font not found?)"
 pass "the installed program found its title font"
+
+# Started as the desktop entry starts it: its working folder made on first
+# use, with the demo spectra of the package in it, and a file given read.
+mkdir "$WORK/user"
+env -u XDG_DOCUMENTS_DIR HOME="$WORK/user" XDG_CONFIG_HOME="$WORK/user/.config" KELVANO_ICA="$WORK/ica" \
+    "$ROOT/usr/bin/kelvano" --home --keys - --state "$WORK/home.json" \
+    "$ROOT/usr/share/kelvano/demo/MO_ZR.DAT" <<<"" >"$WORK/run.out" 2>&1 ||
+    { cat "$WORK/run.out"; fail "the --home run failed"; }
+[ -s "$WORK/user/kelvano/MO_SIN.DAT" ] || fail "--home made no ~/kelvano with the demo in it"
+grep -q '"graphState": 1' "$WORK/home.json" || fail "the file given was not shown"
+pass "--home made ~/kelvano with the demo spectra and showed the file given"
 
 # --- and removed again -----------------------------------------------------------------------
 dpkg --root="$ROOT" --log=/dev/null "$FORCE" -r kelvano >"$WORK/dpkg.log" 2>&1 ||

@@ -200,3 +200,91 @@ TEST(Cli, WindowModeWithoutADisplaySaysSoInOneLine) {
 }
 
 }  // namespace
+
+// Spectra named on the command line: read before the first key, a series by
+// :N or in the series box, then the spectra graph; a file that cannot be read
+// is reported as Leer reports it.
+TEST(Cli, SpectraNamedOnTheCommandLine) {
+    const auto dir = kvtest::tempDir("cli-files");
+    const fs::path xry =
+        fs::path(KV_SOURCE_DIR) / "tests/fuzz/corpus/xry/real-mo-nacl-30kv-cu-filter-2series.xry";
+    const std::string text = quote((kvtest::demoDir() / "MO_SIN.DAT").string());
+    const std::string drive = " --drive-c " + quote(kvtest::demoDir().string());
+    struct Case {
+        const char* what;
+        std::string files, keys;
+        int attCount, unattCount;
+        const char *attName, *screen;
+    };
+    const std::vector<Case> cases = {
+        {"a series named", quote(xry.string() + ":2") + " " + text, "%", 101, 271,
+         "real-mo-nacl-30kv-cu-filter-2series.xry:2", "MO_SIN.DAT - real-mo-nacl"},
+        {"the series box", quote(xry.string()), "{down}{enter}%", 101, 0,
+         "real-mo-nacl-30kv-cu-filter-2series.xry:2", "real-mo-nacl-30kv-cu-filter-2series"},
+        {"a series the file lacks", quote(xry.string() + ":3"), "%", 0, 0, "",
+         "El fichero no tiene esa serie."},
+        {"a missing file", quote((dir / "nada.dat").string()) + " " + text, "%{enter}", 0, 271, "",
+         "Fichero no encontrado."},
+        {"a name after --", "-- " + text, "%", 271, 0, "MO_SIN.DAT", "MO_SIN.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The screen is taken at "%", while a message, if any, waits for its key.
+        std::string keys = c.keys;
+        keys.replace(keys.find('%'), 1, "{text " + (dir / "t.txt").string() + "}");
+        kvtest::writeFile(dir / "keys.txt", keys);
+        const Result r = runKelvano("--keys " + quote((dir / "keys.txt").string()) + drive +
+                                    " --state " + quote((dir / "s.json").string()) + " " + c.files);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto state = nlohmann::json::parse(kvtest::readFile(dir / "s.json"));
+        EXPECT_EQ(state.at("attCount"), c.attCount);
+        EXPECT_EQ(state.at("attLoaded"), c.attCount > 0 ? 1 : 0);
+        EXPECT_EQ(state.at("unattCount"), c.unattCount);
+        EXPECT_EQ(state.at("attFileName"), c.attName);
+        EXPECT_EQ(state.at("graphState"), c.attCount + c.unattCount > 0 ? 1 : 0);
+        EXPECT_EQ(state.at("unattLoaded"), c.unattCount > 0 ? 1 : 0);
+        EXPECT_TRUE(kvtest::contains(kvtest::readFile(dir / "t.txt"), c.screen));
+    }
+    const Result three = runKelvano(text + " " + text + " " + text);
+    EXPECT_EQ(three.status, 2);
+    EXPECT_NE(three.err.find("at most two"), std::string::npos) << three.err;
+}
+
+// --home: drive C: in the documents folder, made once with the demo in it.
+TEST(Cli, HomeMakesTheWorkingFolderOnFirstUse) {
+    const auto home = kvtest::tempDir("cli-home");
+    fs::create_directories(home / "Documentos");
+    kvtest::writeFile(home / ".config" / "user-dirs.dirs",
+                      "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
+    const std::string env = "-u XDG_DOCUMENTS_DIR -u XDG_CONFIG_HOME -u KELVANO_DRIVE_C HOME=" +
+                            quote(home.string());
+    const fs::path work = home / "Documentos" / "kelvano";
+    const auto dir = kvtest::tempDir("cli-home-run");
+    kvtest::writeFile(dir / "keys.txt", "F{enter}{enter}MO_ZR.DAT{enter}{esc}");
+    const std::string args = "--home --keys " + quote((dir / "keys.txt").string()) + " --state " +
+                             quote((dir / "s.json").string());
+    Result r = runKelvano(args, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kvtest::folderNames(work),
+              (std::vector<std::string>{"MO_SIN.DAT", "MO_ZR.DAT", "README.txt", "kelvano.cnf"}));
+    EXPECT_EQ(kvtest::folderNames(home / "Documentos"), (std::vector<std::string>{"kelvano"}));
+    EXPECT_EQ(nlohmann::json::parse(kvtest::readFile(dir / "s.json")).at("attLoaded"), 1);
+
+    // Once made, the folder is the user's: nothing is copied in again.
+    fs::remove(work / "MO_ZR.DAT");
+    r = runKelvano(args, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(work / "MO_ZR.DAT"));
+
+    // Without a documents folder: ~/kelvano.
+    fs::remove(home / ".config" / "user-dirs.dirs");
+    r = runKelvano(args, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(home / "kelvano" / "MO_SIN.DAT"));
+
+    EXPECT_EQ(runKelvano("--home --drive-c " + quote(home.string()), env).status, 2);
+    kvtest::writeFile(home / "file" / "kelvano", "not a folder");
+    r = runKelvano(args, env + " XDG_DOCUMENTS_DIR=" + quote((home / "file").string()));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("not a folder"), std::string::npos) << r.err;
+}
