@@ -28,9 +28,11 @@ SeriesView curveSeries(const Curve& c, int colour) {
 void showSpectra(const ProgramState& st, GraphView& v) {
     const Spectrum &att = st.attenuated, &unatt = st.unattenuated;
     if (att.loaded == 1) {
+        v.keyNames[static_cast<std::size_t>(v.seriesCount)] = att.fileName;
         v.add({&abscissae(st, att), &att.rate, nullptr, count(att.count), kAttenuatedColour});
     }
     if (unatt.loaded == 1) {
+        v.keyNames[static_cast<std::size_t>(v.seriesCount)] = unatt.fileName;
         v.add(
             {&abscissae(st, unatt), &unatt.rate, nullptr, count(unatt.count), kUnattenuatedColour});
     }

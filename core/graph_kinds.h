@@ -40,6 +40,9 @@ struct GraphView {
     SeriesView reference;
     bool hasReference = false;
     PointArray referenceX{};  // abscissae worked out for the reference
+    // The key of the series: the name of each (CP437) in its colour; the
+    // graph window draws it where it covers nothing (none: no key).
+    std::array<std::string, 2> keyNames{};
 
     GraphView() = default;
     GraphView(const GraphView&) = delete;

@@ -103,16 +103,6 @@ int scanFolder(const platform::DriveC& drive, const std::string& folder,
     return 0;
 }
 
-std::string cutName(const std::string& name, std::size_t width) {
-    if (name.size() <= width) return name;
-    if (width < 2) return name.substr(0, width);
-    // The end often tells files apart ("...-2series.xry"): it keeps up to
-    // half of the room.
-    const std::size_t tail = std::min<std::size_t>((width - 1) / 2, 16);
-    const std::size_t head = width - 1 - tail;
-    return name.substr(0, head) + "~" + name.substr(name.size() - tail);
-}
-
 toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown) {
     const int n = static_cast<int>(entries.size());
     const int width = kBoxRight - kBoxLeft;
@@ -135,15 +125,15 @@ toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::s
                 help = vga::cp(" Carpeta de arriba.") + where;
                 break;
             case ListedKind::Folder:
-                shown = cutName(e.name, static_cast<std::size_t>(width - 2)) + "\\";
+                shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 2)) + "\\";
                 help = vga::cp(" Carpeta.") + where;
                 break;
             case ListedKind::Spectrum:
-                shown = cutName(e.name, static_cast<std::size_t>(width - 1));
+                shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 1));
                 help = vga::cp(" Espectro, " + std::to_string(e.count) + " puntos.") + where;
                 break;
             case ListedKind::Measurement:
-                shown = cutName(e.name, static_cast<std::size_t>(width - 1));
+                shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 1));
                 help = vga::cp(" Fichero de medidas, " + std::to_string(e.count) +
                                (e.count == 1 ? " serie." : " series.")) +
                        where;

@@ -32,10 +32,6 @@ bool sniffFile(const platform::DriveC& drive, const std::string& dosPath, Listed
 int scanFolder(const platform::DriveC& drive, const std::string& folder,
                std::vector<ListedEntry>& entries);
 
-// `name` shown in `width` characters: whole when it fits, else its start
-// and its end with "~" between them.
-std::string cutName(const std::string& name, std::size_t width);
-
 // The box of a listing of `folderShown` (exposed for the tests).
 toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown);
 

@@ -4,6 +4,8 @@
 #include "graphs/graph_window.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <cmath>
 #include <utility>
 
@@ -40,6 +42,55 @@ bool referenceTop(const core::SeriesView& r, float xMin, float xMax, float& top)
     }
     top = top + top / 15;
     return any;
+}
+
+// The key of the series' colours and names, in the first corner of the plot
+// area where it covers nothing drawn (a margin of 2 pixels round it clear
+// too): top right, top left, bottom right, bottom left; none when every
+// corner is taken. Inside the plot it uses the series' colours, all below 8,
+// as everything drawn there.
+void drawKey(vga::Screen& s, const core::GraphView& g, const core::PlotFrame& f, int background) {
+    constexpr std::size_t kLongest = 24;
+    std::array<std::string, 2> names;
+    std::size_t widest = 0;
+    int n = 0;
+    for (int i = 0; i < g.seriesCount; ++i) {
+        const std::string& name = g.keyNames[static_cast<std::size_t>(i)];
+        if (name.empty()) return;  // a graph without a key, or a nameless series
+        names[static_cast<std::size_t>(i)] = toolkit::cutName(name, kLongest);
+        widest = std::max(widest, names[static_cast<std::size_t>(i)].size());
+        ++n;
+    }
+    if (n == 0) return;
+    const int w = 22 + 8 * static_cast<int>(widest) + 4, h = 16 * n + 4;
+    const auto clear = [&](int x, int y) {
+        if (x - 2 <= f.left || y - 2 <= f.top || x + w + 1 >= f.right || y + h + 1 >= f.bottom)
+            return false;
+        for (int py = y - 2; py <= y + h + 1; ++py)
+            for (int px = x - 2; px <= x + w + 1; ++px)
+                if (s.pixel(px, py) != background) return false;
+        return true;
+    };
+    const int inset = 4;
+    const std::pair<int, int> corners[] = {
+        {f.right - inset - w, f.top + inset},
+        {f.left + inset, f.top + inset},
+        {f.right - inset - w, f.bottom - inset - h},
+        {f.left + inset, f.bottom - inset - h},
+    };
+    for (const auto& [x, y] : corners) {
+        if (!clear(x, y)) continue;
+        for (int i = 0; i < n; ++i) {
+            const int colour = g.series[static_cast<std::size_t>(i)].colour;
+            const int ty = y + 2 + 16 * i;
+            // A stroke of the line with a point on it, then the name.
+            s.fillRect(x + 2, ty + 7, x + 17, ty + 8, colour);
+            s.fillRect(x + 8, ty + 5, x + 10, ty + 10, colour);
+            s.fillRect(x + 7, ty + 6, x + 11, ty + 9, colour);
+            toolkit::drawText(s, x + 22, ty, names[static_cast<std::size_t>(i)], colour, background);
+        }
+        return;
+    }
 }
 
 }  // namespace
@@ -97,6 +148,8 @@ void drawGraphWindow(const ProgramState& st, toolkit::Ui& ui) {
                        *g.reference.y, g.reference.n, size, g.reference.colour, kCurveLine, error);
         }
     }
+
+    drawKey(s, g, f, st.plotStyle[1]);
 
     // The title label across the top edge of the panel.
     const int length = static_cast<int>(g.title.size());

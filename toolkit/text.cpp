@@ -97,4 +97,13 @@ void drawHelpLine(vga::Screen& s, const std::string& text, int fg, int bg) {
     drawText(s, 0, 464, fit(text, 80), fg, bg);
 }
 
+std::string cutName(const std::string& name, std::size_t width) {
+    if (name.size() <= width) return name;
+    if (width < 2) return name.substr(0, width);
+    // The end often tells files apart ("...-2series.xry").
+    const std::size_t tail = std::min<std::size_t>((width - 1) / 2, 16);
+    const std::size_t head = width - 1 - tail;
+    return name.substr(0, head) + "~" + name.substr(name.size() - tail);
+}
+
 }  // namespace toolkit

@@ -26,6 +26,9 @@ std::string fit(const std::string& text, std::size_t width);
 // a / b rounded towards minus infinity (screen geometry in cells).
 int floorDiv(int a, int b);
 std::string rtrim(const std::string& text);
+// `name` in at most `width` characters: whole when it fits, else its start
+// and its end (up to half of the room, at most 16) with "~" between them.
+std::string cutName(const std::string& name, std::size_t width);
 
 // The help line: text padded to 80 characters at (0, 464).
 void drawHelpLine(vga::Screen& s, const std::string& text, int fg = 1, int bg = 3);

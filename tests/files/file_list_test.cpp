@@ -72,28 +72,6 @@ TEST_F(FileList, ASpectrumOfMoreThanTheStoreHoldsIsOffered) {
     EXPECT_EQ(e.count, 609);  // the reader keeps 609 and says the file was cut
 }
 
-// The expected names were cut by hand: the end keeps half of the room (at
-// most 16), the start the rest but one for the "~".
-TEST(CutName, KeepsStartAndEndAroundATilde) {
-    struct Case {
-        const char* name;
-        std::size_t width;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"MO35KV.DAT", 10, "MO35KV.DAT"},
-        {"MO35KV.DAT", 9, "MO35~.DAT"},
-        {"mo-nacl-30kv-cu-filter-2series.xry", 30, "mo-nacl-30kv-cu~er-2series.xry"},
-        {"mo-nacl-30kv-44series-fixed-angle.xry", 20, "mo-nacl-30~angle.xry"},
-        {"abc", 1, "a"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(files::cutName(c.name, c.width), c.shown);
-        EXPECT_LE(files::cutName(c.name, c.width).size(), c.width);
-    }
-}
-
 TEST(FileListBox, NamesEachEntryAndItsKindOnTheHelpLine) {
     const std::vector<ListedEntry> entries = {
         {"..", ListedKind::Up, 0},

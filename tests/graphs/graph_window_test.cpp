@@ -494,3 +494,71 @@ TEST(NextGraph, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spectra of SpectraAttenuatedFirstThenUnattenuatedOverIt, named.
+void namedSpectra(ProgramState& st) {
+    st.graphState = core::GRAPH_SPECTRA;
+    st.attenuated.loaded = st.unattenuated.loaded = 1;
+    st.attenuated.count = st.unattenuated.count = 3;
+    fill(st.attenuated.lambda, {2, 4, 8});
+    fill(st.attenuated.rate, {50, 60, 90});
+    fill(st.unattenuated.lambda, {3, 5, 8});
+    fill(st.unattenuated.rate, {20, 80, 90});
+    st.attenuated.fileName = "MO_ZR.DAT";
+    st.unattenuated.fileName = "MO_SIN.DAT";
+}
+
+// The plot area (120, 85)-(580, 395) inside its frame, row by row; outside
+// it the frames differ by the names in the title.
+std::vector<std::uint8_t> frameOf(const vga::Screen& s) {
+    std::vector<std::uint8_t> out;
+    for (int y = 86; y < 395; ++y)
+        for (int x = 121; x < 580; ++x) out.push_back(static_cast<std::uint8_t>(s.pixel(x, y)));
+    return out;
+}
+
+// The plot area of the same graph without names, which has no key.
+std::vector<std::uint8_t> withoutKey(const ProgramState& from) {
+    Window w;
+    *w.st = from;
+    w.st->attenuated.fileName.clear();
+    w.st->unattenuated.fileName.clear();
+    w.draw();
+    return frameOf(*w.s);
+}
+
+}  // namespace
+
+TEST(GraphWindow, SpectraKeyCoversNothingDrawn) {
+    Window w;
+    namedSpectra(*w.st);
+    w.limits(0, 100);
+    w.draw();
+    const std::vector<std::uint8_t> bare = withoutKey(*w.st), keyed = frameOf(*w.s);
+    // The key only adds to the plot background (colour 6 of the plot style).
+    int added = 0;
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+        if (keyed[i] == bare[i]) continue;
+        ++added;
+        ASSERT_EQ(bare[i], 6) << "pixel " << 121 + i % 459 << ", " << 86 + i / 459;
+    }
+    EXPECT_GT(added, 0);
+    // The point (8, 90) at (488, 116) takes the top right corner: the key
+    // is at the top left, 4 pixels inside the plot (124, 89), its names 22
+    // pixels on, each in its series' colour, the attenuated one first.
+    EXPECT_TRUE(kvtest::textAt(*w.s, 124 + 22, 89 + 2, "MO_ZR.DAT", 4, 6));
+    EXPECT_TRUE(kvtest::textAt(*w.s, 124 + 22, 89 + 18, "MO_SIN.DAT", 0, 6));
+
+    // With points in all four corners there is no room: no key.
+    Window full;
+    namedSpectra(*full.st);
+    fill(full.st->attenuated.lambda, {0.2f, 9.8f, 5});
+    fill(full.st->attenuated.rate, {98, 98, 50});
+    fill(full.st->unattenuated.lambda, {0.2f, 9.8f, 5});
+    fill(full.st->unattenuated.rate, {1, 1, 50});
+    full.limits(0, 100);
+    full.draw();
+    EXPECT_EQ(frameOf(*full.s), withoutKey(*full.st));
+}
