@@ -152,6 +152,9 @@ struct ProgramState {
 
     // The name of the last results file, as typed (CP437).
     std::string lastOutputName;
+    // The last notice of the program in the window title (UTF-8), such as
+    // " 231 puntos leídos de MO35KV.DAT" after a read.
+    std::string notice;
 
     // Error cells and the policy in force.
     std::int16_t lastError = 0, ioError = 0;

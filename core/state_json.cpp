@@ -57,6 +57,7 @@ std::string stateJson(const ProgramState& st, long bells) {
     j["attFileName"] = vga::toUtf8(st.attenuated.fileName);
     j["unattFileName"] = vga::toUtf8(st.unattenuated.fileName);
     j["lastOutputName"] = vga::toUtf8(st.lastOutputName);
+    j["notice"] = st.notice;
     j["lastError"] = st.lastError;
     j["ioError"] = st.ioError;
     j["bells"] = bells;

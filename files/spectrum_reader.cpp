@@ -363,6 +363,11 @@ bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& fi
         ok = readTextFile(st, ui, in, file, slot, name);
     }
     file.close();
+    if (ok) {
+        // " 231 puntos leídos de MO35KV.DAT" in the window title for a while.
+        st.notice = core::intToText(slot.count) + " puntos leídos de " + vga::toUtf8(slot.fileName);
+        ui.platform.showStatus(st.notice);
+    }
     return ok;
 }
 

@@ -243,6 +243,13 @@ TEST(Cli, SpectraNamedOnTheCommandLine) {
         EXPECT_EQ(state.at("attFileName"), c.attName);
         EXPECT_EQ(state.at("graphState"), c.attCount + c.unattCount > 0 ? 1 : 0);
         EXPECT_EQ(state.at("unattLoaded"), c.unattCount > 0 ? 1 : 0);
+        // The notice of the last read (the count has the blank of a number).
+        const std::string last = c.unattCount > 0 ? " 271 puntos leídos de MO_SIN.DAT"
+                                 : c.attCount > 0
+                                     ? " " + std::to_string(c.attCount) + " puntos leídos de " +
+                                           c.attName
+                                     : "";
+        EXPECT_EQ(state.at("notice"), last);
         EXPECT_TRUE(kvtest::contains(kvtest::readFile(dir / "t.txt"), c.screen));
     }
     const Result three = runKelvano(text + " " + text + " " + text);

@@ -46,6 +46,9 @@ TEST_F(FileListRun, ALongNameIsOpenedByTypingItsStartAndItsSeriesChosen) {
     EXPECT_EQ(st.unattenuated.fileName, "mo-nacl-30kv-cu-filter-2series.xry:2");
     EXPECT_EQ(st.unattenuated.count, 101);
     EXPECT_EQ(run->bells(), 0);
+    // The read is confirmed in the window title, and kept for the state.
+    EXPECT_EQ(st.notice, " 101 puntos leídos de mo-nacl-30kv-cu-filter-2series.xry:2");
+    EXPECT_EQ(run->platform->status(), st.notice);
 
     // Folders first, then the files the readers take; no ".." at the root
     // of drive C:, and the text file that is no spectrum is not offered.
