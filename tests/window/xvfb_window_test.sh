@@ -3,7 +3,9 @@
 # be shown, keys sent with xdotool must arrive, F12 must save the screen as
 # KELV0001.PNG and say so in the title, the exit question must end the
 # program with status 0 and the end-of-run files must be written; a quit
-# request (what closing the window sends) must end it the same way.
+# request (what closing the window sends) must end it the same way; a file
+# of a long name must open from Leer's file list, its series chosen, and
+# the read be confirmed in the title.
 #
 # Usage: xvfb_window_test.sh KELVANO DEMO_FOLDER
 # Exit status: 0 passed, 1 failed, 77 skipped (Xvfb, xdotool or ImageMagick
@@ -190,6 +192,36 @@ wait_exit 10 || fail "kelvano still runs 10 s after a quit request"
 pass "a quit request ends kelvano with status 0"
 [ -s "$WORK/kelvano-2.json" ] || fail "no state file written after a quit request"
 pass "state file written after a quit request"
+
+# --- run 3: a file of a long name opened from the list ---------------------------
+# Fichero, Leer, Espectro atenuado, Tab for the list, "mo-n" to jump to the
+# file, Return, series 1 in the series box.
+LONG=mo-nacl-30kv-cu-filter-2series.xry
+cp "$(dirname "$(realpath "$0")")/../fuzz/corpus/xry/real-$LONG" "$DEMO/$LONG"
+start_kelvano 3
+wait_pixel "$WID" 110 190 73 146 146 "title panel"
+xdotool key --window "$WID" --delay 50 f Return a Tab m minus n Return 1
+title=
+for _ in $(seq 50); do
+    title=$(xdotool getwindowname "$WID")
+    case "$title" in *"$LONG:1"*) break ;; esac
+    sleep 0.1
+done
+case "$title" in
+*" 101 puntos le"*"$LONG:1"*) pass "the title says '$title'" ;;
+*) fail "the title is '$title' after the file was picked from the list" ;;
+esac
+# Esc leaves the Leer box (the spectra graph is drawn); Esc on the bar, S.
+xdotool key --window "$WID" --delay 50 Escape
+xdotool key --window "$WID" --delay 50 Escape
+wait_pixel "$WID" 179 231 170 0 0 "exit question after Esc"
+xdotool type --window "$WID" s 2>/dev/null
+wait_exit 10 || fail "kelvano still runs 10 s after the exit question was answered S"
+grep -q "\"attFileName\": \"$LONG:1\"" "$WORK/kelvano-3.json" ||
+    fail "the attenuated spectrum is not $LONG:1: $(grep FileName "$WORK/kelvano-3.json")"
+grep -q '"attCount": 101' "$WORK/kelvano-3.json" || fail "the series read has not 101 points"
+grep -q '"graphState": 1' "$WORK/kelvano-3.json" || fail "the spectra graph was not shown"
+pass "$LONG opened from the list, series 1, shown as the spectra graph"
 
 echo "PASS"
 exit 0
