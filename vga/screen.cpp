@@ -337,30 +337,56 @@ void Screen::circle(int cx, int cy, int radius, int colour) {
 }
 
 void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
-    borderColour &= 15;
-    auto open = [&](i64 px, i64 py) {
-        return inViewport(px, py) && onScreen(px, py) &&
-               pixels_[static_cast<std::size_t>(py * kWidth + px)] != borderColour;
+    // The region is every pixel 4-connected to (x, y) that is inside the
+    // viewport and not of the border colour, as the pixels stand before the
+    // fill. It is found run by run first (a run is a maximal stretch of such
+    // pixels in one row), with a mark per pixel in fillSeen_, and painted
+    // afterwards; the marks are cleared again over the runs alone.
+    const auto border = static_cast<std::uint8_t>(borderColour & 15);
+    const int left = std::max(vx1_, 0), right = std::min(vx2_, kWidth - 1);
+    const int top = std::max(vy1_, 0), bottom = std::min(vy2_, kHeight - 1);
+    if (x < left || x > right || y < top || y > bottom) return;
+    if (pixels_[static_cast<std::size_t>(y) * kWidth + x] == border) return;
+    if (fillSeen_.empty()) fillSeen_.assign(static_cast<std::size_t>(kWidth) * kHeight / 64, 0);
+    auto seen = [&](std::size_t i) { return (fillSeen_[i / 64] >> (i % 64) & 1u) != 0; };
+    auto mark = [&](std::size_t from, std::size_t to, bool on) {
+        for (std::size_t i = from; i <= to; ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+            fillSeen_[i / 64] = on ? fillSeen_[i / 64] | bit : fillSeen_[i / 64] & ~bit;
+        }
     };
-    if (!open(x, y)) return;
-    std::vector<std::uint8_t> visited(static_cast<std::size_t>(kWidth) * kHeight, 0);
-    std::vector<int> stack;
-    auto push = [&](i64 px, i64 py) {
-        const auto i = static_cast<std::size_t>(py * kWidth + px);
-        if (visited[i] != 0 || !open(px, py)) return;
-        visited[i] = 1;
-        stack.push_back(static_cast<int>(i));
+    auto open = [&](std::size_t i) { return pixels_[i] != border && !seen(i); };
+
+    struct Run {
+        int y, x1, x2;
     };
-    push(x, y);
-    while (!stack.empty()) {
-        const int i = stack.back();
-        stack.pop_back();
-        const int px = i % kWidth, py = i / kWidth;
-        plot(px, py, fillColour);
-        if (px > 0) push(px - 1, py);
-        if (px < kWidth - 1) push(px + 1, py);
-        if (py > 0) push(px, py - 1);
-        if (py < kHeight - 1) push(px, py + 1);
+    std::vector<Run> runs;
+    std::vector<std::pair<int, int>> seeds{{x, y}};
+    while (!seeds.empty()) {
+        const auto [sx, sy] = seeds.back();
+        seeds.pop_back();
+        const std::size_t rowStart = static_cast<std::size_t>(sy) * kWidth;
+        if (!open(rowStart + sx)) continue;
+        int x1 = sx, x2 = sx;
+        while (x1 > left && open(rowStart + x1 - 1)) --x1;
+        while (x2 < right && open(rowStart + x2 + 1)) ++x2;
+        mark(rowStart + x1, rowStart + x2, true);
+        runs.push_back({sy, x1, x2});
+        // One seed for each stretch of open pixels above and below the run.
+        for (const int ny : {sy - 1, sy + 1}) {
+            if (ny < top || ny > bottom) continue;
+            const std::size_t nStart = static_cast<std::size_t>(ny) * kWidth;
+            for (int nx = x1; nx <= x2; ++nx) {
+                if (!open(nStart + nx)) continue;
+                seeds.push_back({nx, ny});
+                while (nx < x2 && open(nStart + nx + 1)) ++nx;
+            }
+        }
+    }
+    for (const Run& r : runs) {
+        const std::size_t rowStart = static_cast<std::size_t>(r.y) * kWidth;
+        mark(rowStart + r.x1, rowStart + r.x2, false);
+        span(r.y, r.x1, r.x2, fillColour);
     }
     touch();
 }

@@ -209,6 +209,9 @@ class Screen {
     bool world_ = false;
     float wx1_ = 0, wy1_ = 0, wx2_ = 1, wy2_ = 1;
     int cursorRow_ = 1, cursorColumn_ = 1;
+    // floodFill's marks of the pixels already taken, a bit a pixel; all zero
+    // between fills.
+    std::vector<std::uint64_t> fillSeen_;
 };
 
 // The frame as 0xAARRGGBB pixels through the display mask and the palette,
