@@ -84,7 +84,10 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
         return 1;
     };
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return bad("'" + dir + "' is not a folder");
+    // A folder that is not there yet is made once the file has been read
+    // and every series checked.
+    const bool makeDir = !fs::exists(dir, ec);
+    if (!makeDir && !fs::is_directory(dir, ec)) return bad("'" + dir + "' is not a folder");
     struct stat info {};
     if (::stat(input.c_str(), &info) != 0)
         return bad("cannot open '" + input + "': " + std::strerror(errno));
@@ -134,6 +137,8 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
                        ": an angle or a wavelength out of range");
         }
     }
+    if (makeDir && !fs::create_directories(dir, ec))
+        return bad("cannot make the folder '" + dir + "': " + ec.message());
     int written = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const files::XryPoints& pts = points[k];

@@ -154,7 +154,8 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
         {dir / "range.xry", dir, "series 2 of 2: an angle or a wavelength out of range"},
         {dir / "none.xry", dir, "cannot open"},
         {dir, dir, "is not a file"},
-        {dir / "text.xry", dir / "none", "is not a folder"},
+        {dir / "text.xry", dir / "text.xry", "is not a folder"},
+        {dir / "text.xry", dir / "new", "not a measurement file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.string());
@@ -167,6 +168,15 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), before);
     }
+    // With the second series in range the file is good, and a folder that is
+    // not there yet is made for it.
+    std::string good = twoSeries;
+    good.replace(good.find("1e38"), 4, "0.5");
+    kvtest::writeFile(dir / "good.xry", good);
+    const Conversion made = convert(dir / "good.xry", dir / "new" / "spectra");
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "new" / "spectra" / "good-1.dat"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "new" / "spectra" / "good-2.dat"));
 }
 
 TEST(ValueText, ComesBackAsTheSameSingle) {
