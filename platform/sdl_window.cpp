@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "vga/screen.h"
@@ -348,3 +349,10 @@ void SdlPlatform::idle() {
 }
 
 }  // namespace platform
+
+// The module's entry (platform/window_module.h).
+extern "C" __attribute__((visibility("default"))) platform::Platform* kelvano_open_window_v1(
+    const platform::WindowOptions& options, std::string& error) {
+    static_assert(std::is_same_v<decltype(&kelvano_open_window_v1), platform::OpenWindowFn>);
+    return platform::SdlPlatform::open(options, error).release();
+}
