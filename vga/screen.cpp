@@ -27,7 +27,10 @@ std::uint32_t widen6(unsigned v) {
 
 // floor(sqrt(d)), exact for every 64-bit d used here (d < 2^62).
 u64 isqrt(u64 d) {
-    auto r = static_cast<u64>(std::sqrt(static_cast<long double>(d)));
+    // A double holds every d below 2^53 exactly; its root is then off by at
+    // most one, which the steps below put right.
+    auto r = d < (u64{1} << 53) ? static_cast<u64>(std::sqrt(static_cast<double>(d)))
+                                : static_cast<u64>(std::sqrt(static_cast<long double>(d)));
     while (r > 0 && r * r > d) --r;
     while ((r + 1) * (r + 1) <= d) ++r;
     return r;
@@ -90,12 +93,6 @@ int Screen::pixel(int x, int y) const {
     return onScreen(x, y) ? pixels_[static_cast<std::size_t>(y) * kWidth + x] : 0;
 }
 
-void Screen::plot(i64 x, i64 y, int colour) {
-    if (!onScreen(x, y)) return;
-    std::uint8_t& p = pixels_[static_cast<std::size_t>(y * kWidth + x)];
-    p = static_cast<std::uint8_t>((p & ~writeMask_) | (colour & writeMask_));
-}
-
 void Screen::span(i64 y, i64 x1, i64 x2, int colour) {
     if (y < 0 || y >= kHeight) return;
     x1 = std::max<i64>(x1, 0);
@@ -115,6 +112,24 @@ void Screen::span(i64 y, i64 x1, i64 x2, int colour) {
 void Screen::drawGlyph(int code, int x, int y, int fg, int bg) {
     const int h = fontHeight_;
     const std::uint8_t* glyph = font_ + (code & 255) * h;
+    if (x >= 0 && x <= kWidth - 8) {
+        // The whole cell width on the screen: a row of eight at a time.
+        const int keep = ~writeMask_ & 15;
+        const auto f = static_cast<std::uint8_t>(fg & writeMask_);
+        const auto b = static_cast<std::uint8_t>(bg & writeMask_);
+        for (int i = 0; i < h; ++i) {
+            const i64 row = static_cast<i64>(y) + i;
+            if (row < 0 || row >= kHeight) continue;
+            std::uint8_t* p = pixels_.data() + row * kWidth + x;
+            const unsigned bits = glyph[i];
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t c = (bits & (0x80u >> k)) != 0 ? f : b;
+                p[k] = static_cast<std::uint8_t>((p[k] & keep) | c);
+            }
+        }
+        touch();
+        return;
+    }
     for (int i = 0; i < h; ++i) {
         const i64 row = static_cast<i64>(y) + i;
         if (row < 0 || row >= kHeight) continue;
@@ -422,7 +437,14 @@ void Screen::putRect(const SavedRect& saved, int x, int y) {
         const i64 py = top + row;
         if (py < 0 || py >= kHeight) continue;
         const std::uint8_t* src = saved.pixels.data() + static_cast<std::size_t>(row) * saved.width;
-        for (int col = 0; col < saved.width; ++col) plot(left + col, py, src[col]);
+        const i64 from = std::max<i64>(left, 0), to = std::min<i64>(left + saved.width, kWidth);
+        if (from >= to) continue;
+        std::uint8_t* dst = pixels_.data() + py * kWidth;
+        if (writeMask_ == 0x0F) {
+            std::memcpy(dst + from, src + (from - left), static_cast<std::size_t>(to - from));
+            continue;
+        }
+        for (i64 px = from; px < to; ++px) plot(px, py, src[px - left]);
     }
     touch();
 }

@@ -175,7 +175,11 @@ class Screen {
 
   private:
     // Plot one pixel through the plane write mask; off-screen is skipped.
-    void plot(std::int64_t x, std::int64_t y, int colour);
+    void plot(std::int64_t x, std::int64_t y, int colour) {
+        if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+        std::uint8_t& p = pixels_[static_cast<std::size_t>(y * kWidth + x)];
+        p = static_cast<std::uint8_t>((p & ~writeMask_) | (colour & writeMask_));
+    }
     // Plot one pixel of a general operation (also clipped to the viewport).
     void plotClipped(std::int64_t x, std::int64_t y, int colour) {
         if (inViewport(x, y)) plot(x, y, colour);
