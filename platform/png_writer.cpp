@@ -117,8 +117,7 @@ class DeflateWriter {
     void repeat(std::size_t n) {
         // The sums after n bytes of value v: a + n v, and b + n a + v n (n + 1) / 2.
         const std::uint64_t v = last_, a = a_, m = n % kMod;
-        b_ = static_cast<std::uint32_t>(
-            (b_ + m * a + v * ((n * (n + 1) / 2) % kMod)) % kMod);
+        b_ = static_cast<std::uint32_t>((b_ + m * a + v * ((n * (n + 1) / 2) % kMod)) % kMod);
         a_ = static_cast<std::uint32_t>((a + m * v) % kMod);
         while (n >= 3) {
             std::size_t len = n < 258 ? n : 258;

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <numbers>
 #include <type_traits>
 #include <vector>
@@ -119,6 +121,15 @@ class QuietStderr {
     int saved_ = -1;
 };
 
+// Whether the machine has a GPU to render with (a DRM render node).
+bool hasRenderNode() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct SdlPlatform::Impl {
@@ -129,6 +140,11 @@ struct SdlPlatform::Impl {
     std::vector<std::int16_t> tone;
     std::deque<std::string> keys;
     std::vector<std::uint32_t> rgba = std::vector<std::uint32_t>(vga::kWidth * vga::kHeight, 0);
+    // The colour indexes and colours of the frame in the texture, so that
+    // only the rows that changed are converted and uploaded.
+    std::vector<std::uint8_t> shownPixels =
+        std::vector<std::uint8_t>(vga::kWidth * vga::kHeight, 0);
+    std::uint32_t shownLut[16] = {};
     std::uint32_t borderRgba = 0xFF000000u;  // border of the frame on show
     std::uint64_t shownGeneration = 0;
     bool uploaded = false;  // a frame has been put into the texture
@@ -251,6 +267,13 @@ std::unique_ptr<SdlPlatform> SdlPlatform::open(const WindowOptions& options, std
     }
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
+    // Without a GPU the OpenGL renderers run on a software rasteriser that
+    // takes far longer to start than SDL's own software renderer drawing
+    // into the window's framebuffer. (SDL_RENDER_DRIVER still decides.)
+    if (!hasRenderNode()) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     impl->title = options.title;
     impl->window =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -326,13 +349,36 @@ void SdlPlatform::present(const vga::Screen& screen) {
     Impl& m = *impl_;
     bool changed = !m.uploaded || screen.generation() != m.shownGeneration;
     if (changed && screen.refreshOn()) {
-        vga::frameToRgba(screen, m.rgba.data());
-        SDL_UpdateTexture(m.texture, nullptr, m.rgba.data(),
-                          vga::kWidth * static_cast<int>(sizeof(std::uint32_t)));
-        m.borderRgba = vga::paletteRgba(screen, screen.borderColour());
+        std::uint32_t lut[16];
+        for (int i = 0; i < 16; ++i)
+            lut[i] = vga::paletteRgba(screen, i & screen.planeDisplayMask());
+        const bool allRows = !m.uploaded || std::memcmp(lut, m.shownLut, sizeof lut) != 0;
+        const std::uint8_t* now = screen.data();
+        auto rowDiffers = [&](int y) {
+            const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth;
+            return std::memcmp(now + at, m.shownPixels.data() + at, vga::kWidth) != 0;
+        };
+        int top = 0, bottom = vga::kHeight - 1;
+        if (!allRows) {
+            while (top <= bottom && !rowDiffers(top)) ++top;
+            while (bottom >= top && !rowDiffers(bottom)) --bottom;
+        }
+        if (top <= bottom) {
+            const std::size_t from = static_cast<std::size_t>(top) * vga::kWidth;
+            const std::size_t count = static_cast<std::size_t>(bottom - top + 1) * vga::kWidth;
+            for (std::size_t i = from; i < from + count; ++i) m.rgba[i] = lut[now[i] & 15];
+            std::memcpy(m.shownPixels.data() + from, now + from, count);
+            std::memcpy(m.shownLut, lut, sizeof lut);
+            const SDL_Rect rows{0, top, vga::kWidth, bottom - top + 1};
+            SDL_UpdateTexture(m.texture, &rows, m.rgba.data() + from,
+                              vga::kWidth * static_cast<int>(sizeof(std::uint32_t)));
+            m.redraw = true;
+        }
+        const std::uint32_t border = vga::paletteRgba(screen, screen.borderColour());
+        if (border != m.borderRgba) m.redraw = true;
+        m.borderRgba = border;
         m.shownGeneration = screen.generation();
         m.uploaded = true;
-        m.redraw = true;
     }
     if (!m.redraw) return;
     m.redraw = false;

@@ -1,3 +1,5 @@
+#include "core/state_json.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "core/state.h"
-#include "core/state_json.h"
 
 namespace {
 
