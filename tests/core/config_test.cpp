@@ -1,5 +1,3 @@
-#include "core/config.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/config.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 

@@ -1,5 +1,3 @@
-#include "core/errors.h"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -8,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/errors.h"
 #include "core/state.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

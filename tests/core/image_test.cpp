@@ -1,5 +1,3 @@
-#include "core/image.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -1,12 +1,11 @@
 // The menu records filled at start-up: texts with their blanks and fixed
 // widths, hot keys, positions, geometry, and the Espectro choice texts.
-#include "core/menus.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "core/menus.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 

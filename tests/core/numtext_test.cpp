@@ -1,5 +1,3 @@
-#include "core/numtext.h"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -9,6 +7,8 @@
 #include <limits>
 #include <random>
 #include <string>
+
+#include "core/numtext.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "core/state_json.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "core/state_json.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // The exit question: S or s ends the run and releases the image memory;
 // every other key returns to the menu bar with the screen as it was.
-#include "app/exit.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/exit.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"

@@ -3,8 +3,6 @@
 // presets of the Leer box, reading both spectra, and what the Fichero menu
 // leaves when it closes. States the menus cannot reach yet are set directly
 // and the loop is run on them.
-#include "app/main_loop.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"

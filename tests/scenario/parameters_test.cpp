@@ -1,8 +1,6 @@
 // The Parámetros menu: the range of every numeric parameter (both ends
 // accepted), the refusal and second question, what a changed value makes
 // invalid, the text a value is offered as, and the abscissa choice.
-#include "app/parameters.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/parameters.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"
