@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include "core/numtext.h"
 #include "files/xry_reader.h"
+#include "platform/file_save.h"
 #include "vga/cp437.h"
 
 namespace core {
@@ -160,11 +160,9 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
             text += valueText(pts.angle[i]) + " " + valueText(pts.rate[i]) + " " +
                     valueText(pts.lambda[i]) + "\r\n";
         }
-        std::ofstream file(target, std::ios::binary | std::ios::trunc);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            fs::remove(target, ec);
+        // Written whole or not at all: an earlier file of the name stays
+        // as it was when the write fails.
+        if (platform::writeWholeFile(target, text) != 0) {
             return bad("cannot write '" + target.string() + "'" +
                        (written > 0 ? " (the files named above are kept)" : ""));
         }

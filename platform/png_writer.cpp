@@ -9,15 +9,15 @@
 // of a general compressor's search.
 #include "platform/png_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "platform/file_save.h"
 #include "vga/screen.h"
 
 namespace platform {
@@ -185,9 +185,8 @@ void compressRows(const vga::Screen& screen, DeflateWriter& w) {
     }
 }
 
-}  // namespace
-
-bool writeScreenshot(const vga::Screen& screen, std::FILE* out, std::string& error) {
+// The whole PNG file of the frame.
+std::vector<std::uint8_t> encodePng(const vga::Screen& screen) {
     std::vector<std::uint8_t> png;
     png.reserve(32768);
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -218,6 +217,13 @@ bool writeScreenshot(const vga::Screen& screen, std::FILE* out, std::string& err
         putBe32(png, w.adler());
     });
     chunk(png, "IEND", [] {});
+    return png;
+}
+
+}  // namespace
+
+bool writeScreenshot(const vga::Screen& screen, std::FILE* out, std::string& error) {
+    const std::vector<std::uint8_t> png = encodePng(screen);
     if (std::fwrite(png.data(), 1, png.size(), out) != png.size() || std::fflush(out) != 0 ||
         std::ferror(out)) {
         error = std::strerror(errno);
@@ -243,29 +249,14 @@ bool writeScreenshot(const vga::Screen& screen, const std::string& path, std::st
 }
 
 int writeNewScreenshot(const vga::Screen& screen, const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int err = errno;
-        error = std::strerror(err);
-        return err;
-    }
-    std::FILE* out = ::fdopen(fd, "wb");
-    if (!out) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        error = std::strerror(err);
-        return err;
-    }
-    errno = 0;
-    bool ok = writeScreenshot(screen, out, error);
-    int err = ok ? 0 : (errno != 0 ? errno : EIO);
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        err = errno != 0 ? errno : EIO;
-        error = std::strerror(err);
-    }
-    if (!ok) ::unlink(path.c_str());
+    // The picture is made in memory and then saved whole under a name that
+    // must still be free, so a failure or a killed run leaves no picture
+    // cut short.
+    const std::vector<std::uint8_t> png = encodePng(screen);
+    const int err = writeWholeFile(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+        WholeFileWrite::Mode::NoReplace);
+    if (err != 0) error = std::strerror(err);
     return err;
 }
 

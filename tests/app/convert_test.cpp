@@ -4,7 +4,11 @@
 #include "app/convert.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -177,6 +181,33 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_TRUE(fs::is_regular_file(dir / "new" / "spectra" / "good-1.dat"));
     EXPECT_TRUE(fs::is_regular_file(dir / "new" / "spectra" / "good-2.dat"));
+}
+
+TEST_F(Convert, AFailingWriteKeepsTheEarlierFile) {
+    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
+    // A file-size limit of 100 bytes, in a child process: the converted
+    // series (81 lines) does not fit, and the file of that name stays as it
+    // was, with nothing beside it.
+    fs::create_directories(dir / "out");
+    const fs::path target = dir / "out" / "mo-nacl-35kv-2to10deg-1.dat";
+    kvtest::writeFile(target, "earlier\r\n");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        const Conversion c = convert(kRealXry / "mo-nacl-35kv-2to10deg.xry", dir / "out");
+        if (c.err.find("kelvano: cannot write '" + target.string() + "'") != 0) _exit(3);
+        _exit(c.status == 1 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kvtest::folderNames(dir / "out"),
+              std::vector<std::string>{"mo-nacl-35kv-2to10deg-1.dat"});
+    EXPECT_EQ(kvtest::readFile(target), "earlier\r\n");
 }
 
 TEST(ValueText, ComesBackAsTheSameSingle) {
