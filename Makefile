@@ -20,6 +20,10 @@ FUZZ_TEST_SECONDS ?= 5
 MONKEY_KEYS       ?= 2000000
 MONKEY_SEEDS      ?= 1..40
 BENCH_RUNS        ?= 21
+# Where the road runs: a memory file system, so that the disk's flushes of
+# the results files (which the script does not ask for) are left out; give
+# BENCH_TMPDIR=/tmp for the road on the disk.
+BENCH_TMPDIR      ?= $(if $(wildcard /dev/shm/.),/dev/shm,/tmp)
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
@@ -92,7 +96,7 @@ monkey: build-fuzz
 # Debian's own python3, which has the numpy and matplotlib of the packages.
 bench-road: build
 	$(call apt_install,$(BENCH_DEPS))
-	/usr/bin/python3 tools/bench_road.py $(BUILD)/kelvano $(BUILD)/demo $(BENCH_RUNS)
+	TMPDIR=$(BENCH_TMPDIR) /usr/bin/python3 tools/bench_road.py $(BUILD)/kelvano $(BUILD)/demo $(BENCH_RUNS)
 
 install: build
 	cmake --install $(BUILD)

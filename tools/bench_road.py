@@ -7,11 +7,19 @@ attenuation coefficient saved to MU.DAT, the derivative of the attenuated
 spectrum saved to DZR.DAT, and a screenshot after each of the three. Each
 run gets a fresh copy of the demo folder; the two commands take turns
 (A B A B ...) after one warm-up each, and the medians of the wall times,
-their ratio pair by pair and kelvano's peak resident size are printed.
+their ratio pair by pair and kelvano's peak resident size are printed, for
+the wall time and for the processor time.
+
+The runs take place under $TMPDIR. kelvano puts each results file on the
+disk before it takes the place of the old one (fsync); the script does
+not. On a disk, those flushes alone cost kelvano's road a few tens of
+milliseconds of waiting; on a memory file system (TMPDIR=/dev/shm) they
+cost nothing, and the wall times compare the programs' own work.
 
 usage: bench_road.py KELVANO DEMO_DIR [RUNS]
 """
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -34,14 +42,18 @@ def road_keys(d):
 
 
 def timed(argv, env):
-    """Wall seconds of one run (which must succeed)."""
+    """Wall and processor seconds (user + system) of one run, which must
+    succeed."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     status = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL).returncode
     wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if status != 0:
         sys.exit(f"bench_road: {argv[0]} failed with status {status}")
-    return wall
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
 
 
 def peak_kib(argv, env, tmp):
@@ -81,6 +93,7 @@ def main():
             d = fresh("peer")
             return timed([sys.executable, str(HERE / "road_peer.py"), str(d)], env)
 
+
         timed(road(), env), run_peer()  # warm-up
         a, b = [], []
         for _ in range(runs):
@@ -90,14 +103,17 @@ def main():
         for f in ("MU.DAT", "DZR.DAT", "T.PNG", "MU.PNG", "D.PNG"):
             if not (tmp / "kelvano" / f).is_file():
                 sys.exit(f"bench_road: the road wrote no {f}")
-    ratios = [y / x for x, y in zip(a, b)]
-    print(f"road, {runs} runs each, side by side (medians; min..max)")
-    print(f"  kelvano          {1000 * statistics.median(a):8.2f} ms  "
-          f"({1000 * min(a):.2f}..{1000 * max(a):.2f})")
-    print(f"  numpy+matplotlib {1000 * statistics.median(b):8.2f} ms  "
-          f"({1000 * min(b):.2f}..{1000 * max(b):.2f})")
-    print(f"  ratio            {statistics.median(ratios):8.1f} x  "
-          f"({min(ratios):.1f}..{max(ratios):.1f})")
+    print(f"road in {tmp.parent}, {runs} runs each, side by side (medians; min..max)")
+    for i, what in ((0, "wall"), (1, "cpu")):
+        x = [r[i] for r in a]
+        y = [r[i] for r in b]
+        ratios = [q / p for p, q in zip(x, y) if p > 0]
+        print(f"  {what:4} kelvano          {1000 * statistics.median(x):8.2f} ms  "
+              f"({1000 * min(x):.2f}..{1000 * max(x):.2f})")
+        print(f"  {what:4} numpy+matplotlib {1000 * statistics.median(y):8.2f} ms  "
+              f"({1000 * min(y):.2f}..{1000 * max(y):.2f})")
+        print(f"  {what:4} ratio            {statistics.median(ratios):8.1f} x  "
+              f"({min(ratios):.1f}..{max(ratios):.1f})")
     if None not in rss:
         print(f"  kelvano peak RSS {statistics.median(rss) / 1024:8.2f} MiB "
               f"(max {max(rss) / 1024:.2f})")

@@ -168,6 +168,23 @@ TEST(Screenshot, RunsOfEveryLengthReadBack) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A picture over a longer file of that name leaves the picture alone, byte
+// for byte what a new file gets.
+TEST(Screenshot, ReplacesALongerFileWhole) {
+    vga::Screen screen;
+    screen.enterGraphicsMode();
+    screen.fillRect(10, 10, 200, 100, 3);
+    const fs::path dir = kvtest::tempDir("png");
+    kvtest::writeFile(dir / "old.png", std::string(100000, 'x'));
+    std::string error;
+    ASSERT_TRUE(platform::writeScreenshot(screen, (dir / "old.png").string(), error)) << error;
+    ASSERT_TRUE(platform::writeScreenshot(screen, (dir / "new.png").string(), error)) << error;
+    EXPECT_EQ(kvtest::readFile(dir / "old.png"), kvtest::readFile(dir / "new.png"));
+    Png png;
+    png_uint_32 format = 0;
+    EXPECT_TRUE(readPng(dir / "old.png", png, format));
+}
+
 TEST(Screenshot, ANewPictureNeverReplacesAFile) {
     vga::Screen screen;
     screen.enterGraphicsMode();
