@@ -22,8 +22,10 @@ std::unique_ptr<Platform> openWindow(const WindowOptions& options, const std::st
     for (const fs::path& file : candidates) {
         if (!fs::is_regular_file(file, ec)) continue;
         // The module stays loaded for the rest of the run: the platform's
-        // code lives in it.
-        void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // code lives in it. Its symbols, and those of SDL and the fifty
+        // libraries SDL brings, are bound as they are first called: most
+        // never are, and binding them all first is a tenth of the start.
+        void* module = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!module) {
             const char* e = ::dlerror();
             why = e ? e : "cannot load " + file.string();
