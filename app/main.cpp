@@ -21,7 +21,9 @@
 #include "platform/headless.h"
 #include "platform/window_module.h"
 
-namespace core {
+namespace app {
+
+using core::ProgramState;
 
 namespace {
 
@@ -283,8 +285,8 @@ int kelvanoMain(int argc, char** argv) {
         return 1;
     }
 }
-}  // namespace core
+}  // namespace app
 
 int main(int argc, char** argv) {
-    return core::kelvanoMain(argc, argv);
+    return app::kelvanoMain(argc, argv);
 }
