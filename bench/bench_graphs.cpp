@@ -105,10 +105,10 @@ bool noisySpectra(core::ProgramState& s) {
         const double r = rate[k - 1] + t * (rate[k] - rate[k - 1]);
         const double l = 564.0 * std::sin(a * std::numbers::pi / 180);
         const double foil = std::exp(-(l < 68.9 ? 7.0 : 1.5) * std::pow(l / 70, 3));
-        s.store.unattAngle[i] = s.store.attAngle[i] = static_cast<float>(a);
-        s.store.unattLambda[i] = s.store.attLambda[i] = static_cast<float>(l);
-        s.store.unattRate[i] = counted(5 * r);
-        s.store.attRate[i] = counted(5 * r * foil);
+        s.unattenuated.angle[i] = s.attenuated.angle[i] = static_cast<float>(a);
+        s.unattenuated.lambda[i] = s.attenuated.lambda[i] = static_cast<float>(l);
+        s.unattenuated.rate[i] = counted(5 * r);
+        s.attenuated.rate[i] = counted(5 * r * foil);
     }
     return true;
 }
