@@ -49,9 +49,9 @@ platform::Platform* sharedWindow(std::string& error) {
 void BM_WindowOpenToFirstFrame(benchmark::State& bm) {
     auto st = std::make_unique<core::ProgramState>();
     core::buildMenus(st->menus);
-    core::loadImageFile(core::programDataDir() / "f1s16x32.bin", st->imageMemory);
+    core::loadImageFile(app::programDataDir() / "f1s16x32.bin", st->imageMemory);
     auto screen = std::make_unique<vga::Screen>();
-    core::drawTitleScreen(*st, *screen);
+    app::drawTitleScreen(*st, *screen);
     for (auto _ : bm) {
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
