@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "app/convert.h"
 #include "app/home_folder.h"
+#include "app/language.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
 
@@ -51,6 +52,9 @@ constexpr const char* kUsage =
     "  --home              drive C: is the working folder kelvano in the documents\n"
     "                      folder ($XDG_DOCUMENTS_DIR, else ~/kelvano), made on first\n"
     "                      use with the demo spectra in it (the desktop entry's way)\n"
+    "  --lang LANG         the language of the screen: es (Spanish, the default) or\n"
+    "                      en (English); a window run takes en from LANG,\n"
+    "                      LC_MESSAGES or LC_ALL too\n"
     "  --scale N           window scale 1..16 (default: the largest that fits)\n"
     "  --convert FILE [DIR] write each series of the measurement file FILE (.xry) as\n"
     "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder)\n"
@@ -74,6 +78,7 @@ struct Options {
     int scale = 0;
     bool help = false;
     bool home = false;                 // drive C: is the working folder of app/home_folder.h
+    std::string lang;                  // --lang
     std::vector<std::string> spectra;  // the files named
 };
 
@@ -132,7 +137,8 @@ int parseOptions(int argc, char** argv, Options& o) {
             continue;
         }
         const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--text" ||
-                                arg == "--state" || arg == "--drive-c" || arg == "--scale";
+                                arg == "--state" || arg == "--drive-c" || arg == "--scale" ||
+                                arg == "--lang";
         if (arg == "--version" || arg == "--convert")
             return usageError(arg + " stands alone: kelvano " + arg +
                               (arg == "--convert" ? " FILE.xry [DIR]" : ""));
@@ -155,6 +161,11 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.state = value;
         } else if (arg == "--drive-c") {
             o.driveC = value;
+        } else if (arg == "--lang") {
+            if (value.find_first_not_of("abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ") !=
+                std::string::npos)
+                return usageError("--lang takes a language such as en or es, not '" + value + "'");
+            o.lang = value;
         } else if (!parseScale(value, o.scale)) {
             return usageError("--scale takes a whole number from 1 to 16, not '" + value + "'");
         }
@@ -289,6 +300,18 @@ int kelvanoMain(int argc, char** argv) {
             session.platform = std::move(window);
         }
         session.ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*session.screen, *session.platform});
+        // The language: a catalogue asked for by --lang must be there; one
+        // the environment asks for is only wished for.
+        if (const std::string lang = chooseLanguage(o.lang, o.keys.has_value(), std::getenv);
+            lang != "es") {
+            std::string error;
+            if (loadLanguage(lang, programDataDir(), session.st->texts, error)) {
+                session.ui->texts = &session.st->texts;
+            } else if (!o.lang.empty()) {
+                std::cerr << "kelvano: --lang " << lang << ": " << oneLine(error) << "\n";
+                return 2;
+            }
+        }
 
         StartupOptions options;
         options.dataDir = programDataDir();

@@ -106,7 +106,7 @@ void drawTitleScreen(ProgramState& st, vga::Screen& s) {
 void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
     // The point arrays, counts, flags, style records, window limits and
     // analysis parameters hold their start values from construction.
-    buildMenus(st.menus);
+    buildMenus(st.menus, ui.texts);
     for (MenuMemory* m : {&st.menus.mainMem, &st.menus.ficheroMem, &st.menus.leerMem,
                           &st.menus.parametrosMem, &st.menus.graficosMem, &st.menus.calcularMem}) {
         m->current = 1;

@@ -32,21 +32,25 @@ struct HeaderRow {
     int count, row, left, right, titleColour;
 };
 
-toolkit::MenuItem makeItem(const ItemRow& entry) {
+toolkit::MenuItem makeItem(const ItemRow& entry, const toolkit::Texts* texts) {
     toolkit::MenuItem item;
     // Spacers stay empty: no text, no hot key, no help.
     if (entry.text[0] == '\0' && entry.help[0] == '\0') return item;
-    item.title = toolkit::fit(vga::cp(entry.text), kItemWidth);
-    item.hotKey = entry.hotKey;
-    item.hotKeyPos = entry.hotKeyPos;
-    item.help = toolkit::fit(vga::cp(entry.help), kHelpWidth);
+    const toolkit::EntryText e =
+        toolkit::entryText(texts, entry.text, entry.hotKey, entry.hotKeyPos);
+    item.title = toolkit::fit(vga::cp(e.text), kItemWidth);
+    item.hotKey = vga::cp(e.hotKey);
+    item.hotKeyPos = e.hotKeyPos;
+    if (item.hotKey != entry.hotKey) item.command = entry.hotKey;
+    item.help = toolkit::fit(toolkit::say(texts, entry.help), kHelpWidth);
     return item;
 }
 
-void fill(toolkit::Menu& menu, const HeaderRow& h, std::initializer_list<ItemRow> items) {
+void fill(toolkit::Menu& menu, const HeaderRow& h, std::initializer_list<ItemRow> items,
+          const toolkit::Texts* texts) {
     toolkit::MenuHeader& header = menu.header;
     header = toolkit::MenuHeader{};
-    header.title = toolkit::fit(vga::cp(h.title), kTitleWidth);
+    header.title = toolkit::fit(toolkit::say(texts, h.title), kTitleWidth);
     header.count = h.count;
     header.row = h.row;
     header.left = h.left;
@@ -68,7 +72,7 @@ void fill(toolkit::Menu& menu, const HeaderRow& h, std::initializer_list<ItemRow
     std::size_t k = 1;
     for (const ItemRow& entry : items) {
         if (k >= menu.items.size()) break;
-        menu.items[k++] = makeItem(entry);
+        menu.items[k++] = makeItem(entry, texts);
     }
 }
 
@@ -76,7 +80,11 @@ const char* const kBackToMain = "Volver al menú principal.";
 
 }  // namespace
 
-void buildMenus(Menus& menus) {
+void buildMenus(Menus& menus, const toolkit::Texts* texts) {
+    const auto fill = [texts](toolkit::Menu& menu, const HeaderRow& h,
+                              std::initializer_list<ItemRow> items) {
+        core::fill(menu, h, items, texts);
+    };
     fill(menus.mainBar, {"", 5, 2, 2, 79, 6},
          {
              {" Fichero", "F", 2, "Lectura de los espectros y grabación de resultados."},

@@ -4,11 +4,14 @@
 
 #include "core/state.h"
 #include "toolkit/menu_screen.h"
+#include "toolkit/texts.h"
 #include "toolkit/ui.h"
 
 namespace core {
 
-void buildMenus(Menus& menus);
+// The menus in the language of `texts` (null: Spanish); an entry keeps its
+// Spanish hot key as its command key (toolkit::MenuItem::command).
+void buildMenus(Menus& menus, const toolkit::Texts* texts = nullptr);
 // Sets the texts of the Espectro box from the two file names.
 void fillSpectrumChoice(ProgramState& st);
 

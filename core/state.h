@@ -11,6 +11,7 @@
 #include "platform/drive_c.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
+#include "toolkit/texts.h"
 #include "vga/screen.h"
 
 namespace core {
@@ -152,6 +153,10 @@ struct ProgramState {
 
     // The name of the last results file, as typed (CP437).
     std::string lastOutputName;
+    // The texts of the screen in the language of the run (empty: Spanish);
+    // the Ui points at them (toolkit::Ui::texts).
+    toolkit::Texts texts;
+
     // The last notice of the program in the window title (UTF-8), such as
     // " 231 puntos leídos de MO35KV.DAT" after a read.
     std::string notice;

@@ -86,7 +86,7 @@ class MenuRun {
     int exactHotKey(const std::string& key) const {
         if (key.empty()) return 0;
         for (int k = 1; k <= count_; ++k)
-            if (items_[k].hotKeyPos > 0 && items_[k].hotKey == key) return k;
+            if (items_[k].hotKeyPos > 0 && items_[k].commandKey() == key) return k;
         return 0;
     }
 
@@ -133,11 +133,11 @@ class MenuRun {
                 const int code = ordinaryCode(k);
                 if (code == 27 || code == 13) {
                     cancelled = code == 27;
-                    key = items_[sel].hotKey;
+                    key = items_[sel].commandKey();
                     done = true;  // even for an entry without a hot key
                 } else if (const int hit = anyCaseHotKey(k); hit > 0) {
                     sel = hit;
-                    key = items_[sel].hotKey;
+                    key = items_[sel].commandKey();
                 } else {
                     ui_.bell();
                 }

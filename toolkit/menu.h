@@ -22,6 +22,10 @@ struct MenuItem {
     std::string hotKey;  // 1 character (empty for spacers)
     int hotKeyPos = 0;   // 1-based; 0 or less: no hot key
     std::string help;    // 80 characters
+    // The key the program knows the entry by when the hot key shown is that
+    // of another language; empty: the hot key itself.
+    std::string command{};
+    const std::string& commandKey() const { return command.empty() ? hotKey : command; }
 };
 
 // items[0] is unused; items 1..header.count are the entries.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace toolkit {
@@ -61,7 +62,7 @@ void messageBox(Ui& ui, const std::string& message, const std::string& prompt,
 }
 
 void showMessage(Ui& ui, const std::string& message) {
-    messageBox(ui, message, standardPrompt(), MessageStyle{});
+    messageBox(ui, sayCp(ui.texts, message), sayCp(ui.texts, standardPrompt()), MessageStyle{});
 }
 
 }  // namespace toolkit

@@ -11,6 +11,7 @@
 namespace toolkit {
 
 class MenuScreen;
+class Texts;
 
 struct Ui {
     vga::Screen& screen;
@@ -23,6 +24,9 @@ struct Ui {
     // The pull-down menu open now, whose commands are running (see
     // toolkit/menu_screen.h); none outside the menus.
     MenuScreen* openMenu = nullptr;
+    // The texts in the language of the run (toolkit/texts.h); null: the
+    // Spanish of the source.
+    const Texts* texts = nullptr;
 
     // Shows the frame, then polls once; "" when no key is waiting.
     std::string pollKey() {

@@ -1,0 +1,113 @@
+// The program's texts in another language.
+#include "toolkit/texts.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "vga/cp437.h"
+
+namespace toolkit {
+
+namespace {
+
+// A 32-bit word of the file at `at`, in the file's byte order.
+bool word(std::string_view b, std::size_t at, bool swap, std::uint32_t& out) {
+    if (at > b.size() || b.size() - at < 4) return false;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]));
+        v |= swap ? byte << (8 * (3 - i)) : byte << (8 * i);
+    }
+    out = v;
+    return true;
+}
+
+// String n of the table at `table`: its length and offset, then its bytes.
+bool entry(std::string_view b, std::uint32_t table, std::uint32_t n, bool swap, std::string& out) {
+    std::uint32_t length = 0, offset = 0;
+    const std::size_t at = static_cast<std::size_t>(table) + 8 * static_cast<std::size_t>(n);
+    if (!word(b, at, swap, length) || !word(b, at + 4, swap, offset)) return false;
+    if (offset > b.size() || b.size() - offset < length) return false;
+    out.assign(b.substr(offset, length));
+    return true;
+}
+
+std::string withoutMark(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 1 < s.size() && s[i + 1] != ' ') continue;
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool Texts::loadMo(std::string_view b) {
+    map_.clear();
+    std::uint32_t magic = 0;
+    if (!word(b, 0, false, magic)) return false;
+    bool swap = false;
+    if (magic == 0xde120495u)
+        swap = true;
+    else if (magic != 0x950412deu)
+        return false;
+    std::uint32_t count = 0, originals = 0, translations = 0;
+    if (!word(b, 8, swap, count) || !word(b, 12, swap, originals) ||
+        !word(b, 16, swap, translations))
+        return false;
+    std::unordered_map<std::string, std::string> map;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        std::string id, text;
+        if (!entry(b, originals, n, swap, id) || !entry(b, translations, n, swap, text)) return false;
+        // The header, a context (\4) or plural forms (\0 inside): not ours.
+        if (id.empty() || id.find('\4') != std::string::npos ||
+            id.find('\0') != std::string::npos || text.empty())
+            continue;
+        map.emplace(std::move(id), std::move(text));
+    }
+    map_ = std::move(map);
+    return true;
+}
+
+const std::string* Texts::find(std::string_view utf8) const {
+    const auto it = map_.find(std::string(utf8));
+    return it == map_.end() ? nullptr : &it->second;
+}
+
+std::string translate(const Texts* texts, std::string_view utf8) {
+    if (texts != nullptr)
+        if (const std::string* t = texts->find(utf8)) return withoutMark(*t);
+    return std::string(utf8);
+}
+
+std::string say(const Texts* texts, std::string_view utf8) {
+    return vga::cp(translate(texts, utf8));
+}
+
+std::string sayCp(const Texts* texts, const std::string& cp437) {
+    if (texts == nullptr) return cp437;
+    const std::string* t = texts->find(vga::toUtf8(cp437));
+    return t ? vga::cp(withoutMark(*t)) : cp437;
+}
+
+EntryText entryText(const Texts* texts, std::string_view utf8, std::string_view hotKey,
+                    int hotKeyPos) {
+    const std::string* t = texts ? texts->find(utf8) : nullptr;
+    if (t == nullptr) return {std::string(utf8), std::string(hotKey), hotKeyPos};
+    EntryText e{withoutMark(*t), std::string(hotKey), hotKeyPos};
+    // The position counts characters of the code page, as the menus do.
+    const std::size_t mark = t->find('&');
+    if (mark != std::string::npos && mark + 1 < t->size() && (*t)[mark + 1] != ' ') {
+        const std::string before = vga::cp(t->substr(0, mark));
+        std::size_t pos = mark + 1;
+        const char32_t letter = vga::decodeUtf8(*t, pos);
+        std::string key;
+        vga::appendUtf8(key, letter);
+        e.hotKey = vga::cp(key);
+        e.hotKeyPos = static_cast<int>(before.size()) + 1;
+    }
+    return e;
+}
+
+}  // namespace toolkit

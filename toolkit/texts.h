@@ -1,0 +1,50 @@
+// The program's texts in another language: one gettext catalogue (a .mo
+// file compiled from po/<language>.po), looked up by the Spanish text of the
+// source (UTF-8) as it stands, blanks included. Without a catalogue, or for
+// a text it lacks, the Spanish text is used.
+//
+// A translation of a menu entry marks its hot key with "&" before the letter
+// (" &Read"); everywhere else the "&" is left out.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace toolkit {
+
+class Texts {
+  public:
+    // Reads a compiled catalogue (GNU .mo, either byte order). False, and
+    // nothing kept, for bytes that are not one. The header entry (empty
+    // msgid) and entries with a context or plural forms are left out.
+    bool loadMo(std::string_view bytes);
+    bool empty() const { return map_.empty(); }
+    std::size_t size() const { return map_.size(); }
+
+    // The translation (UTF-8, "&" kept), or nullptr when there is none.
+    const std::string* find(std::string_view utf8) const;
+
+  private:
+    std::unordered_map<std::string, std::string> map_;
+};
+
+// The text in the language of `texts` (null: Spanish), UTF-8, without "&".
+std::string translate(const Texts* texts, std::string_view utf8);
+// The same, in code page 437 for the screen.
+std::string say(const Texts* texts, std::string_view utf8);
+// A text already in code page 437 (from a table of the source), translated.
+std::string sayCp(const Texts* texts, const std::string& cp437);
+
+// A menu entry's text and hot key in the language of `texts`: the "&" of
+// the translation gives the key (the letter after it, as it stands) and its
+// 1-based position; without a translation, the Spanish ones are kept.
+struct EntryText {
+    std::string text;  // UTF-8
+    std::string hotKey;
+    int hotKeyPos = 0;
+};
+EntryText entryText(const Texts* texts, std::string_view utf8, std::string_view hotKey,
+                    int hotKeyPos);
+
+}  // namespace toolkit
