@@ -11,6 +11,7 @@
 #include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace analysis {
@@ -168,12 +169,12 @@ Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const Se
     toolkit::takeMenuOff(ui);
     core::installErrorPolicy(st, core::ErrorPolicy::Calculation);
 
-    const std::string prompt = vga::cp(texts.prompt);
+    const std::string prompt = toolkit::say(ui.texts, texts.prompt);
     const int length = static_cast<int>(prompt.size());
     const toolkit::SaveRect r = toolkit::frameSaveRect(14, texts.column - 1, length + 2, 1, 7);
     const vga::SavedRect underPrompt = s.saveRect(r.x1, r.y1, r.x2, r.y2);
     toolkit::drawLabelBox(s, prompt, 14, texts.column, 3, 11, 1, 14, 7);
-    toolkit::drawHelpLine(s, vga::cp(" Pulsar cualquier tecla para empezar."), 1, 3);
+    toolkit::drawHelpLine(s, toolkit::say(ui.texts, " Pulsar cualquier tecla para empezar."), 1, 3);
     // The key that ends this wait is not a selection key.
     std::string key = waitKeyFor(ui, 10);
     s.putRect(underPrompt, r.x1, r.y1);
@@ -181,7 +182,7 @@ Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const Se
     a = 1;
     b = work.count;
     if (!(escapeAtStartCancels && key == kEscape)) {
-        toolkit::drawHelpLine(s, vga::cp(texts.workingLine), 1, 3);
+        toolkit::drawHelpLine(s, toolkit::say(ui.texts, texts.workingLine), 1, 3);
         if (build != nullptr) build(st, work);
         selectRegion(ui, st, work, colour, key, a, b);
     }
@@ -194,7 +195,8 @@ Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const Se
 
 void waitAfterResult(toolkit::Ui& ui) {
     toolkit::drawHelpLine(ui.screen,
-                          vga::cp(" Pulsar cualquier tecla para volver al menú principal."), 1, 3);
+                          toolkit::say(ui.texts, " Pulsar cualquier tecla para volver al menú principal."),
+                          1, 3);
     waitKeyFor(ui, 120);
 }
 

@@ -11,6 +11,7 @@
 #include "toolkit/menu.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace app {
@@ -90,7 +91,7 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
     if (p == nullptr) return;
     vga::Screen& s = ui.screen;
     toolkit::Menu& box = st.menus.paramEntry;
-    box.header.title = toolkit::fit(vga::cp(p->title), 20);
+    box.header.title = toolkit::fit(toolkit::say(ui.texts, p->title), 20);
     box.header.row = p->row;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
     toolkit::drawPullDown(s, box.header, box.items);
@@ -98,7 +99,7 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
     const int frameRow = p->row + 2;
     float& stored = st.params.*(p->value);
     do {
-        toolkit::drawHelpLine(s, vga::cp(p->prompt));
+        toolkit::drawHelpLine(s, toolkit::say(ui.texts, p->prompt));
         toolkit::drawFrame(s, frameRow, 27, 13, 1, 9, 11, 1, 4, 1);
         std::string text = shownAs(stored);
         st.lastError = 0;

@@ -15,6 +15,7 @@
 #include "platform/inter_app_area.h"
 #include "toolkit/menu.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 #ifndef KELVANO_VERSION
@@ -69,7 +70,7 @@ std::string creditLine() {
     return vga::cp("kelvano " KELVANO_VERSION " (2026)");
 }
 
-void drawTitleScreen(ProgramState& st, vga::Screen& s) {
+void drawTitleScreen(ProgramState& st, vga::Screen& s, const toolkit::Texts* texts) {
     s.enterGraphicsMode();
     for (const PaletteSetting& p : kPalette) {
         s.setPaletteEntry(p.index, 65536 * p.blue + 256 * p.green + p.red);
@@ -96,7 +97,7 @@ void drawTitleScreen(ProgramState& st, vga::Screen& s) {
     toolkit::drawFrame(s, 12, 13, 54, 7, 5, 11, 1, 12, toolkit::FRAME_SHADOW);
     s.box(98, 176, 533, 286, 11);
     int x = 123;
-    toolkit::drawLargeText(s, x, 201, vga::cp("  Espectros de rayos X"), 2, 5,
+    toolkit::drawLargeText(s, x, 201, toolkit::say(texts, "  Espectros de rayos X"), 2, 5,
                            st.imageMemory.data());
     toolkit::drawText(s, 174, 245, creditLine(), 14, 5);
 
@@ -136,7 +137,7 @@ void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
     // program, so it is not loaded.
 
     ui.screen.enterGraphicsMode();
-    drawTitleScreen(st, ui.screen);
+    drawTitleScreen(st, ui.screen, ui.texts);
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "vga/cp437.h"
+#include "toolkit/texts.h"
 
 namespace core {
 
@@ -238,7 +239,7 @@ const PointArray& abscissae(const ProgramState& st, const Spectrum& s) {
 }
 
 void describe(const ProgramState& st, const GraphKind& kind, GraphView& view) {
-    view.title = vga::cp(kind.title);
+    view.title = toolkit::say(&st.texts, kind.title);
     switch (kind.titleNames) {
         case TitleNames::LoadedSpectra: {
             const bool att = st.attenuated.loaded == 1, unatt = st.unattenuated.loaded == 1;
@@ -258,10 +259,10 @@ void describe(const ProgramState& st, const GraphKind& kind, GraphView& view) {
             break;
     }
     const bool angle = st.abscissaMode == ABSCISSA_ANGLE;
-    view.xLabel = vga::cp(kind.xLabel != nullptr ? kind.xLabel
-                          : angle                ? "ángulo(º)"
-                                                 : "lambda(pm)");
-    view.yLabel = vga::cp(kind.yLabel);
+    view.xLabel = toolkit::say(&st.texts, kind.xLabel != nullptr ? kind.xLabel
+                                          : angle                ? "ángulo(º)"
+                                                                 : "lambda(pm)");
+    view.yLabel = toolkit::say(&st.texts, kind.yLabel);
     kind.show(st, view);
 }
 

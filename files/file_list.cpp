@@ -11,6 +11,7 @@
 #include "toolkit/choice_list.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace files {
@@ -103,12 +104,14 @@ int scanFolder(const platform::DriveC& drive, const std::string& folder,
     return 0;
 }
 
-toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown) {
+toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown,
+                           const toolkit::Texts* texts) {
+    const auto say = [texts](const std::string& utf8) { return toolkit::say(texts, utf8); };
     const int n = static_cast<int>(entries.size());
     const int width = kBoxRight - kBoxLeft;
     toolkit::Menu m;
     toolkit::MenuHeader& h = m.header;
-    h.title = toolkit::fit(vga::cp(" Ficheros"), 20);
+    h.title = toolkit::fit(say(" Ficheros"), 20);
     h.count = std::clamp(n, 1, kMaxRowsShown);
     h.row = 6;
     h.left = kBoxLeft;
@@ -122,21 +125,20 @@ toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::s
         switch (e.kind) {
             case ListedKind::Up:
                 shown = "..\\";
-                help = vga::cp(" Carpeta de arriba.") + where;
+                help = say(" Carpeta de arriba.") + where;
                 break;
             case ListedKind::Folder:
                 shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 2)) + "\\";
-                help = vga::cp(" Carpeta.") + where;
+                help = say(" Carpeta.") + where;
                 break;
             case ListedKind::Spectrum:
                 shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 1));
-                help = vga::cp(" Espectro, " + std::to_string(e.count) + " puntos.") + where;
+                help = say(" Espectro,") + " " + std::to_string(e.count) + say(" puntos.") + where;
                 break;
             case ListedKind::Measurement:
                 shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 1));
-                help = vga::cp(" Fichero de medidas, " + std::to_string(e.count) +
-                               (e.count == 1 ? " serie." : " series.")) +
-                       where;
+                help = say(" Fichero de medidas,") + " " + std::to_string(e.count) +
+                       say(e.count == 1 ? " serie." : " series.") + where;
                 break;
         }
         it.title = toolkit::fit(" " + shown, static_cast<std::size_t>(width));
@@ -171,10 +173,10 @@ bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path) {
         std::string shown;
         st.drive.listFolder(folder, unused, shown);
         if (entries.empty()) {
-            toolkit::showMessage(ui, vga::cp("  No hay espectros en esta carpeta. "));
+            toolkit::showMessage(ui, vga::cp("  No hay espectros en esta carpeta. "));  // translated there
             return false;
         }
-        const toolkit::Menu m = fileListMenu(entries, shown);
+        const toolkit::Menu m = fileListMenu(entries, shown, ui.texts);
         std::vector<std::string> names;
         for (const ListedEntry& e : entries) names.push_back(e.name);
         vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, m.header);

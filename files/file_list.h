@@ -10,6 +10,7 @@
 #include "platform/drive_c.h"
 #include "toolkit/menu.h"
 #include "toolkit/ui.h"
+#include "toolkit/texts.h"
 
 namespace files {
 
@@ -33,7 +34,8 @@ int scanFolder(const platform::DriveC& drive, const std::string& folder,
                std::vector<ListedEntry>& entries);
 
 // The box of a listing of `folderShown` (exposed for the tests).
-toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown);
+toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown,
+                           const toolkit::Texts* texts = nullptr);
 
 // The list, starting in the spectra folder. Return on a file gives its
 // path relative to that folder (folders entered on the way, "..\\" for the

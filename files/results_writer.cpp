@@ -9,6 +9,7 @@
 #include "toolkit/menu.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace files {
@@ -40,7 +41,7 @@ bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed, s
                   platform::DosFileSave& file) {
     vga::Screen& s = ui.screen;
     do {
-        toolkit::drawHelpLine(s, vga::cp(" Introducir el nombre del fichero de salida."), 1, 3);
+        toolkit::drawHelpLine(s, toolkit::say(ui.texts, " Introducir el nombre del fichero de salida."), 1, 3);
         toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
         typed = st.lastOutputName;
         st.lastError = 0;

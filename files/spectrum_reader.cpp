@@ -12,6 +12,7 @@
 #include "toolkit/menu.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace files {
@@ -165,8 +166,8 @@ int NumberStream::read(float& value) {
 
 const char* const kFewPointsMessage = "  Fichero con menos de dos puntos. ";
 
-ReadingBox::ReadingBox(vga::Screen& s) : s_(s) {
-    const std::string reading = vga::cp(" Leyendo....... ");
+ReadingBox::ReadingBox(vga::Screen& s, const toolkit::Texts* texts) : s_(s) {
+    const std::string reading = toolkit::say(texts, " Leyendo....... ");
     const toolkit::SaveRect r =
         toolkit::frameSaveRect(9, 29, static_cast<int>(reading.size()) + 2, 1, 7);
     under_ = s.saveRect(r.x1, r.y1, r.x2, r.y2);
@@ -195,7 +196,7 @@ bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offe
                 std::string& typed, platform::DosFile& file) {
     vga::Screen& s = ui.screen;
     for (;;) {
-        toolkit::drawHelpLine(s, vga::cp(kPrompt), 1, 3);
+        toolkit::drawHelpLine(s, toolkit::say(ui.texts, kPrompt), 1, 3);
         toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
         typed = offered;
         s.setTextCursor(8, 20);
@@ -291,7 +292,7 @@ int readPoints(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform
     slot.lambda[1] = lambda;
     int held = 1;
 
-    ReadingBox box(ui.screen);
+    ReadingBox box(ui.screen, ui.texts);
 
     // The rest is a stream of numbers, three to a point. Blanks and line
     // ends after the last value count as the end of the file.
@@ -312,8 +313,9 @@ int readPoints(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform
         slot.rate[held] = rate;
         slot.lambda[held] = lambda;
         if (held == core::maxSpectrumPoints && numbers.moreData()) {
-            toolkit::showMessage(ui, vga::cp(" No hay más espacio de memoria. Fichero truncado a") +
-                                         core::intToText(held) + vga::cp(" puntos."));
+            toolkit::showMessage(
+                ui, toolkit::say(ui.texts, " No hay más espacio de memoria. Fichero truncado a") +
+                        core::intToText(held) + toolkit::say(ui.texts, " puntos."));
             break;
         }
     }
@@ -365,7 +367,8 @@ bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& fi
     file.close();
     if (ok) {
         // " 231 puntos leídos de MO35KV.DAT" in the window title for a while.
-        st.notice = core::intToText(slot.count) + " puntos leídos de " + vga::toUtf8(slot.fileName);
+        st.notice = core::intToText(slot.count) + toolkit::translate(ui.texts, " puntos leídos de ") +
+                    vga::toUtf8(slot.fileName);
         ui.platform.showStatus(st.notice);
     }
     return ok;

@@ -16,6 +16,7 @@
 
 #include "core/state.h"
 #include "toolkit/ui.h"
+#include "toolkit/texts.h"
 
 namespace files {
 
@@ -38,7 +39,7 @@ extern const char* const kFewPointsMessage;
 // is put back at the end.
 class ReadingBox {
   public:
-    explicit ReadingBox(vga::Screen& s);
+    explicit ReadingBox(vga::Screen& s, const toolkit::Texts* texts = nullptr);
     ~ReadingBox();
     ReadingBox(const ReadingBox&) = delete;
     ReadingBox& operator=(const ReadingBox&) = delete;

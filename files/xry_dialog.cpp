@@ -12,6 +12,7 @@
 #include "toolkit/choice_list.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace files {
@@ -20,9 +21,9 @@ namespace {
 
 constexpr int kMaxRowsShown = 18;  // the box stays clear of the help line
 
-std::string pointsText(std::int64_t n) {
-    if (n == 0) return "sin valores";
-    return std::to_string(n) + (n == 1 ? " punto" : " puntos");
+std::string pointsText(std::int64_t n, const toolkit::Texts* texts) {
+    if (n == 0) return toolkit::translate(texts, "sin valores");
+    return std::to_string(n) + toolkit::translate(texts, n == 1 ? " punto" : " puntos");
 }
 
 // The counting time of a series in seconds; noValue when the file does
@@ -35,11 +36,11 @@ float countingTime(const XrySeries& s) {
 }
 
 // "Serie 2: 30 kV, 1 mA, 10 s por punto, 101 puntos." (UTF-8)
-std::string seriesHelp(const XrySeries& s, std::size_t number) {
-    std::string text = "Serie " + std::to_string(number) + ": ";
-    if (s.voltage.empty()) return text + pointsText(s.valueCount) + ".";
-    return text + s.voltage + " kV, " + s.current + " mA, " + s.countingTime + " s por punto, " +
-           pointsText(s.valueCount) + ".";
+std::string seriesHelp(const XrySeries& s, std::size_t number, const toolkit::Texts* texts) {
+    std::string text = toolkit::translate(texts, "Serie ") + std::to_string(number) + ": ";
+    if (s.voltage.empty()) return text + pointsText(s.valueCount, texts) + ".";
+    return text + s.voltage + " kV, " + s.current + " mA, " + s.countingTime +
+           toolkit::translate(texts, " s por punto, ") + pointsText(s.valueCount, texts) + ".";
 }
 
 std::string padLeft(const std::string& text, std::size_t width) {
@@ -60,7 +61,7 @@ std::string peakText(const XrySeries& s) {
 // The entries of the series box, their columns lined up:
 // " 2  30 kV  1 mA  10 s  101 p  1732 1/s" (the last the highest rate), or
 // " 44  sin valores" (UTF-8).
-std::vector<std::string> seriesEntries(const XryFile& file) {
+std::vector<std::string> seriesEntries(const XryFile& file, const toolkit::Texts* texts) {
     const std::size_t n = file.series.size();
     std::size_t wv = 0, wc = 0, wt = 0, wp = 0, wm = 0;
     bool settings = false;
@@ -83,7 +84,7 @@ std::vector<std::string> seriesEntries(const XryFile& file) {
         } else if (settings && s.valueCount > 0) {
             e += std::string(wv + wc + wt + 14, ' ');
         }
-        e += s.valueCount == 0 ? "sin valores" : padLeft(std::to_string(s.valueCount), wp) + " p";
+        e += s.valueCount == 0 ? toolkit::translate(texts, "sin valores") : padLeft(std::to_string(s.valueCount), wp) + " p";
         if (!s.values.empty()) e += "  " + padLeft(peakText(s), wm) + " 1/s";
         entries.push_back(e);
     }
@@ -92,16 +93,16 @@ std::vector<std::string> seriesEntries(const XryFile& file) {
 
 }  // namespace
 
-toolkit::Menu seriesMenu(const XryFile& file) {
+toolkit::Menu seriesMenu(const XryFile& file, const toolkit::Texts* texts) {
     const int n = static_cast<int>(file.series.size());
-    const std::vector<std::string> entries = seriesEntries(file);
+    const std::vector<std::string> entries = seriesEntries(file, texts);
     std::size_t widest = 6;  // " Serie"
     for (const std::string& e : entries) widest = std::max(widest, e.size());
     const int width = static_cast<int>(std::min<std::size_t>(widest + 1, 72));
     const int digits = static_cast<int>(std::to_string(n).size());
     toolkit::Menu m;
     toolkit::MenuHeader& h = m.header;
-    h.title = toolkit::fit(vga::cp(" Serie"), 20);
+    h.title = toolkit::fit(toolkit::say(texts, " Serie"), 20);
     h.count = std::min(n, kMaxRowsShown);
     h.row = 6;
     h.right = 77;
@@ -115,14 +116,14 @@ toolkit::Menu seriesMenu(const XryFile& file) {
             it.hotKeyPos = 1 + digits;
         }
         it.help = toolkit::fit(vga::cp(seriesHelp(file.series[static_cast<std::size_t>(k - 1)],
-                                                  static_cast<std::size_t>(k))),
+                                                  static_cast<std::size_t>(k), texts)),
                                80);
     }
     return m;
 }
 
 int chooseSeries(toolkit::Ui& ui, const XryFile& file) {
-    const toolkit::Menu m = seriesMenu(file);
+    const toolkit::Menu m = seriesMenu(file, ui.texts);
     vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, m.header);
     const int chosen = toolkit::runChoiceList(ui, m.header, m.items, 1);
     toolkit::restoreAndRelease(ui.screen, under);
@@ -144,7 +145,7 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
     XryProblem problem;
     bool parsed = false;
     {
-        ReadingBox box(ui.screen);
+        ReadingBox box(ui.screen, ui.texts);
         parsed = parseXry(in, x, problem);
     }
     // The end of the data may come from a failing disk.
@@ -177,8 +178,9 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
     }
     const int n = static_cast<int>(points.angle.size());
     if (points.cut) {
-        toolkit::showMessage(ui, vga::cp(" No hay más espacio de memoria. Fichero truncado a") +
-                                     core::intToText(n) + vga::cp(" puntos."));
+        toolkit::showMessage(
+            ui, toolkit::say(ui.texts, " No hay más espacio de memoria. Fichero truncado a") +
+                    core::intToText(n) + toolkit::say(ui.texts, " puntos."));
     }
     if (n < 2) {
         toolkit::showMessage(ui, vga::cp(kFewPointsMessage));

@@ -11,6 +11,7 @@
 #include "platform/drive_c.h"
 #include "toolkit/menu.h"
 #include "toolkit/ui.h"
+#include "toolkit/texts.h"
 
 namespace files {
 
@@ -36,7 +37,7 @@ extern const char* const kNoSuchSeries;
 int chooseSeries(toolkit::Ui& ui, const XryFile& file);
 
 // Its header and entries (exposed for the tests).
-toolkit::Menu seriesMenu(const XryFile& file);
+toolkit::Menu seriesMenu(const XryFile& file, const toolkit::Texts* texts = nullptr);
 
 // The name offered for editing: a stored name without its series number.
 std::string offeredName(const std::string& stored);

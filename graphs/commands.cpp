@@ -4,6 +4,7 @@
 #include "graphs/graph_window.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace graphs {
@@ -33,7 +34,7 @@ toolkit::MenuOutcome overlayCommand(core::ProgramState& st, toolkit::Ui& ui,
 
 toolkit::MenuOutcome cursorCommand(core::ProgramState& st, toolkit::Ui& ui) {
     return overlayCommand(st, ui,
-                          toolkit::fit(vga::cp("Pulsar: (flechas. -> mover, 1-9 -> paso.  "), 80),
+                          toolkit::fit(toolkit::say(ui.texts, "Pulsar: (flechas. -> mover, 1-9 -> paso.  "), 80),
                           graphCursor);
 }
 
@@ -41,7 +42,8 @@ toolkit::MenuOutcome windowCommand(core::ProgramState& st, toolkit::Ui& ui) {
     // 76 characters: the end of the line before stays.
     return overlayCommand(
         st, ui,
-        vga::cp("Pulsar: (Ctrl)+flechas. Av.Pág., Re.Pág. -> mover; 1-9 -> paso; Return, Esc."),
+        toolkit::say(ui.texts,
+                     "Pulsar: (Ctrl)+flechas. Av.Pág., Re.Pág. -> mover; 1-9 -> paso; Return, Esc."),
         adjustLimits);
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -294,4 +296,99 @@ TEST(Cli, HomeMakesTheWorkingFolderOnFirstUse) {
     r = runKelvano(args, env + " XDG_DOCUMENTS_DIR=" + quote((home / "file").string()));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("not a folder"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// The words of the catalogue's Spanish texts that no English text has
+// (lower case, four letters or more): none may be on an English screen.
+std::set<std::string> spanishOnlyWords(const std::string& po) {
+    std::set<std::string> spanish, english;
+    std::istringstream in(po);
+    std::set<std::string>* into = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("msgid ", 0) == 0) into = &spanish;
+        if (line.rfind("msgstr ", 0) == 0) into = &english;
+        if (line.rfind("#", 0) == 0 || into == nullptr) continue;
+        std::string word;
+        const std::string utf8 = line.substr(line.find('"') + 1);
+        for (std::size_t i = 0; i <= utf8.size(); ++i) {
+            const unsigned char c = i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : ' ';
+            if (std::isalpha(c) || c >= 0x80) {
+                word += static_cast<char>(std::tolower(c));
+            } else {
+                if (word.size() >= 4) into->insert(word);
+                word.clear();
+            }
+        }
+    }
+    std::set<std::string> only;
+    for (const std::string& w : spanish)
+        if (!english.count(w)) only.insert(w);
+    return only;
+}
+
+}  // namespace
+
+// --lang en: the whole walkthrough in English, with the English hot keys.
+TEST(Cli, EnglishRunHasNoSpanishOnScreen) {
+    const std::set<std::string> spanish =
+        spanishOnlyWords(kvtest::readFile(fs::path(KV_SOURCE_DIR) / "po/en.po"));
+    ASSERT_TRUE(spanish.count("fichero"));
+    ASSERT_FALSE(spanish.count("spectrum"));
+    const auto dir = kvtest::tempDir("cli-en");
+    const auto drive = kvtest::tempDir("cli-en-drive");
+    for (const char* f : {"MO_SIN.DAT", "MO_ZR.DAT", "kelvano.cnf"})
+        fs::copy_file(kvtest::demoDir() / f, drive / f);
+    fs::copy_file(
+        fs::path(KV_SOURCE_DIR) / "tests/fuzz/corpus/xry/real-mo-nacl-30kv-cu-filter-2series.xry",
+        drive / "two.xry");
+    // The keys, and a screen text after each step ("%" in the steps).
+    const std::vector<std::string> steps = {
+        "",                                   // the title screen
+        "F", "{enter}",                       // File, Read
+        "a", "{tab}",                         // the name box, the list
+        "{esc}NADA.DAT{enter}",               // a message
+        "{enter}two.xry{enter}",              // the series box
+        "{esc}aMO_ZR.DAT{enter}uMO_SIN.DAT{enter}",  // both read: the graph
+        "P", "{enter}",                       // Parameters, a box
+        "{esc}{esc}G",                        // Graphs
+        "{esc}C", "t",                        // Calculate, transmission
+        "Q",                                  // the exit question
+    };
+    std::string keys;
+    int n = 0;
+    for (const std::string& step : steps)
+        keys += step + "{text " + (dir / std::to_string(n++)).string() + "}";
+    kvtest::writeFile(dir / "keys.txt", keys);
+    const Result r = runKelvano("--lang en --keys " + quote((dir / "keys.txt").string()) +
+                                " --drive-c " + quote(drive.string()) + " --state " +
+                                quote((dir / "s.json").string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto state = nlohmann::json::parse(kvtest::readFile(dir / "s.json"));
+    EXPECT_EQ(state.at("attLoaded"), 1);
+    EXPECT_EQ(state.at("unattLoaded"), 1);
+    EXPECT_EQ(state.at("transmissionDone"), 1);
+    EXPECT_EQ(state.at("notice"), " 271 points read from MO_SIN.DAT");
+
+    // The File menu, its entries and their help.
+    const std::string file = kvtest::readFile(dir / "1");
+    for (const char* text : {" File ", " Read ", " Save ", " Quit ", "Reading the spectra."})
+        EXPECT_TRUE(kvtest::contains(file, text)) << text << "\n" << file;
+    for (int i = 0; i < n; ++i) {
+        const std::string screen = kvtest::readFile(dir / std::to_string(i));
+        std::string lower;
+        for (char c : screen) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& w : spanish) {
+            // Whole words only: "serie" is in "series".
+            for (std::size_t at = lower.find(w); at != std::string::npos; at = lower.find(w, at + 1)) {
+                const bool startsWord = at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
+                const std::size_t end = at + w.size();
+                const bool endsWord =
+                    end >= lower.size() || !std::isalpha(static_cast<unsigned char>(lower[end]));
+                EXPECT_FALSE(startsWord && endsWord) << "Spanish '" << w << "' on screen " << i
+                                                     << ":\n" << screen;
+            }
+        }
+    }
 }
