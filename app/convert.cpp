@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/numtext.h"
+#include "core/state.h"
 #include "files/xry_reader.h"
 #include "vga/cp437.h"
 

@@ -7,7 +7,7 @@
 #include "app/exit.h"
 #include "app/parameters.h"
 #include "files/results_writer.h"
-#include "files/spectrum_reader.h"
+#include "files/spectrum_dialog.h"
 #include "graphs/commands.h"
 #include "graphs/graph_window.h"
 #include "toolkit/message_box.h"

@@ -7,16 +7,14 @@
 #include <limits>
 #include <numbers>
 
-#include "core/errors.h"
 #include "core/numtext.h"
-#include "platform/drive_c.h"
 
 namespace files {
 
 namespace {
 
-constexpr int kTypeMismatch = core::error::kTypeMismatch;
-constexpr int kPastEnd = platform::dos_error::kPastEnd;
+constexpr int kTypeMismatch = read_error::kTypeMismatch;
+constexpr int kPastEnd = read_error::kPastEnd;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -195,7 +193,7 @@ class Parser {
                 if (!isNumberWord(w[k])) return fail(kTypeMismatch, "text where a rate belongs");
                 float rate = 0;
                 if (toSingle(core::parseNumber(w[k]), rate) != 0)
-                    return fail(core::error::kOverflow, "a rate too large");
+                    return fail(read_error::kOverflow, "a rate too large");
                 XrySeries& series = file_.series[k];
                 ++series.valueCount;
                 if (series.values.size() < keep_)
