@@ -2,6 +2,8 @@
 // up to 609 points from the stream of values after it.
 #include "files/spectrum_reader.h"
 
+#include <array>
+
 #include "core/numtext.h"
 
 namespace files {
@@ -10,37 +12,32 @@ namespace files {
 
 namespace {
 
+// What a byte is to the layout rules, one bit each (looked up rather than
+// compared, as every byte of a file passes here).
+enum : unsigned char { kDigitBit = 1, kDataBit = 2, kRunBit = 4, kSeparatorBit = 8 };
+
+constexpr std::array<unsigned char, 256> kClasses = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        int k = 0;
+        if (c >= '0' && c <= '9') k |= kDigitBit | kDataBit;
+        // Besides digits a data line holds blanks, line ends and + - . , E e D d.
+        for (char d : std::string_view(" \t\n\r+-.,EeDd"))
+            if (c == d) k |= kDataBit;
+        // Columns are runs of codes 43..101 other than ','.
+        if (c >= 43 && c <= 101 && c != ',') k |= kRunBit;
+        if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n') k |= kSeparatorBit;
+        t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(k);
+    }
+    return t;
+}();
+
 bool isDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
-bool allowedInDataLine(unsigned char c) {
-    if (isDigit(c)) return true;
-    switch (c) {
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\r':
-        case '+':
-        case '-':
-        case '.':
-        case ',':
-        case 'E':
-        case 'e':
-        case 'D':
-        case 'd':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool inColumnRun(unsigned char c) {
-    return c >= 43 && c <= 101 && c != ',';
-}
-
 bool isSeparator(int c) {
-    return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
+    return c >= 0 && (kClasses[static_cast<std::size_t>(c)] & kSeparatorBit) != 0;
 }
 
 bool isExponentLetter(char c) {
@@ -50,20 +47,38 @@ bool isExponentLetter(char c) {
 }  // namespace
 
 void LineLayout::add(unsigned char c) {
-    if (!allowedInDataLine(c)) allAllowed_ = false;
-    if (isDigit(c)) hasDigit_ = true;
-    if (!inColumnRun(c)) {
+    const unsigned k = kClasses[c];
+    if ((k & kDataBit) == 0) allAllowed_ = false;
+    if ((k & kDigitBit) != 0) hasDigit_ = true;
+    if ((k & kRunBit) == 0) {
         inRun_ = recording_ = false;
         return;
     }
     if (!inRun_) {
         // A new run; past the twentieth it is neither counted nor kept.
         inRun_ = true;
-        recording_ = runs_.size() < static_cast<std::size_t>(kMaxColumns);
-        if (recording_) runs_.emplace_back();
+        recording_ = count_ < kMaxColumns;
+        if (recording_) {
+            if (runs_.size() == static_cast<std::size_t>(count_))
+                runs_.emplace_back();
+            else
+                runs_[static_cast<std::size_t>(count_)].clear();
+            ++count_;
+        }
     }
-    if (recording_ && runs_.back().size() < kMaxWordLength)
-        runs_.back().push_back(static_cast<char>(c));
+    if (!recording_) return;
+    std::string& run = runs_[static_cast<std::size_t>(count_ - 1)];
+    if (run.size() < kMaxWordLength) run.push_back(static_cast<char>(c));
+}
+
+void LineLayout::clear() {
+    allAllowed_ = true;
+    hasDigit_ = inRun_ = recording_ = false;
+    count_ = 0;
+}
+
+std::vector<std::string> LineLayout::runs() const {
+    return {runs_.begin(), runs_.begin() + count_};
 }
 
 bool isDataLine(std::string_view line) {
@@ -80,7 +95,7 @@ std::vector<std::string> columnRuns(std::string_view line) {
 
 bool readLayoutLine(ByteReader& in, LineLayout& layout) {
     if (in.peek() == -1) return false;
-    layout = LineLayout{};
+    layout.clear();
     for (;;) {
         const int c = in.get();
         if (c == -1 || c == '\n') return true;
@@ -129,15 +144,16 @@ bool NumberStream::moreData() {
 int NumberStream::read(float& value) {
     if (!moreData()) return read_error::kPastEnd;
     afterCr_ = false;
-    std::string word;
+    std::size_t length = 0;
     bool tooLong = false;
-    while (in_.peek() != -1 && !isSeparator(in_.peek())) {
-        const int c = in_.get();
-        if (word.size() < kMaxWordLength)
-            word.push_back(static_cast<char>(c));
+    for (int c = in_.peek(); c != -1 && !isSeparator(c); c = in_.peek()) {
+        in_.get();
+        if (length < kMaxWordLength)
+            word_[length++] = static_cast<char>(c);
         else
             tooLong = true;
     }
+    const std::string_view word(word_, length);
     if (tooLong || !isNumberWord(word)) return read_error::kTypeMismatch;
     return toSingle(core::parseNumber(word), value);
 }
@@ -161,10 +177,9 @@ bool SpectrumTextParser::readFirstLine() {
     }
 
     float angle = 0, rate = 0, lambda = 0;
-    const auto& runs = first.runs();
-    int rc = toSingle(core::parseNumber(runs[0]), angle);
-    if (rc == 0) rc = toSingle(core::parseNumber(runs[1]), rate);
-    if (rc == 0) rc = toSingle(core::parseNumber(runs[2]), lambda);
+    int rc = toSingle(core::parseNumber(first.run(0)), angle);
+    if (rc == 0) rc = toSingle(core::parseNumber(first.run(1)), rate);
+    if (rc == 0) rc = toSingle(core::parseNumber(first.run(2)), lambda);
     if (rc != 0) {
         r_.end = TextEnd::BadValue;
         r_.code = rc;
@@ -172,6 +187,8 @@ bool SpectrumTextParser::readFirstLine() {
     }
     r_.line = 0;
     SpectrumPoints& p = r_.points;
+    for (std::vector<float>* column : {&p.angle, &p.rate, &p.lambda})
+        column->reserve(static_cast<std::size_t>(kMaxPoints));
     p.angle.assign(1, angle);
     p.rate.assign(1, rate);
     p.lambda.assign(1, lambda);
@@ -206,7 +223,7 @@ void SpectrumTextParser::readValues() {
 TextSpectrum parseSpectrumText(ByteReader& in) {
     SpectrumTextParser parser(in);
     if (parser.readFirstLine()) parser.readValues();
-    return parser.result();
+    return parser.take();
 }
 
 TextSpectrum parseSpectrumText(std::string_view bytes) {

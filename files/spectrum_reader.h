@@ -50,15 +50,19 @@ std::vector<std::string> columnRuns(std::string_view line);
 class LineLayout {
   public:
     void add(unsigned char c);
+    // For the next line (the room taken for runs is kept).
+    void clear();
     bool isData() const { return allAllowed_ && hasDigit_; }
-    int columns() const { return static_cast<int>(runs_.size()); }  // at most 20
-    const std::vector<std::string>& runs() const { return runs_; }
+    int columns() const { return count_; }  // at most 20
+    std::string_view run(int i) const { return runs_[static_cast<std::size_t>(i)]; }
+    std::vector<std::string> runs() const;
 
   private:
     bool allAllowed_ = true, hasDigit_ = false;
     bool inRun_ = false;      // the last character belonged to a run
     bool recording_ = false;  // ... to one of the runs kept
-    std::vector<std::string> runs_;
+    int count_ = 0;
+    std::vector<std::string> runs_;  // the first count_ are this line's
 };
 
 // A byte source with one byte of look-ahead: a function, or bytes at hand.
@@ -119,6 +123,7 @@ class NumberStream {
     ByteReader& in_;
     long line_;
     bool afterCr_ = false;  // the last separator skipped was a CR
+    char word_[kMaxWordLength];
 };
 
 // Whole word is a number: optional sign, digits with an optional point (at
@@ -163,6 +168,7 @@ class SpectrumTextParser {
     // a point, up to 609 points.
     void readValues();
     const TextSpectrum& result() const { return r_; }
+    TextSpectrum take() { return std::move(r_); }
 
   private:
     ByteReader& in_;

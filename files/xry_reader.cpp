@@ -20,8 +20,8 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
+void splitWords(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && isBlank(line[i])) ++i;
@@ -29,7 +29,6 @@ std::vector<std::string_view> words(std::string_view line) {
         while (i < line.size() && !isBlank(line[i])) ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
-    return out;
 }
 
 bool isNan(std::string_view w) {
@@ -94,7 +93,7 @@ class Parser {
         if (!isXryMagic(text_)) return fail(kTypeMismatch, "the first line is not XR01");
         for (int axis = 1; axis <= 4; ++axis) {
             if (!line("an axis block")) return false;
-            if (!words(text_).empty()) return fail(kTypeMismatch, "an empty line belongs here");
+            if (!words().empty()) return fail(kTypeMismatch, "an empty line belongs here");
             if (!line("an axis name") || !line("an axis unit") || !line("an axis line"))
                 return false;
             std::vector<double> v;
@@ -111,6 +110,12 @@ class Parser {
     }
 
   private:
+    // The words of the current line (valid until the next call).
+    const std::vector<std::string_view>& words() {
+        splitWords(text_, words_);
+        return words_;
+    }
+
     bool fail(int code, const std::string& reason) {
         problem_.code = code;
         problem_.line = lines_.number();
@@ -134,7 +139,7 @@ class Parser {
     // Every word of the line a number.
     bool numbers(std::vector<double>& out, const char* what) {
         out.clear();
-        for (std::string_view w : words(text_)) {
+        for (std::string_view w : words()) {
             if (!isNumberWord(w)) return fail(kTypeMismatch, "text where a number belongs");
             out.push_back(core::parseNumber(w));
         }
@@ -144,7 +149,7 @@ class Parser {
 
     // A line of exactly `n` whole numbers.
     bool wholeNumbers(std::size_t n, std::int64_t* out, const char* what) {
-        const std::vector<std::string_view> w = words(text_);
+        const std::vector<std::string_view>& w = words();
         if (w.size() != n) {
             return fail(kTypeMismatch,
                         std::string(what) + " holds " + std::to_string(n) + " whole numbers");
@@ -183,7 +188,7 @@ class Parser {
                     " (row " + std::to_string(r + 1) + " of " + std::to_string(file_.rows) + ")";
                 return false;
             }
-            const std::vector<std::string_view> w = words(text_);
+            const std::vector<std::string_view>& w = words();
             if (w.size() != s) {
                 return fail(kTypeMismatch, "a row of values holds " + std::to_string(s) +
                                                (s == 1 ? " field" : " fields"));
@@ -208,7 +213,7 @@ class Parser {
             if (!line("a series parameter line")) return false;
             std::vector<double> v;
             if (!numbers(v, "a series parameter line")) return false;
-            const std::vector<std::string_view> w = words(text_);
+            const std::vector<std::string_view>& w = words();
             if (v.size() == 1 && v[0] == 0) continue;  // a series without values
             if (v.size() != 5)
                 return fail(kTypeMismatch, "a series parameter line holds 5 numbers");
@@ -234,7 +239,7 @@ class Parser {
         if (!line("a table") || !wholeNumbers(2, cr, "a table's first line")) return false;
         for (std::int64_t r = 0; r < cr[1]; ++r) {
             if (!line("a table row")) return false;
-            const std::vector<std::string_view> w = words(text_);
+            const std::vector<std::string_view>& w = words();
             if (static_cast<std::int64_t>(w.size()) != cr[0]) {
                 return fail(kTypeMismatch,
                             "a table row holds " + std::to_string(cr[0]) + " fields");
@@ -262,7 +267,7 @@ class Parser {
         if (!line("the display mode") || !numbers(v, "the display mode")) return false;
         if (v.size() != 1) return fail(kTypeMismatch, "the display mode is one number");
         if (!line("the tag line")) return false;
-        const std::vector<std::string_view> tag = words(text_);
+        const std::vector<std::string_view>& tag = words();
         if (tag.empty() || !isNumberWord(tag[0]))
             return fail(kTypeMismatch, "the tag line starts with a number");
         std::int64_t k = 0;
@@ -270,12 +275,12 @@ class Parser {
             return false;
         for (std::int64_t i = 0; i < k; ++i) {
             if (!line("an annotation")) return false;
-            const std::vector<std::string_view> w = words(text_);
+            const std::vector<std::string_view>& w = words();
             if (w.empty() || !isNumberWord(w[0]))
                 return fail(kTypeMismatch, "an annotation starts with its kind");
         }
         while (lines_.next(text_)) {
-            if (lines_.tooLong() || !words(text_).empty())
+            if (lines_.tooLong() || !words().empty())
                 return fail(kTypeMismatch, "text after the last annotation");
         }
         return true;
@@ -286,6 +291,7 @@ class Parser {
     XryProblem& problem_;
     std::size_t keep_;
     std::string text_;
+    std::vector<std::string_view> words_;
 };
 
 }  // namespace
