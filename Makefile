@@ -23,7 +23,7 @@ MONKEY_SEEDS      ?= 1..40
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
-TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3
+TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3 lintian
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
 
 .PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps fuzz monkey install package \

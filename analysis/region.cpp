@@ -1,9 +1,12 @@
 #include "analysis/region.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "analysis/command_steps.h"
 #include "core/errors.h"
+#include "core/numtext.h"
 #include "platform/platform.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
@@ -19,12 +22,28 @@ constexpr int kLine = 0;
 const std::string kReturn(1, '\r');
 const std::string kEscape(1, '\x1b');
 
-// Draws work-list point i as a filled circle, through segX/segY.
-void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour) {
+// Draws work-list point i as a filled circle, through segX/segY. A marker's
+// fill stops at pixels of its own colour, so a circle drawn over a line of
+// that colour stays partly unfilled; drawn first in a colour found nowhere
+// around (`spare`, -1 when there is none), its inside is all one colour the
+// second drawing fills whole.
+void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour, int spare) {
     core::SpectraStore& d = st.store;
     d.segX[1] = d.workX[i];
     d.segY[1] = d.workY[i];
+    if (spare >= 0) plotSegments(st, ui, 1, spare, kFilledCircle);
     plotSegments(st, ui, 1, colour, kFilledCircle);
+}
+
+// A colour that is not on the screen `under` and is neither of the two the
+// selection draws in; -1 when all sixteen are taken.
+int spareColour(const vga::SavedRect& under, int colour) {
+    std::array<bool, 16> used{};
+    for (std::uint8_t p : under.pixels) used[p & 15] = true;
+    used[kGrey] = used[colour & 15] = true;
+    for (int c = 0; c < 16; ++c)
+        if (!used[static_cast<std::size_t>(c)]) return c;
+    return -1;
 }
 
 // Draws the segment between work-list points i and j.
@@ -33,7 +52,35 @@ void drawSegment(toolkit::Ui& ui, core::ProgramState& st, int i, int j, int colo
     plotSegments(st, ui, 2, colour, kLine);
 }
 
+// The stretch a..b drawn from scratch over the screen as it was when the
+// selection started: each point left out, with its segment towards the
+// stretch, in grey, then the two ends in the curve colour. The screen then
+// depends on the ends alone, not on the way they got there; painting over
+// the last picture instead would leave pieces of the curve colour in the
+// grey part wherever a marker's fill finds its start already coloured.
+void drawStretch(toolkit::Ui& ui, core::ProgramState& st, const vga::SavedRect& start, int spare,
+                 int colour, int a, int b) {
+    ui.screen.putRect(start);
+    for (int i = 1; i < a; ++i) {
+        drawPoint(ui, st, i, kGrey, spare);
+        drawSegment(ui, st, i, i + 1, kGrey);
+    }
+    for (int i = st.workCount; i > b; --i) {
+        drawPoint(ui, st, i, kGrey, spare);
+        drawSegment(ui, st, i - 1, i, kGrey);
+    }
+    drawPoint(ui, st, a, colour, spare);
+    drawPoint(ui, st, b, colour, spare);
+}
+
 }  // namespace
+
+std::string endsReadout(float x1, float x2) {
+    std::string t1, t2;
+    core::roundToText(x1, 7, 2, t1, "r");
+    core::roundToText(x2, 7, 2, t2, "r");
+    return "( " + t1 + " , " + t2 + " ) ";
+}
 
 void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
                   int& b) {
@@ -42,45 +89,62 @@ void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::stri
     b = count;
     if (count < 2) return;
     key.clear();
+    vga::Screen& s = ui.screen;
+    // Markers may reach a little past the plot area.
+    const core::PlotFrame& f = st.plotFrame;
+    const int margin = std::max<int>(st.config.markerSize, 0) + 2;
+    const vga::SavedRect start =
+        s.saveRect(f.left - margin, f.top - margin, f.right + margin, f.bottom + margin);
+    const int spare = spareColour(start, colour);
+    // The ends' values, once they have moved, in the corner where the
+    // cursor reads out, drawn the same way (only bit 3 of the pixels).
+    const int rx = f.left + 8, ry = 18 * (f.top / 16);
+    auto readout = [&] {
+        s.setPlaneWriteMask(0x08);
+        toolkit::drawText(s, rx, ry, endsReadout(st.store.workX[a], st.store.workX[b]), 14, 0);
+        s.setPlaneWriteMask(0x0F);
+    };
+    bool moved = false;
+    int step = 1;       // points a key, set by the digits
+    bool last = false;  // the end Home and End move: the first until the last is moved
     while (key != kReturn && key != kEscape) {
         key = ui.pollKey();
+        const int oldA = a, oldB = b;
         switch (toolkit::extendedCode(key)) {
-            case platform::key::kRight:  // the first end leaves a point behind
-                if (a + 1 <= b - 1) {
-                    const int p = a++;
-                    drawPoint(ui, st, p, kGrey);
-                    drawSegment(ui, st, p, a, kGrey);
-                    drawPoint(ui, st, a, colour);
-                }
+            case platform::key::kRight:  // the first end leaves points behind
+                a = std::min(a + step, b - 1);
+                last = false;
                 break;
-            case platform::key::kLeft:  // ... takes one back
-                if (a - 1 >= 1) {
-                    const int p = a--;
-                    drawPoint(ui, st, p, colour);
-                    drawPoint(ui, st, a, colour);
-                    drawSegment(ui, st, p, a, colour);
-                }
+            case platform::key::kLeft:  // ... takes them back
+                a = std::max(a - step, 1);
+                last = false;
                 break;
-            case platform::key::kCtrlRight:  // the last end takes one more
-                if (b + 1 <= count) {
-                    const int p = b++;
-                    drawPoint(ui, st, p, colour);
-                    drawPoint(ui, st, b, colour);
-                    drawSegment(ui, st, p, b, colour);
-                }
+            case platform::key::kCtrlRight:  // the last end takes more
+                b = std::min(b + step, count);
+                last = true;
                 break;
-            case platform::key::kCtrlLeft:  // ... leaves one behind
-                if (b - 1 >= a + 1) {
-                    const int p = b--;
-                    drawPoint(ui, st, p, kGrey);
-                    drawSegment(ui, st, p, b, kGrey);
-                    drawPoint(ui, st, b, colour);
-                }
+            case platform::key::kCtrlLeft:  // ... leaves them behind
+                b = std::max(b - step, a + 1);
+                last = true;
+                break;
+            case platform::key::kHome:  // the end moved last to its lowest place
+                (last ? b : a) = last ? a + 1 : 1;
+                break;
+            case platform::key::kEnd:  // ... or its highest
+                (last ? b : a) = last ? count : b - 1;
                 break;
             default:
+                if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') step = key[0] - '0';
                 break;
         }
+        if (a != oldA || b != oldB) {
+            drawStretch(ui, st, start, spare, colour, a, b);
+            readout();
+            moved = true;
+        }
     }
+    // The read-out goes with the selection.
+    if (moved) drawStretch(ui, st, start, spare, colour, a, b);
 }
 
 std::string waitKeyFor(toolkit::Ui& ui, double seconds) {

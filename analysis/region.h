@@ -13,12 +13,20 @@
 namespace analysis {
 
 // Moves the ends a (Right/Left) and b (Ctrl+Right/Ctrl+Left) of a stretch
-// of the work list one point a key, keeping 1 <= a < b <= workCount, until
-// Return or Esc, which is left in `key`. Starts from the whole list and
-// draws each change on the graph: the points left out in grey (colour 8),
-// the stretch in `colour`. With fewer than two points returns at once.
+// of the work list, one point a key or as many as the last digit 1..9
+// pressed, keeping 1 <= a < b <= workCount, until Return or Esc, which is
+// left in `key`. Home and End take the end moved last (the first one until
+// the last has moved) to its lowest or highest place. Starts from the whole
+// list and draws each change on the graph: the points left out in grey
+// (colour 8), the stretch in `colour`, and while the ends move their
+// abscissas in the read-out corner, which goes again when the selection
+// ends. With fewer than two points returns at once.
 void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
                   int& b);
+
+// The read-out of the two ends' abscissas while they move, "( x1 , x2 ) ",
+// each rounded to the nearest at two decimals within seven characters.
+std::string endsReadout(float x1, float x2);
 
 // The texts of one command's selection dialogue (UTF-8).
 struct SelectionTexts {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "core/numtext.h"
 #include "core/state.h"
 #include "files/xry_reader.h"
+#include "platform/file_save.h"
 #include "vga/cp437.h"
 
 namespace core {
@@ -85,7 +85,10 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
         return 1;
     };
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return bad("'" + dir + "' is not a folder");
+    // A folder that is not there yet is made once the file has been read
+    // and every series checked.
+    const bool makeDir = !fs::exists(dir, ec);
+    if (!makeDir && !fs::is_directory(dir, ec)) return bad("'" + dir + "' is not a folder");
     struct stat info {};
     if (::stat(input.c_str(), &info) != 0)
         return bad("cannot open '" + input + "': " + std::strerror(errno));
@@ -135,6 +138,8 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
                        ": an angle or a wavelength out of range");
         }
     }
+    if (makeDir && !fs::create_directories(dir, ec))
+        return bad("cannot make the folder '" + dir + "': " + ec.message());
     int written = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const files::XryPoints& pts = points[k];
@@ -156,11 +161,9 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
             text += valueText(pts.angle[i]) + " " + valueText(pts.rate[i]) + " " +
                     valueText(pts.lambda[i]) + "\r\n";
         }
-        std::ofstream file(target, std::ios::binary | std::ios::trunc);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            fs::remove(target, ec);
+        // Written whole or not at all: an earlier file of the name stays
+        // as it was when the write fails.
+        if (platform::writeWholeFile(target, text) != 0) {
             return bad("cannot write '" + target.string() + "'" +
                        (written > 0 ? " (the files named above are kept)" : ""));
         }

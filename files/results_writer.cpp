@@ -1,12 +1,9 @@
 #include "files/results_writer.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/numtext.h"
-#include "platform/drive_c.h"
+#include "platform/file_save.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
 #include "toolkit/message_box.h"
@@ -33,9 +30,9 @@ const std::string kEscape(1, '\x1b');
 
 // Asks for the name until a file is created or the user presses Esc.
 // Returns false on Esc; otherwise `typed` holds the name, `path` the full
-// path and `file` is open.
+// path and `file` is ready to take the bytes.
 bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed, std::string& path,
-                  platform::DosFile& file) {
+                  platform::DosFileSave& file) {
     vga::Screen& s = ui.screen;
     do {
         toolkit::drawHelpLine(s, vga::cp(" Introducir el nombre del fichero de salida."), 1, 3);
@@ -54,22 +51,19 @@ bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed, s
         }
         st.ioError = 0;
         core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
-        file.close();
-        if (int rc = file.openWrite(st.drive, path)) core::raiseError(st, ui, rc);  // shows it
+        if (int rc = file.open(path)) core::raiseError(st, ui, rc);  // shows it
         st.lastError = st.ioError;
     } while (st.lastError != 0);
     return true;
 }
 
 // The lines of the graph on screen; a point without a value has none.
-// Returns the number of bytes of the lines written whole, or -1 when every
-// line was written.
-long writeLines(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file) {
+std::string writeLines(core::ProgramState& st) {
     const core::SpectraStore& d = st.store;
     const bool derivative = st.graphState == core::GRAPH_DERIVATIVE;
     const int n = derivative ? st.derivCount : st.curveCount;
     st.workCount = static_cast<std::int16_t>(n);
-    long written = 0;
+    std::string bytes;
     for (int i = 1; i <= n && i <= core::pointCapacity; ++i) {
         std::string line;
         float x = 0, y = 0;
@@ -96,26 +90,9 @@ long writeLines(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file
             if (!core::hasValue(x) || !core::hasValue(y)) continue;
             line = resultsLine({x, y});
         }
-        if (int rc = file.write(line)) {
-            core::raiseError(st, ui, rc);  // the file keeps the lines before
-            st.lastError = st.ioError;
-            return written;
-        }
-        written += static_cast<long>(line.size());
+        bytes += line;
     }
-    return -1;
-}
-
-// A line that failed part way may have left its first bytes in the file: a
-// number cut short would read as another value. The file is cut back to the
-// lines written whole (a device such as a printer is left as it is).
-void dropPartialLine(const core::ProgramState& st, const std::string& path, long written) {
-    std::filesystem::path host;
-    if (st.drive.resolve(path, true, host) != 0) return;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(host, ec)) return;
-    if (std::filesystem::file_size(host, ec) > static_cast<std::uintmax_t>(written) && !ec)
-        std::filesystem::resize_file(host, static_cast<std::uintmax_t>(written), ec);
+    return bytes;
 }
 
 }  // namespace
@@ -129,14 +106,19 @@ void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
     toolkit::drawPullDown(s, dialog.header, dialog.items);
 
     std::string typed, path;
-    platform::DosFile file;
+    platform::DosFileSave file(st.drive);
     if (askAndCreate(st, ui, typed, path, file)) {
         st.ioError = 0;
         core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
         st.lastOutputName = typed;
-        const long written = writeLines(st, ui, file);
-        file.close();
-        if (written >= 0) dropPartialLine(st, path, written);
+        // The whole file in one write; it replaces the earlier one only once
+        // it is on the disk, so a failure leaves what was there.
+        int rc = file.write(writeLines(st));
+        if (rc == 0) rc = file.commit();
+        if (rc != 0) {
+            core::raiseError(st, ui, rc);
+            st.lastError = st.ioError;
+        }
     }
 
     toolkit::restoreAndRelease(s, st.saveBuffer2);

@@ -15,8 +15,8 @@ namespace files {
 // one is offered), creates the file in the results directory and writes one
 // line per point that has a value. A name with a drive, or a file that
 // cannot be created, makes it ask again; Esc writes nothing. A failing
-// write stops the writing, keeps the lines written so far and shows the
-// error.
+// write shows the error and leaves an earlier file of that name as it was
+// (or no file).
 void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui);
 
 // One line of a results file: each value as its number text followed by a

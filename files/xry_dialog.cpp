@@ -2,6 +2,9 @@
 #include "files/xry_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/numtext.h"
@@ -29,24 +32,77 @@ std::string seriesHelp(const XrySeries& s, std::size_t number) {
            pointsText(s.valueCount) + ".";
 }
 
+std::string padLeft(const std::string& text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// The highest rate of a series, to tell apart series of the same settings
+// (one through a foil, one without): whole numbers from 100 up, one
+// decimal below.
+std::string peakText(const XrySeries& s) {
+    float peak = 0;
+    for (const XryValue& v : s.values) peak = std::max(peak, v.rate);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, peak >= 100 ? "%.0f" : "%.1f", static_cast<double>(peak));
+    return buf;
+}
+
+// The entries of the series box, their columns lined up:
+// " 2  30 kV  1 mA  10 s  101 p  1732 1/s" (the last the highest rate), or
+// " 44  sin valores" (UTF-8).
+std::vector<std::string> seriesEntries(const XryFile& file) {
+    const std::size_t n = file.series.size();
+    std::size_t wv = 0, wc = 0, wt = 0, wp = 0, wm = 0;
+    bool settings = false;
+    for (const XrySeries& s : file.series) {
+        wv = std::max(wv, s.voltage.size());
+        wc = std::max(wc, s.current.size());
+        wt = std::max(wt, s.countingTime.size());
+        wp = std::max(wp, std::to_string(s.valueCount).size());
+        if (!s.values.empty()) wm = std::max(wm, peakText(s).size());
+        settings = settings || !s.voltage.empty();
+    }
+    const std::size_t wn = std::to_string(n).size();
+    std::vector<std::string> entries;
+    for (std::size_t k = 0; k < n; ++k) {
+        const XrySeries& s = file.series[k];
+        std::string e = " " + padLeft(std::to_string(k + 1), wn) + "  ";
+        if (!s.voltage.empty()) {
+            e += padLeft(s.voltage, wv) + " kV  " + padLeft(s.current, wc) + " mA  " +
+                 padLeft(s.countingTime, wt) + " s  ";
+        } else if (settings && s.valueCount > 0) {
+            e += std::string(wv + wc + wt + 14, ' ');
+        }
+        e += s.valueCount == 0 ? "sin valores" : padLeft(std::to_string(s.valueCount), wp) + " p";
+        if (!s.values.empty()) e += "  " + padLeft(peakText(s), wm) + " 1/s";
+        entries.push_back(e);
+    }
+    return entries;
+}
+
 }  // namespace
 
 toolkit::Menu seriesMenu(const XryFile& file) {
     const int n = static_cast<int>(file.series.size());
+    const std::vector<std::string> entries = seriesEntries(file);
+    std::size_t widest = 6;  // " Serie"
+    for (const std::string& e : entries) widest = std::max(widest, e.size());
+    const int width = static_cast<int>(std::min<std::size_t>(widest + 1, 72));
+    const int digits = static_cast<int>(std::to_string(n).size());
     toolkit::Menu m;
     toolkit::MenuHeader& h = m.header;
     h.title = toolkit::fit(vga::cp(" Serie"), 20);
     h.count = std::min(n, kMaxRowsShown);
     h.row = 6;
-    h.left = 55;
-    h.right = 69;
+    h.right = 77;
+    h.left = h.right - width;
     m.items.assign(static_cast<std::size_t>(n) + 1, toolkit::MenuItem{});
     for (int k = 1; k <= n; ++k) {
         toolkit::MenuItem& it = m.items[static_cast<std::size_t>(k)];
-        it.title = toolkit::fit(" " + std::to_string(k) + " ", 21);
+        it.title = toolkit::fit(vga::cp(entries[static_cast<std::size_t>(k - 1)]), width);
         if (k <= 9) {  // one key for each of the first nine
             it.hotKey = std::to_string(k);
-            it.hotKeyPos = 2;
+            it.hotKeyPos = 1 + digits;
         }
         it.help = toolkit::fit(vga::cp(seriesHelp(file.series[static_cast<std::size_t>(k - 1)],
                                                   static_cast<std::size_t>(k))),

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_save.h"
 #include "vga/cp437.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,11 @@ Match findEntry(const fs::path& dir, const std::string& name, bool wantDir, fs::
 
 }  // namespace
 
-DriveC::DriveC(fs::path root) : root_(std::move(root)) {}
+DriveC::DriveC(fs::path root, const HostFileCalls* calls) : root_(std::move(root)), calls_(calls) {}
+
+const HostFileCalls& DriveC::fileCalls() const {
+    return calls_ ? *calls_ : HostFileCalls::real();
+}
 
 int DriveC::resolve(const std::string& dosPath, bool forCreate, fs::path& host) const {
     std::string_view p = dosPath;

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+class HostFileCalls;
+
 namespace dos_error {
 constexpr int kDeviceTimeout = 24, kFileNotFound = 53, kDiskFull = 61, kPastEnd = 62,
               kTooManyFiles = 67, kWriteProtected = 70, kDriveNotReady = 71, kAccess = 75,
@@ -18,8 +20,10 @@ constexpr int kDeviceTimeout = 24, kFileNotFound = 53, kDiskFull = 61, kPastEnd 
 
 class DriveC {
   public:
-    explicit DriveC(std::filesystem::path root = ".");
+    // calls: the host calls saves go through (null: the real ones).
+    explicit DriveC(std::filesystem::path root = ".", const HostFileCalls* calls = nullptr);
     const std::filesystem::path& root() const { return root_; }
+    const HostFileCalls& fileCalls() const;
 
     // Maps a DOS path to the host. forCreate: the last name may be new.
     // Returns 0 or an error code (71 other drive, 76 path not found, 53 file
@@ -33,6 +37,7 @@ class DriveC {
 
   private:
     std::filesystem::path root_;
+    const HostFileCalls* calls_;
 };
 
 // Maps an errno value to the program's error code:

@@ -2,17 +2,18 @@
 // palette as the display shows it (the plane display mask applied).
 #include "platform/png_writer.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/file_save.h"
 #include "vga/screen.h"
 
 namespace platform {
@@ -105,29 +106,27 @@ bool writeScreenshot(const vga::Screen& screen, const std::string& path, std::st
 }
 
 int writeNewScreenshot(const vga::Screen& screen, const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int err = errno;
-        error = std::strerror(err);
-        return err;
-    }
-    std::FILE* out = ::fdopen(fd, "wb");
+    // The picture is made in memory and then saved whole under a name that
+    // must still be free, so a failure or a killed run leaves no picture
+    // cut short.
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = ::open_memstream(&data, &size);
     if (!out) {
         const int err = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
         error = std::strerror(err);
         return err;
     }
-    errno = 0;
     bool ok = writeScreenshot(screen, out, error);
-    int err = ok ? 0 : (errno != 0 ? errno : EIO);
     if (std::fclose(out) != 0 && ok) {
         ok = false;
-        err = errno != 0 ? errno : EIO;
-        error = std::strerror(err);
+        error = std::strerror(errno);
     }
-    if (!ok) ::unlink(path.c_str());
+    const std::string bytes = data ? std::string(data, size) : std::string();
+    std::free(data);
+    if (!ok) return EIO;
+    const int err = writeWholeFile(path, bytes, WholeFileWrite::Mode::NoReplace);
+    if (err != 0) error = std::strerror(err);
     return err;
 }
 

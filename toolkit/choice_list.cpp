@@ -114,10 +114,13 @@ class ChoiceList {
                   fill, h_.borderColour, h_.shadowColour, kHighlightDepth, style);
     }
 
+    // The entries follow each other without spacers: the entry below is
+    // drawn again over the highlight's shadow.
     void highlight(int k) const {
         frame(k, h_.selectedBackground, FRAME_SHADOW);
         drawText(ui_.screen, 8 * (h_.left - 1), 16 * rowOf(k) - 16, rtrim(items_[k].title),
                  h_.selectedColour, h_.selectedBackground);
+        if (k + 1 < top_ + rows_) drawEntry(k + 1);
         drawHelpLine(ui_.screen, items_[k].help, h_.helpColour, h_.helpBackground);
     }
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/state.h"
+#include "graphs/plot.h"
 #include "platform/platform.h"
 #include "tests/support/harness.h"
+#include "toolkit/text.h"
 
 namespace {
 
@@ -36,6 +38,15 @@ struct Direct : kvtest::Direct {
             return false;
         }
     }
+    // The curve as the graph window leaves it: filled circles, then the line.
+    void drawCurve(int colour) {
+        core::WindowLimits& w = st->limits;
+        std::int16_t error = 0;
+        for (int code : {10, 0})
+            graphs::plotSeries(*screen, w.xMin, w.xMax, w.yMin, w.yMax, 120, 580, 85, 395,
+                               st->store.workX, st->store.workY, st->workCount,
+                               st->config.markerSize, colour, code, error);
+    }
     int point(int i) const { return screen->pixel(20 + 100 * i, 295); }
     int between(int i) const { return screen->pixel(70 + 100 * i, 295); }  // i to i + 1
 };
@@ -53,7 +64,19 @@ TEST(SelectRegion, EndsStopAtTheirLimits) {
         {"{right}{left}{left}{ctrl-left}{ctrl-right}{ctrl-right}{enter}", 5, 1, 5},
         {"{right}{ctrl-left}{right}{ctrl-left}{enter}", 5, 3, 4},  // they never meet
         {"{right}{left}{ctrl-left}{ctrl-right}{enter}", 2, 1, 2},  // two points: nothing moves
-        {"a{up}{down}{pgup}7{right}{esc}", 5, 2, 5},               // other keys are ignored
+        {"a{up}{down}{pgup}x{right}{esc}", 5, 2, 5},               // other keys are ignored
+        // A digit sets how many points a key moves; the ends still stop.
+        {"3{right}{enter}", 9, 4, 9},
+        {"3{right}{right}{right}{enter}", 9, 8, 9},
+        {"4{ctrl-left}2{ctrl-left}{right}{enter}", 9, 2, 3},
+        {"9{right}1{left}{enter}", 5, 3, 5},
+        {"0{right}{enter}", 5, 2, 5},  // 0 is no step
+        // Home and End take the end moved last to its lowest or highest place.
+        {"{end}{enter}", 9, 8, 9},
+        {"{right}{right}{right}{home}{enter}", 9, 1, 9},
+        {"{ctrl-left}{home}{enter}", 9, 1, 2},
+        {"{right}{right}{ctrl-left}{ctrl-left}{home}{end}{enter}", 9, 3, 9},
+        {"{ctrl-left}{right}{end}{enter}", 9, 7, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -95,6 +118,7 @@ TEST(SelectRegion, PointsLeftOutTurnGreyAndComeBackInTheCurveColour) {
     // Moved away and back: the curve colour again on all it crossed.
     {
         Direct d("{right}{ctrl-left}{left}{ctrl-right}{esc}");
+        d.drawCurve(4);
         int a = 0, b = 0;
         std::string key;
         ASSERT_TRUE(d.select(a, b, key));
@@ -102,6 +126,40 @@ TEST(SelectRegion, PointsLeftOutTurnGreyAndComeBackInTheCurveColour) {
         for (int i : {1, 2, 4, 5}) EXPECT_EQ(d.point(i), 4) << i;
         EXPECT_EQ(d.between(1), 4);
         EXPECT_EQ(d.between(4), 4);
+    }
+}
+
+TEST(SelectRegion, EndsAreReadOutWhileTheyMoveAndTheReadOutGoesWithTheSelection) {
+    EXPECT_EQ(analysis::endsReadout(100, 400), "( 100 , 400 ) ");
+    EXPECT_EQ(analysis::endsReadout(58.25f, -80.126f), "( 58.25 , -80.13 ) ");
+    // The read-out, shown through bit 3 as the cursor's is, at the corner of
+    // the plot area (128, 90).
+    auto expected = [](const std::string& readout) {
+        Direct e("");
+        e.screen->setPlaneWriteMask(0x08);
+        toolkit::drawText(*e.screen, 128, 90, readout, 14, 0);
+        e.screen->setPlaneWriteMask(0x0F);
+        return e.frame();
+    };
+    auto corner = [](const std::vector<std::uint8_t>& frame) {
+        std::vector<std::uint8_t> c;
+        for (int y = 90; y < 106; ++y)
+            for (int x = 128; x < 128 + 8 * 22; ++x) c.push_back(frame[y * 640 + x]);
+        return c;
+    };
+    {
+        Direct d("{right}3{ctrl-left}");  // the script ends during the selection
+        int a = 0, b = 0;
+        std::string key;
+        EXPECT_FALSE(d.select(a, b, key));
+        EXPECT_EQ(corner(d.frame()), corner(expected("( 100 , 200 ) ")));
+    }
+    {
+        Direct d("{right}{ctrl-left}{enter}");
+        int a = 0, b = 0;
+        std::string key;
+        ASSERT_TRUE(d.select(a, b, key));
+        EXPECT_EQ(corner(d.frame()), corner(expected(""))) << "the read-out is gone";
     }
 }
 

@@ -4,7 +4,11 @@
 #include "app/convert.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -154,7 +158,8 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
         {dir / "range.xry", dir, "series 2 of 2: an angle or a wavelength out of range"},
         {dir / "none.xry", dir, "cannot open"},
         {dir, dir, "is not a file"},
-        {dir / "text.xry", dir / "none", "is not a folder"},
+        {dir / "text.xry", dir / "text.xry", "is not a folder"},
+        {dir / "text.xry", dir / "new", "not a measurement file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.string());
@@ -167,6 +172,42 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), before);
     }
+    // With the second series in range the file is good, and a folder that is
+    // not there yet is made for it.
+    std::string good = twoSeries;
+    good.replace(good.find("1e38"), 4, "0.5");
+    kvtest::writeFile(dir / "good.xry", good);
+    const Conversion made = convert(dir / "good.xry", dir / "new" / "spectra");
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "new" / "spectra" / "good-1.dat"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "new" / "spectra" / "good-2.dat"));
+}
+
+TEST_F(Convert, AFailingWriteKeepsTheEarlierFile) {
+    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
+    // A file-size limit of 100 bytes, in a child process: the converted
+    // series (81 lines) does not fit, and the file of that name stays as it
+    // was, with nothing beside it.
+    fs::create_directories(dir / "out");
+    const fs::path target = dir / "out" / "mo-nacl-35kv-2to10deg-1.dat";
+    kvtest::writeFile(target, "earlier\r\n");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        const Conversion c = convert(kRealXry / "mo-nacl-35kv-2to10deg.xry", dir / "out");
+        if (c.err.find("kelvano: cannot write '" + target.string() + "'") != 0) _exit(3);
+        _exit(c.status == 1 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kvtest::folderNames(dir / "out"),
+              std::vector<std::string>{"mo-nacl-35kv-2to10deg-1.dat"});
+    EXPECT_EQ(kvtest::readFile(target), "earlier\r\n");
 }
 
 TEST(ValueText, ComesBackAsTheSameSingle) {

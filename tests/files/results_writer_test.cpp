@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/state.h"
 #include "platform/platform.h"
+#include "tests/support/faulty_disk.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -160,28 +162,114 @@ TEST_F(ResultsWriter, FailedWriteStopsAndSaysSoOnce) {
     EXPECT_EQ(d->st->lastOutputName, "FULL.DAT");
 }
 
-TEST_F(ResultsWriter, WriteFailingPartWayKeepsTheWholeLinesBeforeIt) {
-    // A file-size limit of 30 bytes, in a child process: the first
-    // derivative line (21 bytes) fits, the next one (23 bytes) does not.
-    // The file holds the first line and nothing of the second, and the
-    // error is shown.
-    auto d = prepared("LIM.DAT{enter}{text msg}x", core::GRAPH_DERIVATIVE);
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{30, 30};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-        if (!save(*d)) _exit(3);
-        if (d->snapshots.size() != 1 || !contains(d->row(0, 15), " Disco lleno. ")) _exit(4);
-        if (d->st->lastError != 61) _exit(5);
-        _exit(0);
+TEST_F(ResultsWriter, WriteFailingPartWayLeavesWhatWasThere) {
+    // A file-size limit of 30 bytes, in a child process: the two derivative
+    // lines (44 bytes) do not fit. The error is shown, and the name keeps
+    // the earlier file, or no file, with no temporary file beside it.
+    for (const char* earlier : {"", " 1   2   3 \r\n"}) {
+        SCOPED_TRACE(earlier);
+        if (*earlier) kvtest::writeFile(dir / "LIM.DAT", earlier);
+        auto d = prepared("LIM.DAT{enter}{text msg}x", core::GRAPH_DERIVATIVE);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{30, 30};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+            if (!save(*d)) _exit(3);
+            if (d->snapshots.size() != 1 || !contains(d->row(0, 15), " Disco lleno. ")) _exit(4);
+            if (d->st->lastError != 61) _exit(5);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(kvtest::folderNames(dir),
+                  *earlier ? std::vector<std::string>{"LIM.DAT"} : std::vector<std::string>{});
+        if (*earlier) {
+            EXPECT_EQ(kvtest::readFile(dir / "LIM.DAT"), earlier);
+        }
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(kvtest::readFile(dir / "LIM.DAT"), " 71.1   8.25  -250 \r\n");
+}
+
+TEST_F(ResultsWriter, EveryFailureOfTheSaveKeepsTheEarlierFile) {
+    // The file is one write, then the fsync and the rename: each step fails
+    // in turn and shows its code once; the earlier file stays byte for byte
+    // and no temporary file is left. A fault at a second write is none.
+    const std::string earlier = " 70   .9 \r\n 71   .8 \r\n 72   .7 \r\n";
+    struct Case {
+        int failWrite, err;
+        bool failFsync, failRename;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, ENOSPC, false, false, 61, " Disco lleno. "},
+        {1, EIO, false, false, 25, " Error en dispositivo de salida. "},
+        {0, EIO, true, false, 25, " Error en dispositivo de salida. "},
+        {0, ENOSPC, true, false, 61, " Disco lleno. "},
+        {0, EROFS, false, true, 70, " Disco protegido contra escritura."},
+        {2, ENOSPC, false, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "write " << c.failWrite << " fsync " << c.failFsync
+                                        << " rename " << c.failRename << " code " << c.code);
+        kvtest::writeFile(dir / "T.DAT", earlier);
+        kvtest::FaultyCalls calls;
+        calls.failWrite = c.failWrite;
+        calls.failFsync = c.failFsync;
+        calls.failRename = c.failRename;
+        calls.err = c.err;
+        auto d = prepared(c.message ? "T.DAT{enter}{text msg}x" : "T.DAT{enter}",
+                          core::GRAPH_TRANSMISSION);
+        d->st->drive = platform::DriveC(dir, &calls);
+        ASSERT_TRUE(save(*d));
+        EXPECT_EQ(kvtest::folderNames(dir), std::vector<std::string>{"T.DAT"});
+        EXPECT_EQ(d->st->lastError, c.code);
+        if (c.message) {
+            EXPECT_EQ(d->ui->bells, 1);
+            ASSERT_EQ(d->snapshots.size(), 1u);
+            EXPECT_TRUE(contains(d->row(0, 15), c.message)) << d->row(0, 15);
+            EXPECT_EQ(kvtest::readFile(dir / "T.DAT"), earlier);
+        } else {
+            EXPECT_EQ(calls.writes, 1) << "the file in one write";
+            EXPECT_EQ(d->ui->bells, 0);
+            EXPECT_EQ(kvtest::readFile(dir / "T.DAT"), " 71.1   .85 \r\n 73.5   .5 \r\n");
+        }
+        EXPECT_TRUE(d->platform->finished());
+    }
+}
+
+TEST_F(ResultsWriter, ASmallDiskThatFillsUpOrTurnsReadOnlyKeepsTheEarlierFile) {
+    fs::create_directory(dir / "disk");
+    kvtest::SmallDisk disk(dir / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    // An earlier file of 1,000 bytes takes one of the two pages; the new
+    // curve, 400 lines of 13 or 14 bytes, needs two.
+    const std::string earlier = std::string(998, '7') + "\r\n";
+    kvtest::writeFile(dir / "disk" / "T.DAT", earlier);
+    auto d = prepared("T.DAT{enter}{text msg}x", core::GRAPH_TRANSMISSION, "c:\\disk");
+    d->st->curveCount = 400;
+    for (int i = 1; i <= 400; ++i) {
+        d->st->store.curveLambda[i] = 40 + static_cast<float>(i);
+        d->st->store.transmission[i] = 0.5f;
+    }
+    ASSERT_TRUE(save(*d));
+    ASSERT_EQ(d->snapshots.size(), 1u);
+    EXPECT_TRUE(contains(d->row(0, 15), " Disco lleno. ")) << d->row(0, 15);
+    EXPECT_EQ(d->st->lastError, 61);
+    EXPECT_EQ(kvtest::readFile(dir / "disk" / "T.DAT"), earlier);
+    EXPECT_EQ(kvtest::folderNames(dir / "disk"), std::vector<std::string>{"T.DAT"});
+
+    // Read-only: the name is refused at once and asked for again.
+    ASSERT_TRUE(disk.makeReadOnly());
+    auto ro = prepared("T.DAT{enter}{text msg}x{esc}", core::GRAPH_TRANSMISSION, "c:\\disk");
+    ASSERT_TRUE(save(*ro));
+    ASSERT_EQ(ro->snapshots.size(), 1u);
+    EXPECT_TRUE(contains(ro->row(0, 15), " Disco protegido contra escritura.")) << ro->row(0, 15);
+    EXPECT_EQ(kvtest::readFile(dir / "disk" / "T.DAT"), earlier);
+    EXPECT_TRUE(ro->platform->finished());
 }
 
 }  // namespace

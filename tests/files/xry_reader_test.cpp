@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "files/xry_dialog.h"
 #include "tests/support/harness.h"
+#include "toolkit/text.h"
 
 namespace {
 
@@ -264,6 +266,52 @@ TEST(XryReader, FirstLineTellsAMeasurementFile) {
     EXPECT_FALSE(files::isXryMagic("XR011"));
     EXPECT_FALSE(files::isXryMagic(" XR01"));
     EXPECT_FALSE(files::isXryMagic(""));
+}
+
+}  // namespace
+
+namespace {
+
+files::XrySeries series(const char* kV, const char* mA, const char* s, std::vector<float> rates,
+                        std::int64_t count) {
+    files::XrySeries x;
+    x.voltage = kV;
+    x.current = mA;
+    x.countingTime = s;
+    for (std::size_t i = 0; i < rates.size(); ++i)
+        x.values.push_back({static_cast<std::int32_t>(i), rates[i]});
+    x.valueCount = count;
+    return x;
+}
+
+// The series box tells series apart by their settings and their highest
+// rate, in lined-up columns; the first nine keep their digit keys.
+TEST(SeriesBox, EntriesShowTheSettingsAndTheHighestRate) {
+    files::XryFile pair;
+    pair.series = {series("30", "1", "10", {2, 1650.4f, 99}, 101),
+                   series("30", "1", "10", {1.5f, 167.2f}, 101)};
+    const toolkit::Menu m = files::seriesMenu(pair);
+    ASSERT_EQ(m.items.size(), 3u);
+    EXPECT_EQ(toolkit::rtrim(m.items[1].title), " 1  30 kV  1 mA  10 s  101 p  1650 1/s");
+    EXPECT_EQ(toolkit::rtrim(m.items[2].title), " 2  30 kV  1 mA  10 s  101 p   167 1/s");
+    EXPECT_EQ(m.items[1].hotKey, "1");
+    EXPECT_EQ(m.items[1].title.substr(static_cast<std::size_t>(m.items[1].hotKeyPos - 1), 1), "1");
+
+    // Ten series and more: the numbers right-aligned; a series without
+    // settings or without values.
+    files::XryFile many;
+    for (int k = 0; k < 10; ++k) many.series.push_back(series("35", "1", "4", {8.26f}, 1));
+    many.series[8] = series("", "", "", {3}, 1);
+    many.series[9] = series("", "", "", {}, 0);
+    const toolkit::Menu n = files::seriesMenu(many);
+    EXPECT_EQ(toolkit::rtrim(n.items[1].title), "  1  35 kV  1 mA  4 s  1 p  8.3 1/s");
+    EXPECT_EQ(toolkit::rtrim(n.items[9].title), "  9  " + std::string(18, ' ') + "1 p  3.0 1/s");
+    EXPECT_EQ(toolkit::rtrim(n.items[10].title), " 10  sin valores");
+    EXPECT_EQ(n.items[9].title.substr(static_cast<std::size_t>(n.items[9].hotKeyPos - 1), 1), "9");
+    EXPECT_EQ(n.items[10].hotKeyPos, 0);
+    // The box is as wide as the widest entry and ends at column 77.
+    EXPECT_EQ(n.header.right, 77);
+    EXPECT_EQ(n.header.right - n.header.left, 36);
 }
 
 }  // namespace

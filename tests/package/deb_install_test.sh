@@ -33,6 +33,14 @@ for p in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
 done
 pass "depends on $depends"
 
+# lintian, pedantic and with its notes, where it is installed (the Spanish
+# "serie" and the demo folder's README are overridden in the package).
+if command -v lintian >/dev/null 2>&1; then
+    tags=$(lintian --pedantic --display-info "$DEB" 2>&1 | grep -v 'running with root privileges')
+    [ -z "$tags" ] || fail "lintian: $tags"
+    pass "lintian --pedantic --display-info says nothing"
+fi
+
 # --- installed into a clean root ---------------------------------------------------
 ROOT="$WORK/root"
 mkdir -p "$ROOT/var/lib/dpkg/info" "$ROOT/var/lib/dpkg/updates"
@@ -49,7 +57,7 @@ for f in usr/bin/kelvano usr/bin/talmiron usr/share/kelvano/f1s16x32.bin \
     usr/share/kelvano/demo/MO_ZR.DAT usr/share/kelvano/demo/kelvano.cnf \
     usr/share/man/man1/kelvano.1.gz usr/share/man/man1/talmiron.1.gz \
     usr/share/applications/kelvano.desktop usr/share/icons/hicolor/scalable/apps/kelvano.svg \
-    usr/share/doc/kelvano/copyright; do
+    usr/share/doc/kelvano/copyright usr/share/doc/kelvano/changelog.gz; do
     [ -s "$ROOT/$f" ] || fail "the package has no /$f"
 done
 pass "programs, title font, demo, manual pages, desktop entry, icon and notices in place"

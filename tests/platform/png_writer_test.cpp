@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/faulty_disk.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"
 
@@ -148,6 +149,18 @@ TEST(Screenshot, ANewPictureNeverReplacesAFile) {
     Png png;
     png_uint_32 format = 0;
     EXPECT_TRUE(readPng(dir / "KELV0002.PNG", png, format));
+}
+
+TEST(Screenshot, APictureThatDoesNotFitLeavesNothing) {
+    vga::Screen screen;
+    screen.enterGraphicsMode();
+    const fs::path dir = kvtest::tempDir("pngfull");
+    kvtest::SmallDisk disk(dir);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    kvtest::writeFile(dir / "FILL", std::string(4097, 'f'));  // both pages
+    std::string error;
+    EXPECT_EQ(platform::writeNewScreenshot(screen, (dir / "KELV0001.PNG").string(), error), ENOSPC);
+    EXPECT_EQ(kvtest::folderNames(dir), std::vector<std::string>{"FILL"});
 }
 
 TEST(Screenshot, ReportsAFileThatCannotBeCreated) {

@@ -282,3 +282,58 @@ TEST_F(RealData, EveryCommandRunsOnTheCuPair) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> frameOf(const kvtest::Run& run) {
+    const std::uint8_t* p = run.screen->data();
+    return {p, p + 640 * 480};
+}
+
+// An end moved out and back leaves the screen a selection of the same stretch
+// made in one go leaves: no trace of the curve colour in the grey part.
+TEST(Selection, AnEndMovedBackLeavesTheScreenOfTheSameStretchMadeInOneGo) {
+    struct Case {
+        const char* what;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"edge, transmission graph", kReadDemo + "CCCBx"},
+        {"lambda-cube law, ln-ln graph", kReadDemo + "CCCaCLx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The script ends during the selection: the screen is what it shows.
+        auto direct = kvtest::runScript(
+            kvtest::demoDir(), c.start + repeat("{right}", 12) + repeat("{ctrl-left}", 40));
+        auto roundabout = kvtest::runScript(
+            kvtest::demoDir(), c.start + repeat("{right}", 50) + repeat("{left}", 38) +
+                                   repeat("{ctrl-left}", 90) + repeat("{ctrl-right}", 50));
+        const std::vector<std::uint8_t> a = frameOf(*direct), b = frameOf(*roundabout);
+        int differing = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+        EXPECT_EQ(differing, 0);
+        // Right of the last end's marker, in the plot area, the grey part
+        // holds nothing of the curve colour (the colour the end is drawn in).
+        const core::ProgramState& st = *direct->st;
+        const core::WindowLimits& w = st.limits;
+        const core::PlotFrame& f = st.plotFrame;
+        const int end = st.workCount - 40;
+        auto px = [&](double x) {
+            return static_cast<int>(
+                std::lround(f.left + (x - w.xMin) / (w.xMax - w.xMin) * (f.right - f.left)));
+        };
+        auto py = [&](double y) {
+            return static_cast<int>(
+                std::lround(f.bottom - (y - w.yMin) / (w.yMax - w.yMin) * (f.bottom - f.top)));
+        };
+        const int curve = direct->pixel(px(st.store.workX[end]), py(st.store.workY[end]));
+        int stray = 0;
+        for (int y = f.top + 1; y < f.bottom; ++y)
+            for (int x = px(st.store.workX[end]) + 4; x < f.right; ++x)
+                stray += direct->pixel(x, y) == curve;
+        EXPECT_EQ(stray, 0) << "curve colour " << curve;
+    }
+}
+
+}  // namespace

@@ -85,6 +85,8 @@ TEST_F(Xry, TheSeriesBoxNamesEachSeriesAndScrolls) {
     // Title on row 6, entries from row 8, 18 of them shown, more below.
     EXPECT_TRUE(contains(row("open", 6), " Serie")) << row("open", 6);
     EXPECT_TRUE(contains(row("open", 10), " 3 ")) << row("open", 10);
+    // The highlight's shadow leaves the entry below it whole.
+    EXPECT_TRUE(contains(row("open", 9), "  2  30 kV  1 mA   10 s  101 p")) << row("open", 9);
     EXPECT_TRUE(contains(row("open", 25), " 18 ")) << row("open", 25);
     EXPECT_TRUE(contains(row("open", 25), "↓")) << row("open", 25);
     EXPECT_FALSE(contains(row("open", 8), "↑"));

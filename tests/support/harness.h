@@ -97,5 +97,7 @@ bool contains(const std::string& haystack, const std::string& needle);
 // Writes a file (bytes as given) under a folder; creates parent folders.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+// The names in a folder (hidden ones too), sorted.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
 }  // namespace kvtest

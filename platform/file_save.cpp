@@ -1,0 +1,358 @@
+// Whole-file saves through a temporary file, and whole-line appends.
+#include "platform/file_save.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "platform/drive_c.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+ssize_t HostFileCalls::write(int fd, const void* data, std::size_t size) const {
+    return ::write(fd, data, size);
+}
+
+int HostFileCalls::fsync(int fd) const {
+    return ::fsync(fd);
+}
+
+int HostFileCalls::rename(const char* from, const char* to, bool replace) const {
+    if (replace) return ::rename(from, to);
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    // A file system that cannot rename without replacing: a second link
+    // under the new name, which fails as well when the name is taken.
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
+}
+
+const HostFileCalls& HostFileCalls::real() {
+    static const HostFileCalls calls;
+    return calls;
+}
+
+namespace {
+
+constexpr std::string_view kTempPrefix = ".kelvano-", kTempSuffix = ".tmp";
+constexpr std::size_t kTempRandom = 10;
+
+std::string newTempName() {
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    unsigned char raw[kTempRandom] = {};
+    if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
+                                 static_cast<unsigned long long>(::getpid()) << 20 ^
+                                 static_cast<unsigned long long>(now.tv_sec);
+        for (unsigned char& r : raw) {
+            mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+            r = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string name(kTempPrefix);
+    for (unsigned char r : raw) name += kDigits[r % 36];
+    name += kTempSuffix;
+    return name;
+}
+
+// Follows the links that end `p`, so that the file they name is replaced
+// and the links stay. 0 or an errno value.
+int followLinks(fs::path& p) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        std::error_code ec;
+        fs::path to = fs::read_symlink(p, ec);
+        if (ec) return ec.value();
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return ELOOP;
+}
+
+fs::path folderOf(const fs::path& p) {
+    fs::path folder = p.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// fsync of a folder, so that a rename or a new name in it is on the disk.
+// File systems that cannot sync a folder are taken as done.
+int syncFolder(const fs::path& folder, const HostFileCalls& calls) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES ? 0 : errno;
+    int err = calls.fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (err == EINVAL || err == EOPNOTSUPP || err == EROFS || err == EBADF) err = 0;
+    return err;
+}
+
+// Removes the temporary files of `folder` that no running save holds (each
+// save keeps its temporary file locked until the file is renamed or gone).
+void clearStaleTemps(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isTemporaryName(it->path().filename().string())) continue;
+        const fs::path p = it->path();
+        const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::lstat(p.c_str(), &named) == 0 && S_ISREG(held.st_mode) &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+            ::unlink(p.c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// Writes all of `bytes`, in pieces; 0 or an errno value.
+int writeAll(const HostFileCalls& calls, int fd, std::string_view bytes, std::size_t piece) {
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), piece);
+        errno = 0;
+        const ssize_t done = calls.write(fd, bytes.data(), n);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return errno != 0 ? errno : EIO;
+        }
+        if (done == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() != kTempPrefix.size() + kTempRandom + kTempSuffix.size()) return false;
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
+    if (name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) return false;
+    const std::string_view middle = name.substr(kTempPrefix.size(), kTempRandom);
+    return std::all_of(middle.begin(), middle.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+int WholeFileWrite::begin(const fs::path& target, Mode mode) {
+    abandon();
+    mode_ = mode;
+    // A new name is never made through a link: a link of that name is taken.
+    fs::path p = target;
+    if (mode == Mode::Replace) {
+        if (int err = followLinks(p)) return err;
+    }
+
+    struct stat old {};
+    bool exists = false;
+    if (::lstat(p.c_str(), &old) == 0) {
+        exists = true;
+        if (mode == Mode::NoReplace) return EEXIST;
+        // Opened as it would be for writing in place, but left unchanged.
+        const int fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno;
+        if (::fstat(fd, &old) != 0) {
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (S_ISCHR(old.st_mode)) {
+            const int fl = ::fcntl(fd, F_GETFL);
+            if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+            fd_ = fd;
+            direct_ = true;
+            target_ = p;
+            return 0;
+        }
+        ::close(fd);
+        if (!S_ISREG(old.st_mode)) return EACCES;  // a pipe or a socket
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+
+    const fs::path folder = folderOf(p);
+    clearStaleTemps(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path temp = folder / newTempName();
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        // Locked at once; a save that clears stale files in between may
+        // have taken it for one, so a file that lost its name is let go.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        // The new file keeps the mode and owner of the old one, where the
+        // saver may give them (another owner takes root).
+        int kept = 0;
+        if (exists && (st.st_uid != old.st_uid || st.st_gid != old.st_gid))
+            kept |= ::fchown(fd, old.st_uid, old.st_gid);
+        if (exists && (st.st_mode & 07777) != (old.st_mode & 07777))
+            kept |= ::fchmod(fd, old.st_mode & 07777);
+        static_cast<void>(kept);
+        fd_ = fd;
+        target_ = p;
+        temp_ = temp;
+        return 0;
+    }
+    return EEXIST;
+}
+
+int WholeFileWrite::write(std::string_view bytes) {
+    if (fd_ < 0) return EBADF;
+    if (int err = writeAll(calls_, fd_, bytes, kPiece)) return fail(err);
+    return 0;
+}
+
+int WholeFileWrite::commit() {
+    if (fd_ < 0) return EBADF;
+    if (direct_) {
+        const int err = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        direct_ = false;
+        return err;
+    }
+    if (calls_.fsync(fd_) != 0) return fail(errno);
+    if (calls_.rename(temp_.c_str(), target_.c_str(), mode_ == Mode::Replace) != 0)
+        return fail(errno);
+    temp_.clear();  // it is the target now
+    const int err = syncFolder(folderOf(target_), calls_);
+    ::close(fd_);
+    fd_ = -1;
+    return err;
+}
+
+void WholeFileWrite::abandon() {
+    if (fd_ < 0) return;
+    if (!direct_ && !temp_.empty()) ::unlink(temp_.c_str());  // still locked
+    ::close(fd_);
+    fd_ = -1;
+    direct_ = false;
+    temp_.clear();
+}
+
+int WholeFileWrite::fail(int err) {
+    abandon();
+    return err;
+}
+
+int writeWholeFile(const fs::path& target, std::string_view bytes, WholeFileWrite::Mode mode,
+                   const HostFileCalls& calls) {
+    WholeFileWrite file(calls);
+    if (int err = file.begin(target, mode)) return err;
+    if (int err = file.write(bytes)) return err;
+    return file.commit();
+}
+
+namespace {
+
+// The length of `fd` up to and with its last "\n" (0 when it has none).
+int lengthOfWholeLines(int fd, off_t size, off_t& whole) {
+    char block[4096];
+    off_t end = size;
+    while (end > 0) {
+        const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
+        const ssize_t got = ::pread(fd, block, static_cast<std::size_t>(end - from), from);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got != end - from) return EIO;
+        for (ssize_t i = got; i > 0; --i) {
+            if (block[i - 1] == '\n') {
+                whole = from + i;
+                return 0;
+            }
+        }
+        end = from;
+    }
+    whole = 0;
+    return 0;
+}
+
+}  // namespace
+
+int appendWholeLine(const fs::path& file, std::string_view line, const HostFileCalls& calls) {
+    if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1) return EINVAL;
+    bool created = true;
+    int fd =
+        ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) return errno;
+    auto done = [fd](int err) {
+        ::close(fd);
+        return err;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return done(errno);
+    if (!S_ISREG(st.st_mode)) return done(EACCES);
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) return done(errno);
+
+    // What an earlier crash may have cut short: a line that lacks only its
+    // "\n" is completed, anything less is dropped.
+    off_t keep = st.st_size;
+    std::string bytes(line);
+    if (keep > 0) {
+        char last = 0;
+        if (::pread(fd, &last, 1, keep - 1) != 1) return done(errno != 0 ? errno : EIO);
+        if (last == '\r') {
+            bytes.insert(bytes.begin(), '\n');
+        } else if (last != '\n') {
+            off_t whole = 0;
+            if (int err = lengthOfWholeLines(fd, keep, whole)) return done(err);
+            if (::ftruncate(fd, whole) != 0) return done(errno);
+            keep = whole;
+        }
+    }
+    int err = writeAll(calls, fd, bytes, bytes.size());
+    if (err == 0 && calls.fsync(fd) != 0) err = errno != 0 ? errno : EIO;
+    if (err != 0) {
+        if (::ftruncate(fd, keep) == 0) (void)::fsync(fd);
+        return done(err);
+    }
+    if (created) err = syncFolder(folderOf(file), calls);
+    return done(err);
+}
+
+DosFileSave::DosFileSave(const DriveC& drive) : drive_(drive), file_(drive.fileCalls()) {}
+
+int DosFileSave::open(const std::string& dosPath) {
+    file_.abandon();
+    fs::path host;
+    if (int rc = drive_.resolve(dosPath, true, host)) return rc;
+    const int err = file_.begin(host);
+    return err == 0 ? 0 : errnoToDosError(err, true);
+}
+
+int DosFileSave::write(std::string_view bytes) {
+    const int err = file_.write(bytes);
+    return err == 0 ? 0 : errnoToDosError(err, true);
+}
+
+int DosFileSave::commit() {
+    const int err = file_.commit();
+    return err == 0 ? 0 : errnoToDosError(err, true);
+}
+
+}  // namespace platform

@@ -1,0 +1,355 @@
+// Whole-file saves and whole-line appends: what a failure at each step, a
+// killed process, a full or read-only disk leave behind.
+#include "platform/file_save.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/faulty_disk.h"
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+using kvtest::FaultyCalls;
+using kvtest::SmallDisk;
+using platform::WholeFileWrite;
+
+namespace {
+
+std::string pattern(std::size_t size, char seed) {
+    std::string s(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>(seed + i % 61);
+    return s;
+}
+
+using Names = std::vector<std::string>;
+
+// readFile in one read: the large files of the kill test, 200 times.
+std::string readFast(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(fs::file_size(path), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) bytes.resize(0);
+    return bytes;
+}
+
+class FileSave : public kvtest::TempDirTest {
+  protected:
+    FileSave() : kvtest::TempDirTest("filesave") {}
+};
+
+TEST(TemporaryName, OnlyTheProgramsOwnPattern) {
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {".kelvano-0123456789.tmp", true},
+        {".kelvano-abcdefghij.tmp", true},
+        {".kelvano-zzzzzzzzzz.tmp", true},
+        {".kelvano-ABCDEFGHIJ.tmp", false},
+        {".kelvano-012345678.tmp", false},
+        {".kelvano-01234567890.tmp", false},
+        {"kelvano-0123456789.tmp", false},
+        {".kelvano-0123456789.TMP", false},
+        {".kelvano-01234-6789.tmp", false},
+        {".kelvano-0123456789.tmpx", false},
+        {"T.DAT", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::isTemporaryName(c.name), c.temporary) << c.name;
+}
+
+TEST_F(FileSave, EachFailureLeavesTheOldBytesAndNoTemporaryFile) {
+    // Four pieces, so that a write fails before, in and after the middle.
+    const std::string fresh = pattern(3 * WholeFileWrite::kPiece + 17, 'A');
+    const std::string old = "the earlier file\r\n";
+    const int pieces = 4;
+    struct Fault {
+        int failWrite, shortWrite;
+        bool failFsync, failRename;
+    };
+    std::vector<Fault> faults;
+    for (int k = 1; k <= pieces + 1; ++k) faults.push_back({k, 0, false, false});
+    for (int k = 1; k <= pieces; ++k) faults.push_back({0, k, false, false});  // not a failure
+    faults.push_back({0, 0, true, false});
+    faults.push_back({0, 0, false, true});
+    for (bool earlier : {true, false}) {
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(testing::Message() << "earlier " << earlier << ", write " << f.failWrite
+                                            << ", short " << f.shortWrite << ", fsync "
+                                            << f.failFsync << ", rename " << f.failRename);
+            fs::remove(dir / "T.DAT");
+            if (earlier) kvtest::writeFile(dir / "T.DAT", old);
+            FaultyCalls calls;
+            calls.failWrite = f.failWrite;
+            calls.shortWrite = f.shortWrite;
+            calls.failFsync = f.failFsync;
+            calls.failRename = f.failRename;
+            const int err = platform::writeWholeFile(dir / "T.DAT", fresh,
+                                                     WholeFileWrite::Mode::Replace, calls);
+            // A short write is taken up by the next one; a fault after the
+            // last write is no fault.
+            const bool fails =
+                (f.failWrite >= 1 && f.failWrite <= pieces) || f.failFsync || f.failRename;
+            EXPECT_EQ(err, fails ? ENOSPC : 0);
+            if (fails && !earlier) {
+                EXPECT_EQ(kvtest::folderNames(dir), Names{});
+            } else {
+                EXPECT_EQ(kvtest::folderNames(dir), Names{"T.DAT"});
+                EXPECT_EQ(kvtest::readFile(dir / "T.DAT"), fails ? old : fresh);
+            }
+            for (const std::string& from : calls.renamedFrom)
+                EXPECT_TRUE(platform::isTemporaryName(from)) << from;
+        }
+    }
+}
+
+TEST_F(FileSave, TargetsOfEveryKind) {
+    // An existing file keeps its mode; a link stays a link and the file it
+    // names gets the bytes.
+    kvtest::writeFile(dir / "MODE.DAT", "old");
+    fs::permissions(dir / "MODE.DAT",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(platform::writeWholeFile(dir / "MODE.DAT", "new"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "MODE.DAT"), "new");
+    EXPECT_EQ(fs::status(dir / "MODE.DAT").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    kvtest::writeFile(dir / "sub" / "REAL.DAT", "old");
+    fs::create_symlink("sub/REAL.DAT", dir / "LINK.DAT");
+    ASSERT_EQ(platform::writeWholeFile(dir / "LINK.DAT", "through the link"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "LINK.DAT"));
+    EXPECT_EQ(kvtest::readFile(dir / "sub" / "REAL.DAT"), "through the link");
+    EXPECT_EQ(kvtest::folderNames(dir / "sub"), Names{"REAL.DAT"});
+
+    // A device is written in place; a folder, a pipe and a missing folder
+    // are refused.
+    if (fs::exists("/dev/null")) {
+        EXPECT_EQ(platform::writeWholeFile("/dev/null", "gone"), 0);
+    }
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(platform::writeWholeFile("/dev/full", "x"), ENOSPC);
+    }
+    fs::create_directory(dir / "FOLDER");
+    EXPECT_EQ(platform::writeWholeFile(dir / "FOLDER", "x"), EISDIR);
+    ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0644), 0);
+    EXPECT_EQ(platform::writeWholeFile(dir / "PIPE", "x"), ENXIO);  // no reader
+    EXPECT_EQ(platform::writeWholeFile(dir / "NONE" / "X.DAT", "x"), ENOENT);
+    EXPECT_EQ(kvtest::folderNames(dir), (Names{"FOLDER", "LINK.DAT", "MODE.DAT", "PIPE", "sub"}));
+}
+
+TEST_F(FileSave, NoReplaceKeepsAnExistingFile) {
+    kvtest::writeFile(dir / "P.PNG", "picture");
+    EXPECT_EQ(platform::writeWholeFile(dir / "P.PNG", "other", WholeFileWrite::Mode::NoReplace),
+              EEXIST);
+    EXPECT_EQ(kvtest::readFile(dir / "P.PNG"), "picture");
+    // Made between the look and the rename: the rename refuses as well.
+    WholeFileWrite late;
+    ASSERT_EQ(late.begin(dir / "Q.PNG", WholeFileWrite::Mode::NoReplace), 0);
+    ASSERT_EQ(late.write("late"), 0);
+    kvtest::writeFile(dir / "Q.PNG", "first");
+    EXPECT_EQ(late.commit(), EEXIST);
+    EXPECT_EQ(kvtest::readFile(dir / "Q.PNG"), "first");
+    ASSERT_EQ(platform::writeWholeFile(dir / "R.PNG", "new", WholeFileWrite::Mode::NoReplace), 0);
+    // A link of the name, even one to nothing, takes the name.
+    fs::create_symlink("NOTHING", dir / "S.PNG");
+    EXPECT_EQ(platform::writeWholeFile(dir / "S.PNG", "new", WholeFileWrite::Mode::NoReplace),
+              EEXIST);
+    EXPECT_EQ(kvtest::folderNames(dir), (Names{"P.PNG", "Q.PNG", "R.PNG", "S.PNG"}));
+}
+
+TEST_F(FileSave, TheNextSaveClearsStaleTemporaryFilesOnly) {
+    // Left by a killed run; held by a save still running; a user's files.
+    kvtest::writeFile(dir / ".kelvano-0000000000.tmp", "stale");
+    kvtest::writeFile(dir / ".kelvano-1111111111.tmp", "in use");
+    kvtest::writeFile(dir / ".kelvano-USER.tmp", "mine");
+    kvtest::writeFile(dir / "kelvano-2222222222.tmp", "mine too");
+    const int held = ::open((dir / ".kelvano-1111111111.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_EQ(platform::writeWholeFile(dir / "T.DAT", "new"), 0);
+    EXPECT_EQ(kvtest::folderNames(dir), (Names{".kelvano-1111111111.tmp", ".kelvano-USER.tmp",
+                                               "T.DAT", "kelvano-2222222222.tmp"}));
+    ::close(held);
+}
+
+// Saves over T.DAT in a folder without write permission; 0 when the save
+// fails with EACCES and leaves the earlier file alone.
+int saveInReadOnlyFolder(const fs::path& folder) {
+    if (platform::writeWholeFile(folder / "T.DAT", "new") != EACCES) return 1;
+    if (kvtest::readFile(folder / "T.DAT") != "earlier") return 2;
+    return kvtest::folderNames(folder) == Names{"T.DAT"} ? 0 : 3;
+}
+
+TEST(ReadOnlyFolder, KeepsTheEarlierFile) {
+    // Root writes anyway: then the save runs in a child as nobody, in a
+    // folder of its own that nobody owns.
+    char name[] = "/tmp/kvtest-ro-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path top = name, folder = top / "ro";
+    kvtest::writeFile(folder / "T.DAT", "earlier");
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root) {
+        ASSERT_EQ(::chown(top.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown((folder / "T.DAT").c_str(), nobody, nobody), 0);
+    }
+    fs::permissions(top, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    int result = -1;
+    if (!root) {
+        result = saveInReadOnlyFolder(folder);
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                _exit(77);
+            _exit(saveInReadOnlyFolder(folder));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::remove_all(top);
+    if (result == 77) GTEST_SKIP() << "cannot take another user's rights";
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(FileSave, KilledAtAnyMomentLeavesOldOrNew) {
+    // A child saves a large file and is killed after a random wait, 200
+    // times with a fixed seed; the waits spread over the length of one save.
+    const fs::path target = dir / "EXPORT.CSV";
+    const std::string old = pattern(1 << 20, 'a'), fresh = pattern((5 << 20) / 4, 'A');
+    ASSERT_EQ(platform::writeWholeFile(target, old), 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(platform::writeWholeFile(target, fresh), 0);
+    const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::mt19937 random(19);
+    std::uniform_int_distribution<long> wait(0, oneSave.count() * 3 / 2 + 1);
+    int olds = 0, news = 0;
+    for (int run = 0; run < 200; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(platform::writeWholeFile(target, old), 0) << "the save after a killed one";
+        ASSERT_EQ(kvtest::folderNames(dir), Names{"EXPORT.CSV"});
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::close(ready[0]);
+            if (::write(ready[1], "g", 1) != 1) _exit(2);
+            _exit(platform::writeWholeFile(target, fresh) == 0 ? 0 : 3);
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(wait(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        const std::string now = readFast(target);
+        EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
+        (now == old ? olds : news)++;
+    }
+    ASSERT_EQ(platform::writeWholeFile(target, old), 0);
+    EXPECT_EQ(kvtest::folderNames(dir), Names{"EXPORT.CSV"});
+    RecordProperty("old", olds);
+    RecordProperty("new", news);
+}
+
+TEST_F(FileSave, FullAndReadOnlyDisksKeepTheEarlierFile) {
+    const fs::path at = dir / "disk";
+    fs::create_directory(at);
+    SmallDisk disk(at);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string earlier = pattern(1000, 'e');
+    ASSERT_EQ(platform::writeWholeFile(at / "T.DAT", earlier), 0);
+    EXPECT_EQ(platform::writeWholeFile(at / "T.DAT", pattern(5500, 'n')), ENOSPC);
+    EXPECT_EQ(kvtest::readFile(at / "T.DAT"), earlier);
+    EXPECT_EQ(kvtest::folderNames(at), Names{"T.DAT"});
+    ASSERT_EQ(platform::writeWholeFile(at / "T.DAT", "fits"), 0);
+    ASSERT_TRUE(disk.makeReadOnly());
+    EXPECT_EQ(platform::writeWholeFile(at / "T.DAT", "new"), EROFS);
+    EXPECT_EQ(kvtest::readFile(at / "T.DAT"), "fits");
+}
+
+TEST_F(FileSave, AppendCompletesOrDropsALineCutShort) {
+    const std::string longHalf(5000, 'h');  // longer than one block read back
+    struct Case {
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"", "x,1\r\n"},
+        {"a,1\r\n", "a,1\r\nx,1\r\n"},
+        {"a,1\r\nb,", "a,1\r\nx,1\r\n"},
+        {"a,1\r\nb,2\r", "a,1\r\nb,2\r\nx,1\r\n"},
+        {"half", "x,1\r\n"},
+        {"a,1\r\n" + longHalf, "a,1\r\nx,1\r\n"},
+        {longHalf + "\n" + longHalf, longHalf + "\nx,1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before.substr(0, 20));
+        fs::remove(dir / "J.CSV");
+        if (!c.before.empty()) kvtest::writeFile(dir / "J.CSV", c.before);
+        ASSERT_EQ(platform::appendWholeLine(dir / "J.CSV", "x,1\r\n"), 0);
+        EXPECT_EQ(kvtest::readFile(dir / "J.CSV"), c.after);
+    }
+    for (const char* bad : {"", "no end", "two\nlines\n"})
+        EXPECT_EQ(platform::appendWholeLine(dir / "J.CSV", bad), EINVAL) << bad;
+    EXPECT_EQ(platform::appendWholeLine(dir, "x\n"), EISDIR);
+}
+
+TEST_F(FileSave, FailedAppendKeepsEveryEarlierLine) {
+    struct Fault {
+        int failWrite, shortWrite;
+        bool failFsync;
+    };
+    const Fault faults[] = {{1, 0, false}, {2, 1, false}, {0, 0, true}};
+    for (const char* before : {"a,1\r\nb,2\r\n", "a,1\r\nb,2\r"}) {
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(testing::Message() << before << " write " << f.failWrite << " short "
+                                            << f.shortWrite << " fsync " << f.failFsync);
+            kvtest::writeFile(dir / "J.CSV", before);
+            FaultyCalls calls;
+            calls.failWrite = f.failWrite;
+            calls.shortWrite = f.shortWrite;
+            calls.failFsync = f.failFsync;
+            EXPECT_EQ(platform::appendWholeLine(dir / "J.CSV", "c,3\r\n", calls), ENOSPC);
+            EXPECT_EQ(kvtest::readFile(dir / "J.CSV"), before);
+        }
+    }
+    // A short write alone is taken up by the next one.
+    FaultyCalls calls;
+    calls.shortWrite = 1;
+    kvtest::writeFile(dir / "J.CSV", "a,1\r\n");
+    ASSERT_EQ(platform::appendWholeLine(dir / "J.CSV", "c,3\r\n", calls), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "J.CSV"), "a,1\r\nc,3\r\n");
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", dir / "FULL.CSV");
+        EXPECT_EQ(platform::appendWholeLine(dir / "FULL.CSV", "x\n"), EACCES);
+    }
+}
+
+}  // namespace
