@@ -42,6 +42,15 @@ max_len() {
     esac
 }
 
+# A parser's own target runs many small inputs fast; libFuzzer's bookkeeping
+# of rare features (its default scheduling) would then cost more than the
+# parsing, so those targets use its plain scheduling.
+schedule() {
+    case $1 in
+        *_parse) echo -entropic=0 ;;
+    esac
+}
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -57,7 +66,7 @@ for t in "${targets[@]}"; do
     log=$work/last-run.log
     before=$(ls "$work/crashes" | wc -l)
     "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
-        "${dict[@]}" -artifact_prefix="$work/crashes/" -print_final_stats=1 \
+        $(schedule "$t") "${dict[@]}" -artifact_prefix="$work/crashes/" -print_final_stats=1 \
         "$work/corpus" "$here/corpus/$seeds" >"$log" 2>&1
     rc=$?
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
