@@ -93,6 +93,33 @@ std::vector<std::string> columnRuns(std::string_view line) {
     return l.runs();
 }
 
+bool ByteReader::takeLine(std::string& out, std::size_t limit) {
+    bool dropped = false;
+    if (!next_) {
+        // Bytes at hand: one scan, one copy. A byte looked ahead at is
+        // still among them.
+        if (ahead_ >= 0) --pos_;
+        if (ahead_ != -1) ahead_ = kNone;
+        const char* const start = bytes_.data() + pos_;
+        const char* const end = bytes_.data() + bytes_.size();
+        const char* p = start;
+        while (p != end && *p != '\r' && *p != '\n') ++p;
+        const std::size_t n = static_cast<std::size_t>(p - start);
+        const std::size_t room = out.size() < limit ? limit - out.size() : 0;
+        out.append(start, n < room ? n : room);
+        pos_ += n;
+        return n > room;
+    }
+    for (int c = peek(); c >= 0 && c != '\r' && c != '\n'; c = peek()) {
+        get();
+        if (out.size() < limit)
+            out.push_back(static_cast<char>(c));
+        else
+            dropped = true;
+    }
+    return dropped;
+}
+
 bool readLayoutLine(ByteReader& in, LineLayout& layout) {
     if (in.peek() == -1) return false;
     layout.clear();

@@ -84,6 +84,10 @@ class ByteReader {
         if (ahead_ == kNone) ahead_ = pull();
         return ahead_;
     }
+    // Takes the bytes up to the next CR or LF (or the end), which stays
+    // next. Appends them to `out` while it holds fewer than `limit`; true
+    // when some had to be dropped.
+    bool takeLine(std::string& out, std::size_t limit);
 
   private:
     int pull() {

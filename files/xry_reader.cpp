@@ -27,7 +27,7 @@ void splitWords(std::string_view line, std::vector<std::string_view>& out) {
         while (i < line.size() && isBlank(line[i])) ++i;
         const std::size_t start = i;
         while (i < line.size() && !isBlank(line[i])) ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+        if (i > start) out.emplace_back(line.data() + start, i - start);
     }
 }
 
@@ -60,19 +60,9 @@ class Lines {
         if (in_.peek() == -1) return false;
         ++number_;
         line.clear();
-        tooLong_ = false;
-        for (;;) {
-            const int c = in_.get();
-            if (c == -1 || c == '\n') return true;
-            if (c == '\r') {
-                if (in_.peek() == '\n') in_.get();
-                return true;
-            }
-            if (line.size() < kMaxXryLine)
-                line.push_back(static_cast<char>(c));
-            else
-                tooLong_ = true;
-        }
+        tooLong_ = in_.takeLine(line, kMaxXryLine);
+        if (in_.get() == '\r' && in_.peek() == '\n') in_.get();
+        return true;
     }
     long number() const { return number_; }
     bool tooLong() const { return tooLong_; }
@@ -96,7 +86,7 @@ class Parser {
             if (!words().empty()) return fail(kTypeMismatch, "an empty line belongs here");
             if (!line("an axis name") || !line("an axis unit") || !line("an axis line"))
                 return false;
-            std::vector<double> v;
+            std::vector<double>& v = values_;
             if (!numbers(v, "an axis line")) return false;
             if (v.size() != 12 && v.size() != 16)
                 return fail(kTypeMismatch, "an axis line holds 12 or 16 numbers");
@@ -211,7 +201,7 @@ class Parser {
     bool parameters() {
         for (XrySeries& series : file_.series) {
             if (!line("a series parameter line")) return false;
-            std::vector<double> v;
+            std::vector<double>& v = values_;
             if (!numbers(v, "a series parameter line")) return false;
             const std::vector<std::string_view>& w = words();
             if (v.size() == 1 && v[0] == 0) continue;  // a series without values
@@ -226,7 +216,7 @@ class Parser {
     }
 
     bool crystal() {
-        std::vector<double> v;
+        std::vector<double>& v = values_;
         if (!line("the crystal line") || !numbers(v, "the crystal line")) return false;
         if (v.size() != 2 && v.size() != 3)
             return fail(kTypeMismatch, "the crystal line holds 2 or 3 numbers");
@@ -252,7 +242,7 @@ class Parser {
     }
 
     bool fourLines() {
-        std::vector<double> v;
+        std::vector<double>& v = values_;
         for (int i = 0; i < 4; ++i) {
             if (!line("a line of four numbers") || !numbers(v, "a line of four numbers"))
                 return false;
@@ -263,7 +253,7 @@ class Parser {
 
     // Display mode, tag, annotation count, the annotations, then nothing.
     bool tail() {
-        std::vector<double> v;
+        std::vector<double>& v = values_;
         if (!line("the display mode") || !numbers(v, "the display mode")) return false;
         if (v.size() != 1) return fail(kTypeMismatch, "the display mode is one number");
         if (!line("the tag line")) return false;
@@ -292,6 +282,7 @@ class Parser {
     std::size_t keep_;
     std::string text_;
     std::vector<std::string_view> words_;
+    std::vector<double> values_;  // of the current line
 };
 
 }  // namespace

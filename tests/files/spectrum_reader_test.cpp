@@ -1,5 +1,6 @@
 // The text spectrum parser on its own: how a file ends up (read, truncated,
-// refused), the line a refusal names, and the two kinds of byte source.
+// refused) and the line a refusal names; and the two kinds of byte source,
+// for both parsers.
 #include "files/spectrum_reader.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/xry_reader.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -92,6 +94,70 @@ TEST(SpectrumParser, ByteAtATimeReadsLikeBytesAtHand) {
         ++seen;
     }
     EXPECT_GE(seen, 10);
+}
+
+// A source over bytes at hand takes a line in one piece; it must take what
+// a source of one byte at a time takes, with or without a byte looked at
+// first.
+TEST(ByteReader, TakeLineAlikeFromBothSources) {
+    struct Case {
+        std::string bytes;
+        std::size_t limit;
+        std::string line;
+        bool dropped;
+        int after;  // the byte then next
+    } cases[] = {
+        {"abc\r\ndef", 10, "abc", false, '\r'},
+        {"\nx", 10, "", false, '\n'},
+        {"abcdef\n", 3, "abc", true, '\n'},
+        {"", 5, "", false, -1},
+        {"ab", 5, "ab", false, -1},
+        {"ab\rc", 2, "ab", false, '\r'},
+    };
+    for (const Case& c : cases) {
+        for (bool peekFirst : {false, true}) {
+            SCOPED_TRACE(c.bytes + (peekFirst ? " (peeked)" : ""));
+            std::size_t pos = 0;
+            files::ByteReader atHand(c.bytes);
+            files::ByteReader oneByOne([&]() -> int {
+                return pos < c.bytes.size() ? static_cast<unsigned char>(c.bytes[pos++]) : -1;
+            });
+            for (files::ByteReader* in : {&atHand, &oneByOne}) {
+                if (peekFirst) in->peek();
+                std::string line;
+                EXPECT_EQ(in->takeLine(line, c.limit), c.dropped);
+                EXPECT_EQ(line, c.line);
+                EXPECT_EQ(in->get(), c.after);
+            }
+        }
+    }
+}
+
+TEST(XryParser, ByteAtATimeReadsLikeBytesAtHand) {
+    const std::filesystem::path seeds =
+        std::filesystem::path(KV_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "xry";
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        // Cut short as well, so that refusals are compared too.
+        const std::string whole = kvtest::readFile(entry.path());
+        for (const std::string& bytes : {whole, whole.substr(0, whole.size() / 2)}) {
+            std::size_t pos = 0;
+            files::ByteReader atHand(bytes);
+            files::ByteReader oneByOne([&]() -> int {
+                return pos < bytes.size() ? static_cast<unsigned char>(bytes[pos++]) : -1;
+            });
+            files::XryFile a, b;
+            files::XryProblem pa, pb;
+            EXPECT_EQ(files::parseXry(atHand, a, pa), files::parseXry(oneByOne, b, pb));
+            EXPECT_EQ(pa.code, pb.code);
+            EXPECT_EQ(pa.line, pb.line);
+            EXPECT_EQ(pa.reason, pb.reason);
+            EXPECT_EQ(a.rows, b.rows);
+            ASSERT_EQ(a.series.size(), b.series.size());
+            for (std::size_t k = 0; k < a.series.size(); ++k)
+                EXPECT_EQ(a.series[k].valueCount, b.series[k].valueCount);
+        }
+    }
 }
 
 }  // namespace
