@@ -21,18 +21,8 @@ static_assert(read_error::kOverflow == core::error::kOverflow &&
               read_error::kTypeMismatch == core::error::kTypeMismatch &&
               read_error::kPastEnd == platform::dos_error::kPastEnd);
 
-SpectrumSlot attenuatedSlot(core::ProgramState& st) {
-    return {st.attCount,        st.attFileName,    st.attLoaded,
-            st.store.attLambda, st.store.attAngle, st.store.attRate};
-}
-
-SpectrumSlot unattenuatedSlot(core::ProgramState& st) {
-    return {st.unattCount,        st.unattFileName,    st.unattLoaded,
-            st.store.unattLambda, st.store.unattAngle, st.store.unattRate};
-}
-
-void storeSpectrum(SpectrumSlot& slot, bool ok, const SpectrumPoints& points,
-                   const std::string& name) {
+void storeSpectrum(core::Spectrum& slot, bool ok, const SpectrumPoints& points,
+                   const std::string& name, float countingTime) {
     if (!ok) {
         slot.loaded = 0;
         return;
@@ -45,7 +35,8 @@ void storeSpectrum(SpectrumSlot& slot, bool ok, const SpectrumPoints& points,
     }
     slot.count = static_cast<std::int16_t>(n);
     slot.loaded = 1;
-    slot.name = name;
+    slot.countingTime = countingTime;
+    slot.fileName = name;
 }
 
 const char* const kFewPointsMessage = "  Fichero con menos de dos puntos. ";
@@ -176,7 +167,7 @@ bool readText(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
 
 // The text file path: a failed read leaves the spectrum marked as not read.
 bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform::DosFile& file,
-                  SpectrumSlot& slot, const std::string& typed) {
+                  core::Spectrum& slot, const std::string& typed) {
     SpectrumTextParser parser(in);
     bool ok = readText(st, ui, file, parser);
     file.close();
@@ -191,7 +182,7 @@ bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platf
 
 }  // namespace
 
-bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot) {
+bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
     vga::Screen& s = ui.screen;
     const toolkit::Menu& dialog = st.menus.fileName;
     const toolkit::MenuHeader& h = dialog.header;
@@ -206,7 +197,7 @@ bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot) {
     bool ok = false;
     std::string typed;
     platform::DosFile file;
-    if (askAndOpen(st, ui, offeredName(slot.name), typed, file)) {
+    if (askAndOpen(st, ui, offeredName(slot.fileName), typed, file)) {
         FirstLine head(file);
         ByteReader in([&head] { return head.next(); });
         if (head.isMeasurement()) {

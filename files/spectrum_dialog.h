@@ -3,7 +3,6 @@
 // for a measurement file), the messages shown, and the points stored.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "core/state.h"
@@ -12,27 +11,16 @@
 
 namespace files {
 
-// The variables of one spectrum (attenuated or unattenuated).
-struct SpectrumSlot {
-    std::int16_t& count;
-    std::string& name;
-    std::int16_t& loaded;
-    core::PointArray& lambda;
-    core::PointArray& angle;
-    core::PointArray& rate;
-};
-SpectrumSlot attenuatedSlot(core::ProgramState& st);
-SpectrumSlot unattenuatedSlot(core::ProgramState& st);
-
 // The name dialog, the layout check and the reading. Returns ok. A file
 // whose first line is XR01 is read as a measurement file (files/xry_dialog.h).
-bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot);
+bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot);
 
 // The one place where a read reaches the spectrum. A read (`ok`) stores
-// `points` (1-based from index 1), their count, loaded 1 and `name`; a
-// failed read of a text file only marks the spectrum as not read.
-void storeSpectrum(SpectrumSlot& slot, bool ok, const SpectrumPoints& points,
-                   const std::string& name);
+// `points` (1-based from index 1), their count, loaded 1, `name` and the
+// counting time per point (noValue: the file gives none); a failed read of
+// a text file only marks the spectrum as not read.
+void storeSpectrum(core::Spectrum& slot, bool ok, const SpectrumPoints& points,
+                   const std::string& name, float countingTime = core::noValue);
 
 // The message of a file with fewer than two points (UTF-8).
 extern const char* const kFewPointsMessage;
