@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/graph_kinds.h"
-#include "files/spectrum_reader.h"
+#include "files/spectrum_dialog.h"
 #include "graphs/graph_window.h"
 
 namespace app {

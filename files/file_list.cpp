@@ -24,25 +24,12 @@ constexpr long kMaxBytesLooked = 4L << 20;
 constexpr int kMaxRowsShown = 18;  // the box stays clear of the help line
 constexpr int kBoxLeft = 16, kBoxRight = 77;
 
-// A text spectrum: a first data line of three columns, then the stream of
-// numbers read as the reader does; at least two points and no read error.
+// A text spectrum: what the reader keeps of it, at least two points, with
+// no value refused (a file cut at 609 points is read as far as that).
 bool sniffText(ByteReader& in, int& points) {
-    LineLayout first;
-    while (readLayoutLine(in, first))
-        if (first.isData()) break;
-    if (!first.isData() || first.columns() != 3) return false;
-    for (const std::string& run : first.runs()) {
-        float v = 0;
-        if (toSingle(core::parseNumber(run), v) != 0) return false;
-    }
-    points = 1;
-    NumberStream numbers(in);
-    while (points < core::maxSpectrumPoints && numbers.moreData()) {
-        float a = 0, r = 0, l = 0;
-        if (numbers.read(a) != 0 || numbers.read(r) != 0 || numbers.read(l) != 0) return false;
-        ++points;
-    }
-    return points >= 2;
+    const TextSpectrum r = parseSpectrumText(in);
+    points = r.points.size();
+    return (r.end == TextEnd::Complete || r.end == TextEnd::Truncated) && points >= 2;
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
         core::raiseError(st, ui, code);
         return ReadOutcome::Failed;
     }
-    const int n = static_cast<int>(points.angle.size());
+    const int n = points.size();
     if (points.cut) {
         toolkit::showMessage(
             ui, toolkit::say(ui.texts, " No hay más espacio de memoria. Fichero truncado a") +
@@ -187,15 +187,9 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
         return ReadOutcome::Failed;
     }
 
-    for (int i = 0; i < n; ++i) {
-        slot.angle[i + 1] = points.angle[i];
-        slot.rate[i + 1] = points.rate[i];
-        slot.lambda[i + 1] = points.lambda[i];
-    }
-    slot.count = static_cast<std::int16_t>(n);
-    slot.loaded = 1;
-    slot.countingTime = countingTime(x.series[static_cast<std::size_t>(series)]);
-    slot.fileName = x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed;
+    storeSpectrum(slot, true, points,
+                  x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed,
+                  countingTime(x.series[static_cast<std::size_t>(series)]));
     return ReadOutcome::Read;
 }
 

@@ -49,6 +49,7 @@ TEST(StateJson, AllKeysOfAFreshState) {
                                         "attFileName",
                                         "unattFileName",
                                         "lastOutputName",
+                                        "notice",
                                         "lastError",
                                         "ioError",
                                         "bells"};
