@@ -100,6 +100,9 @@ struct AnalysisParams {
     float constantF = 1.00068f;
     float relativeShift = 0;           // pm
     float absorberThickness = 0.005f;  // cm
+    // Tiempo de medida: the counting time per point (s) of a spectrum whose
+    // file does not give one; 0: unknown.
+    float countingTime = 0;
 };
 
 struct WindowLimits {
