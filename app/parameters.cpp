@@ -1,10 +1,11 @@
-// The Parámetros commands: the six numeric parameters, each entered in a
+// The Parámetros commands: the numeric parameters, each entered in a
 // small titled box and checked against its range, and the choice of the
 // abscissa of the spectra.
 #include "app/parameters.h"
 
 #include <algorithm>
 
+#include "analysis/curves.h"
 #include "core/graph_kinds.h"
 #include "core/numtext.h"
 #include "toolkit/entry_field.h"
@@ -50,6 +51,8 @@ const ParameterRow kParameters[] = {
     {'C', &AnalysisParams::constantF, " Constante F", 13, " R' = R * F^(R)", 0.0f, 1.001f},
     {'G', &AnalysisParams::absorberThickness, " Grosor absorbente", 15,
      " Introducir el grosor de la lámina absorbente en (cm).", 0.0f, 10.0f},
+    {'T', &AnalysisParams::countingTime, " Tiempo de medida", 17,
+     " Tiempo de medida por punto (s); 0: desconocido.", 0.0f, 100000.0f},
 };
 
 const ParameterRow* findParameter(char key) {
@@ -114,6 +117,8 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
         } else if (v != stored) {
             stored = v;
             invalidate(st, p->value);
+            // The counting time enters only the uncertainties.
+            if (p->value == &AnalysisParams::countingTime) analysis::propagateUncertainties(st);
         }
     } while (st.lastError == 1);
 
