@@ -73,6 +73,7 @@ void attenuationCoefficients(core::ProgramState& st, RunErrors& errors) {
     }
     coef.count = t.count;
     coef.from = t.from;
+    updateTabulatedAttenuation(st);
 }
 
 toolkit::MenuOutcome computeAttenuationCoefficient(core::ProgramState& st, toolkit::Ui& ui) {
