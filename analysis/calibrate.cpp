@@ -82,8 +82,7 @@ CalibrationResult calibrate(const core::ProgramState& st) {
         if (std::isfinite(c.offset.sigma))
             c.zeroError.sigma = std::fabs(c.scale * std::cos(a) * kDeg) * c.offset.sigma;
         for (const FoundLine& f : c.search.found)
-            c.lineLambda.push_back(c.twoD * std::sin((f.centre - c.offset.delta) * kDeg) /
-                                   f.line.order);
+            c.lineLambda.push_back(c.twoD * std::sin(f.centre * kDeg) / f.line.order);
     }
     return c;
 }
@@ -103,7 +102,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     const std::int16_t shownBefore = st.graphState;
     toolkit::takeMenuOff(ui);
     std::vector<std::string> rows;
-    rows.push_back(vga::cp(" Ánodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) +
+    rows.push_back(vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) +
                            " pm"));
     rows.push_back(vga::cp(" n  línea  lambda(pm)  tablas(pm)"));
     constexpr std::size_t kMostRows = 12;

@@ -60,7 +60,8 @@ struct CalibrationResult {
     LineSearch search;
     OffsetFit offset;
     ZeroError zeroError;
-    std::vector<double> lineLambda;  // each line found, the offset taken out, pm
+    // Each line found as measured: n lambda = 2d sin(centre), pm.
+    std::vector<double> lineLambda;
 };
 CalibrationResult calibrate(const core::ProgramState& st);
 

@@ -86,7 +86,7 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
         const ThicknessFit& f = r.fit;
         std::vector<std::string> rows;
         rows.push_back(vga::cp(" Absorbente " + st.reference.absorber + ", " +
-                               format("%.4g", st.reference.density) + " g/cm³"));
+                               format("%.4g", st.reference.density) + " g/cm3"));
         if (std::isfinite(f.d)) {
             rows.push_back(vga::cp(" d: " + format("%.1f", f.d * 1e4) +
                                    (std::isfinite(f.sigma) ? format(" ± %.1f", f.sigma * 1e4) : "") +

@@ -220,7 +220,7 @@ void enterAbsorber(ProgramState& st, toolkit::Ui& ui) {
 void enterDensity(ProgramState& st, toolkit::Ui& ui) {
     core::ReferenceParams& r = st.reference;
     const std::string shown = core::hasValue(r.density) ? shownAs(r.density) : "";
-    textEntry(st, ui, " Densidad", boxRowOf(st, "i"), " Densidad del absorbente en g/cm³.", shown,
+    textEntry(st, ui, " Densidad", boxRowOf(st, "i"), " Densidad del absorbente en g/cm3.", shown,
               [&r](const std::string& typed) -> std::string {
                   float v = 0;
                   if (!roundToSingle(parseNumber(typed), v) || !(v > 0) || v > 30)
@@ -233,7 +233,7 @@ void enterDensity(ProgramState& st, toolkit::Ui& ui) {
 
 void enterAnode(ProgramState& st, toolkit::Ui& ui) {
     core::ReferenceParams& r = st.reference;
-    textEntry(st, ui, " Ánodo", boxRowOf(st, "o"), " Símbolo del elemento del ánodo (Mo, Cu...).",
+    textEntry(st, ui, " Anodo", boxRowOf(st, "o"), " Símbolo del elemento del ánodo (Mo, Cu...).",
               r.anode, [&r](const std::string& typed) -> std::string {
                   const std::string text = trimmed(typed);
                   const int Z = analysis::elementNumber(text);

@@ -24,7 +24,7 @@ void enterDensity(core::ProgramState& st, toolkit::Ui& ui);
 // measurement files that store none, read from then on, and of text files
 // for Calibrar.
 void chooseCrystal(core::ProgramState& st, toolkit::Ui& ui);
-// Ánodo: the element of the tube's anode, one with tabulated K lines.
+// Anodo: the element of the tube's anode, one with tabulated K lines.
 void enterAnode(core::ProgramState& st, toolkit::Ui& ui);
 
 }  // namespace app

@@ -129,9 +129,9 @@ void buildMenus(Menus& menus) {
              kSpacer,
              {" Absorbente", "r", 6,
               "Material del absorbente: símbolo o fórmula química (Zr, Cu, Al, NaCl...)."},
-             {" Densidad", "i", 6, "Densidad del absorbente (g/cm³)."},
+             {" Densidad", "i", 6, "Densidad del absorbente (g/cm3)."},
              {" Cristal", "l", 8, "Cristal analizador: da 2d a los ficheros .xry que no lo dan."},
-             {" Ánodo", "o", 4, "Elemento del ánodo del tubo (líneas K para Calibrar)."},
+             {" Anodo", "o", 4, "Elemento del ánodo del tubo (líneas K para Calibrar)."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });
