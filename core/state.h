@@ -111,6 +111,9 @@ struct AnalysisParams {
     float constantF = 1.00068f;
     float relativeShift = 0;           // pm
     float absorberThickness = 0.005f;  // cm
+    // Tiempo de medida: the counting time per point (s) of a spectrum whose
+    // file does not give one; 0: unknown.
+    float countingTime = 0;
 };
 
 // What the measured values are compared with: the absorber's material,
