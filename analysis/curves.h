@@ -16,6 +16,12 @@ int transmissionCurve(core::ProgramState& st, RunErrors& errors);
 // point has no value.
 void attenuationCoefficients(core::ProgramState& st, RunErrors& errors);
 
+// curves.attenCoefTable: the absorber's tabulated mu = rho (mu/rho)(hc /
+// lambda) at the wavelengths of curves.attenCoef; empty (count 0) without
+// an absorber or its density. Called after each change of either and after
+// each new attenuation coefficient.
+void updateTabulatedAttenuation(core::ProgramState& st);
+
 // curves.lambdaLaw for every point of the attenuation coefficient.
 void lnLnValues(core::ProgramState& st, RunErrors& errors);
 

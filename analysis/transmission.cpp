@@ -171,6 +171,7 @@ void attenuationCoefficients(core::ProgramState& st, RunErrors& errors) {
     coef.count = t.count;
     coef.from = t.from;
     attenuationSigmas(st);
+    updateTabulatedAttenuation(st);
 }
 
 toolkit::MenuOutcome computeAttenuationCoefficient(core::ProgramState& st, toolkit::Ui& ui) {

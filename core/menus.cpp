@@ -110,7 +110,7 @@ void buildMenus(Menus& menus) {
              {" Salir", "S", 2, "Volver al menú Leer."},
          });
 
-    fill(menus.parametros, {" Parámetros", 17, 2, 20, 38, 14},
+    fill(menus.parametros, {" Parámetros", 21, 2, 20, 38, 14},
          {
              {" Fondo Esp. Aten.", "A", 13, "Lectura del fondo (1/s) del espectro atenuado."},
              kSpacer,
@@ -130,6 +130,11 @@ void buildMenus(Menus& menus) {
              kSpacer,
              {" Abscisa espectros", "b", 3, "Elegir lambda o ángulo como abscisa de los espectros"},
              kSpacer,
+             {" Absorbente", "r", 6,
+              "Material del absorbente: símbolo o fórmula química (Zr, Cu, Al, NaCl...)."},
+             {" Densidad", "i", 6, "Densidad del absorbente (g/cm3)."},
+             {" Cristal", "l", 8, "Cristal analizador: da 2d a los ficheros .xry que no lo dan."},
+             {" Anodo", "o", 4, "Elemento del ánodo del tubo (líneas K para Calibrar)."},
              {" Tiempo de medida", "T", 2,
               "Tiempo de medida por punto (s) de los espectros que no lo traen; 0: desconocido."},
              kSpacer,
@@ -157,7 +162,7 @@ void buildMenus(Menus& menus) {
              {" Salir", "S", 2, kBackToMain},
          });
 
-    fill(menus.calcular, {" Calcular", 11, 2, 53, 69, 14},
+    fill(menus.calcular, {" Calcular", 14, 2, 53, 69, 14},
          {
              {" Intens. picos", "I", 2, "Calcula la intensidad de los picos de difracción."},
              kSpacer,
@@ -169,6 +174,11 @@ void buildMenus(Menus& menus) {
              kSpacer,
              {" Coef. atenuación", "a", 8, "Evaluación del coeficiente de atenuación lineal."},
              {" Ley lambda 3", "L", 2, "Comprobación de la ley lambda cubo (µ = Ck * lambda^S)."},
+             kSpacer,
+             {" Espesor", "E", 2,
+              "Espesor de la lámina: -ln T = µ d con µ de las tablas del absorbente."},
+             {" Calibrar", "r", 7,
+              "Error de cero a partir de las líneas K del ánodo en el espectro no atenuado."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });

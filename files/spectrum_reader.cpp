@@ -335,6 +335,8 @@ bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platf
     slot.loaded = 1;
     slot.count = static_cast<std::int16_t>(held);
     slot.countingTime = core::noValue;  // a text file does not give it
+    slot.tubeVoltage = core::noValue;
+    slot.twoD = 0;
     slot.fileName = typed;
     return true;
 }

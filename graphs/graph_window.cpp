@@ -71,10 +71,16 @@ void drawGraphWindow(const ProgramState& st, toolkit::Ui& ui) {
     drawAxes(ui, left, top, right, bottom, w.xMin, w.yMin, w.xMax, w.yMax, g.xLabel, g.yLabel,
              st.plotStyle);
 
-    // Each series as its markers, then a line through them; the error
+    // The tabulated values first, as a line under the measured points; then
+    // each series as its markers, then a line through them; the error
     // flag of an empty window is of no use here (nothing is drawn then).
     const int size = st.config.markerSize;
     std::int16_t error = 0;
+    if (g.hasTabulated) {
+        const core::SeriesView& t = g.tabulated;
+        plotSeries(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *t.x, *t.y, t.n,
+                   size, t.colour, kCurveLine, error);
+    }
     for (int i = 0; i < g.seriesCount; ++i) {
         const core::SeriesView& c = g.series[static_cast<std::size_t>(i)];
         // Barras de error: under the markers, for a series with uncertainties.

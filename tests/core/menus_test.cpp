@@ -40,13 +40,13 @@ TEST(Menus, HeadersHaveTheirGeometryTitlesAndColours) {
     const Case cases[] = {
         {"main", "", 5, 2, 2, 79, 6},
         {"fileName", " Nombre del Fichero", 1, 6, 16, 34, 14},
-        // Fichero, Parámetros and Gráficos have a new entry above Salir.
+        // Fichero, Parámetros, Gráficos and Calcular have new entries above Salir.
         {"fichero", " Fichero", 7, 2, 8, 16, 14},
         {"leer", " Leer", 5, 4, 10, 30, 14},
-        {"parametros", " Parámetros", 17, 2, 20, 38, 14},
+        {"parametros", " Parámetros", 21, 2, 20, 38, 14},
         {"paramEntry", " ", 1, 6, 24, 42, 14},
         {"graficos", " Gráficos", 11, 2, 38, 56, 14},
-        {"calcular", " Calcular", 11, 2, 53, 69, 14},
+        {"calcular", " Calcular", 14, 2, 53, 69, 14},
         {"abscisa", " Abscisa", 3, 17, 34, 41, 14},
         {"espectro", " Espectro", 3, 6, 55, 69, 14},
     };
@@ -108,9 +108,9 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
         {"fichero", 5, " Exportar", "E", 2,
          "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},
         {"fichero", 7, " Salir", "S", 2, "Volver al menú principal."},
-        {"parametros", 15, " Tiempo de medida", "T", 2,
+        {"parametros", 19, " Tiempo de medida", "T", 2,
          "Tiempo de medida por punto (s) de los espectros que no lo traen; 0: desconocido."},
-        {"parametros", 17, " Salir", "S", 2, "Volver al menú principal."},
+        {"parametros", 21, " Salir", "S", 2, "Volver al menú principal."},
         {"graficos", 9, " Barras de error", "B", 2,
          "Dibujar o quitar las barras de error (más/menos sigma) de las gráficas."},
         {"graficos", 11, " Salir", "S", 2, "Volver al menú principal."},
