@@ -94,16 +94,15 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
         return toolkit::MenuOutcome::KeepOpen;
     }
     if (c.search.found.empty() || !std::isfinite(c.zeroError.value)) {
-        toolkit::showMessage(ui,
-                             vga::cp("  No se han encontrado las líneas K del ánodo (" +
-                                     st.reference.anode + ") en el espectro no atenuado. "));
+        toolkit::showMessage(ui, vga::cp("  No se han encontrado las líneas K del ánodo (" +
+                                         st.reference.anode + ") en el espectro no atenuado. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
     const std::int16_t shownBefore = st.graphState;
     toolkit::takeMenuOff(ui);
     std::vector<std::string> rows;
-    rows.push_back(vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) +
-                           " pm"));
+    rows.push_back(
+        vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) + " pm"));
     rows.push_back(vga::cp(" n  línea  lambda(pm)  tablas(pm)"));
     constexpr std::size_t kMostRows = 12;
     for (std::size_t k = 0; k < c.search.found.size() && k < kMostRows; ++k) {
@@ -112,14 +111,12 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
         rows.push_back(vga::cp(" " + std::to_string(f.line.order) + "  " + name + " " +
                                format("%9.2f   %9.2f", c.lineLambda[k], f.line.lambda)));
     }
-    rows.push_back(vga::cp(" Desplazamiento: " + format("%+.3f", c.offset.delta) +
-                           (std::isfinite(c.offset.sigma) ? format(" ± %.3f", c.offset.sigma) : "") +
-                           " º"));
-    rows.push_back(vga::cp(" Error de cero: " + format("%+.2f", c.zeroError.value) +
-                           (std::isfinite(c.zeroError.sigma)
-                                ? format(" ± %.2f", c.zeroError.sigma)
-                                : "") +
-                           " pm"));
+    rows.push_back(
+        vga::cp(" Desplazamiento: " + format("%+.3f", c.offset.delta) +
+                (std::isfinite(c.offset.sigma) ? format(" ± %.3f", c.offset.sigma) : "") + " º"));
+    rows.push_back(vga::cp(
+        " Error de cero: " + format("%+.2f", c.zeroError.value) +
+        (std::isfinite(c.zeroError.sigma) ? format(" ± %.2f", c.zeroError.sigma) : "") + " pm"));
     showResultBox(ui, rows);
     journalCalibration(st, c);
 

@@ -94,13 +94,15 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
                 marker.count = 2;
                 plotPoints(st, ui, marker, 14, 0);
             }
+            const float midpoint = edge;  // the box shows it rounded
             std::string number;
             core::roundToText(edge, 7, 2, number, "d");
             toolkit::drawLabelBox(ui.screen, vga::cp(" lambda(K): ") + number + vga::cp(" (pm)"), 7,
                                   20, 3, 11, 1, 14, 7);
             Results results;
             results.stretch = stretchOf(st, st.curves.transmission.from, x1, x2, false);
-            results.record({"lambda_K", edge, kNoFitValue, "pm", "midpoint of the stretch", true});
+            results.record(
+                {"lambda_K", midpoint, kNoFitValue, "pm", "midpoint of the stretch", true});
             addEdgeFitRows(results, edgeFitOf(work, a, b));
             drawResultBox(ui, results.rows, 10);
             recordAndWait(st, ui, results);

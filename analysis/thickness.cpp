@@ -88,9 +88,9 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
         rows.push_back(vga::cp(" Absorbente " + st.reference.absorber + ", " +
                                format("%.4g", st.reference.density) + " g/cm3"));
         if (std::isfinite(f.d)) {
-            rows.push_back(vga::cp(" d: " + format("%.1f", f.d * 1e4) +
-                                   (std::isfinite(f.sigma) ? format(" ± %.1f", f.sigma * 1e4) : "") +
-                                   " µm"));
+            rows.push_back(
+                vga::cp(" d: " + format("%.1f", f.d * 1e4) +
+                        (std::isfinite(f.sigma) ? format(" ± %.1f", f.sigma * 1e4) : "") + " µm"));
         } else {
             rows.push_back(vga::cp(" d: sin valor (ningún punto con 0 < T < 1)"));
         }

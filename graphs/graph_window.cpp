@@ -83,14 +83,15 @@ void drawGraphWindow(const ProgramState& st, toolkit::Ui& ui) {
     }
     for (int i = 0; i < g.seriesCount; ++i) {
         const core::SeriesView& c = g.series[static_cast<std::size_t>(i)];
-        // Barras de error: under the markers, for a series with uncertainties.
-        if (st.errorBars && c.dy != nullptr)
-            plotErrorBars(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *c.x, *c.y,
-                          *c.dy, c.n, c.colour);
         for (int code : {c.marker, kCurveLine}) {
             plotSeries(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *c.x, *c.y, c.n,
                        size, c.colour, code, error);
         }
+        // Barras de error, for a series with uncertainties: after the
+        // markers, whose fill a bar across them would cut short.
+        if (st.errorBars && c.dy != nullptr)
+            plotErrorBars(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *c.x, *c.y,
+                          *c.dy, c.n, c.colour);
     }
 
     // The reference spectrum fills the plot height on its own scale, over
