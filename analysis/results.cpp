@@ -60,9 +60,15 @@ std::string valueWithSigma(double value, double sigma, int digits) {
         if (withSigma) text += " ± " + fixed(sigma / scale, magnitude - place);
         return text + ")E" + std::to_string(magnitude);
     }
-    std::string text = fixed(value, -place);
+    // Digits left of the point are rounded off too (6977.6 +- 123.4: 6980 +- 120).
+    auto shown = [place](double v) {
+        if (place <= 0) return fixed(v, -place);
+        const double unit = std::pow(10.0, place);
+        return fixed(std::round(v / unit) * unit, 0);
+    };
+    std::string text = shown(value);
     if (withSigma)
-        text += " ± " + fixed(sigma, -place);
+        text += " ± " + shown(sigma);
     else if (std::isfinite(sigma) && sigma == 0)
         text += " ± 0";
     return text;

@@ -119,7 +119,11 @@ std::string journalLine(const ProgramState& st, const JournalStretch& stretch,
     std::string line;
     for (std::size_t k = 0; k < std::size(fields); ++k) {
         if (k > 0) line += ',';
-        line += csvField(fields[k]);
+        // One result, one line: a line break in a note becomes a blank.
+        std::string field = fields[k];
+        for (char& c : field)
+            if (c == '\r' || c == '\n') c = ' ';
+        line += csvField(field);
     }
     return line + "\r\n";
 }

@@ -73,7 +73,7 @@ std::string roundTripText(float v);
 std::string isoLocalTime(std::time_t t);
 
 // One journal line (CRLF at the end) for an entry, with the state's
-// spectra and parameters.
+// spectra and parameters; a line break inside a field becomes a blank.
 std::string journalLine(const ProgramState& st, const JournalStretch& stretch,
                         const JournalEntry& entry, std::string_view time);
 

@@ -261,6 +261,35 @@ TEST_F(Uncertainty, RealPairEdgeFit) {
     EXPECT_EQ(fit->at("zero_error"), "-1.04");
 }
 
+// The peak with a counting time: the specified row, then the intensity
+// with its sigma and the centroid above the baseline; both in the journal.
+// The unattenuated demo spectrum's points 39..48 (66 to 76 pm) of 271 hold
+// K alpha, at 71.07 pm.
+TEST_F(Uncertainty, PeakIntensityAndCentreWithSigmas) {
+    if (!copyDemo()) GTEST_SKIP() << "no demo folder";
+    kvtest::runScript(dir, kReadDemo + "PT" + typed("10") + "{esc}CI1x" + repeat("{right}", 38) +
+                               repeat("{ctrl-left}", 271 - 48) + "{enter}" + shot("box") + "y");
+    EXPECT_TRUE(contains(row("box", 7), " Intensidad: 6977.64 (1/s*pm)")) << row("box", 7);
+    EXPECT_TRUE(contains(row("box", 8), " Intensidad = ")) << row("box", 8);
+    EXPECT_TRUE(contains(row("box", 9), " Centro (centroide): ")) << row("box", 9);
+    const auto lines = journal(dir / "KELVANO.CSV");
+    ASSERT_EQ(lines.size(), 2u);
+    const auto* intensity = find(lines, "intensity");
+    ASSERT_NE(intensity, nullptr);
+    EXPECT_NEAR(number(intensity, "value"), 6977.64, 0.01);
+    // Some 7000 counts per second and pm over 10 s a point: a sigma of a
+    // few tens, far below the intensity.
+    EXPECT_GT(number(intensity, "sigma"), 1);
+    EXPECT_LT(number(intensity, "sigma"), 200);
+    EXPECT_EQ(intensity->at("attenuated"), "");
+    EXPECT_EQ(intensity->at("unattenuated"), "MO_SIN.DAT");
+    const auto* centre = find(lines, "peak_centre");
+    ASSERT_NE(centre, nullptr);
+    EXPECT_NEAR(number(centre, "value"), 71.07, 0.5);
+    EXPECT_GT(number(centre, "sigma"), 0);
+    EXPECT_LT(number(centre, "sigma"), 0.2);
+}
+
 // Exportar: the CSV of the graph shown reads back to its values, with a
 // sigma column only where the points have sigmas; Grabar's file of the
 // same graph stays as it was.
