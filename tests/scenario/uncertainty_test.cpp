@@ -208,6 +208,38 @@ TEST_F(Uncertainty, CuFilterLawWithSigmasOnScreenAndInTheJournal) {
     EXPECT_EQ(a, c) << "the bars switched off leave the graph as it was";
 }
 
+// The walk-through key scripts of docs/walkthrough, as a user would run
+// them, with their snapshots written into the test's folder.
+TEST_F(Uncertainty, WalkthroughKeyScripts) {
+    const fs::path xry = fs::path(KV_REAL_DATA_DIR) / "xry" / "mo-nacl-30kv-cu-filter-2series.xry";
+    if (!fs::exists(xry) || !copyDemo()) GTEST_SKIP() << "no file " << xry << " or demo";
+    fs::copy_file(xry, dir / "CUFILT.XRY");
+    auto script = [this](const char* name) {
+        std::string keys =
+            kvtest::readFile(fs::path(KV_SOURCE_DIR) / "docs" / "walkthrough" / name);
+        for (const char* file : {"law.txt", "edge.txt", "bars-on.png", "bars-off.png"}) {
+            const std::string from = std::string(" ") + file + "}";
+            for (std::size_t at; (at = keys.find(from)) != std::string::npos;)
+                keys.replace(at, from.size(), " " + (dir / file).string() + "}");
+        }
+        return keys;
+    };
+    const auto cu = kvtest::runScript(dir, script("cu-filter.keys"));
+    EXPECT_TRUE(contains(row("law.txt", 9), " S  = 3.224 ± 0.031 ")) << row("law.txt", 9);
+    EXPECT_TRUE(contains(row("law.txt", 11), " chi²/ndf = 7.17 ")) << row("law.txt", 11);
+    EXPECT_TRUE(fs::exists(dir / "bars-on.png"));
+    EXPECT_FALSE(cu->st->errorBars);
+    const auto cuLines = journal(dir / "KELVANO.CSV");
+    EXPECT_NE(find(cuLines, "S"), nullptr);
+    EXPECT_NE(find(cuLines, "Ck"), nullptr);
+    EXPECT_NE(find(cuLines, "chi2_ndf"), nullptr);
+
+    kvtest::runScript(dir, script("demo-edge.keys"));
+    EXPECT_TRUE(contains(row("edge.txt", 10), " lambda(K) ajuste: 67.104 ± 0.071 (pm)"))
+        << row("edge.txt", 10);
+    EXPECT_NE(find(journal(dir / "KELVANO.CSV"), "lambda_K_fit"), nullptr);
+}
+
 // The demo pair's edge fitted after Tiempo de medida = 10 s: 67.10 +- 0.07
 // pm over 58 to 80 pm, beside the midpoint, and both in the journal.
 TEST_F(Uncertainty, DemoEdgeFittedAfterSettingTheCountingTime) {
