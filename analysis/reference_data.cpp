@@ -376,4 +376,8 @@ std::optional<Crystal> findCrystal(std::string_view text) {
     return std::nullopt;
 }
 
+std::string crystalShownAs(const Crystal& c) {
+    return c.name == "NaCl" ? c.name : c.label();
+}
+
 }  // namespace analysis

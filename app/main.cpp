@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "analysis/reference_data.h"
 #include "app/app.h"
 #include "app/convert.h"
 #include "app/home_folder.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelvano [options] [ATTENUATED[:N] [UNATTENUATED[:N]]]\n"
-    "       kelvano --convert FILE.xry [DIR]\n"
+    "       kelvano --convert FILE.xry [DIR] [--crystal NAME]\n"
     "\n"
     "The spectrum files named are read at start (the first as the attenuated\n"
     "spectrum, the second as the unattenuated one; :N takes series N of a\n"
@@ -57,7 +58,9 @@ constexpr const char* kUsage =
     "                      LC_MESSAGES or LC_ALL too\n"
     "  --scale N           window scale 1..16 (default: the largest that fits)\n"
     "  --convert FILE [DIR] write each series of the measurement file FILE (.xry) as\n"
-    "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder)\n"
+    "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder);\n"
+    "                      --crystal gives the 2d of a file that stores none\n"
+    "                      (NaCl, LiF, Si(111), KBr, ...; default NaCl)\n"
     "  --version           show the version\n"
     "  -h, --help          show this text\n"
     "\n"
@@ -227,8 +230,19 @@ int kelvanoMain(int argc, char** argv) {
             return 0;
         }
         if (argc >= 2 && std::string(argv[1]) == "--convert") {
-            if (argc < 3 || argc > 4) return usageError("usage: kelvano --convert FILE.xry [DIR]");
-            return convertMeasurementFile(argv[2], argc == 4 ? argv[3] : ".", std::cout, std::cerr);
+            std::vector<std::string> rest(argv + 2, argv + argc);
+            core::ReferenceParams reference;
+            if (rest.size() >= 2 && rest[rest.size() - 2] == "--crystal") {
+                const std::optional<analysis::Crystal> c = analysis::findCrystal(rest.back());
+                if (!c) return usageError("--crystal: no crystal '" + rest.back() + "'");
+                reference.crystal = c->name == "NaCl" ? c->name : c->label();
+                reference.crystalTwoD = c->twoD;
+                rest.resize(rest.size() - 2);
+            }
+            if (rest.empty() || rest.size() > 2)
+                return usageError("usage: kelvano --convert FILE.xry [DIR] [--crystal NAME]");
+            return convertMeasurementFile(rest[0], rest.size() == 2 ? rest[1] : ".", std::cout,
+                                          std::cerr, reference);
         }
         Options o;
         if (int status = parseOptions(argc, argv, o); status >= 0) return status;
