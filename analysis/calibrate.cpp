@@ -12,6 +12,8 @@
 #include "analysis/commands.h"
 #include "analysis/reference_data.h"
 #include "analysis/region.h"
+#include "analysis/results.h"
+#include "core/journal.h"
 #include "core/graph_kinds.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
@@ -101,7 +103,10 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     }
     const std::int16_t shownBefore = st.graphState;
     toolkit::takeMenuOff(ui);
-    std::vector<std::string> rows;
+    Results results;
+    results.stretch = {core::FROM_UNATTENUATED, "angle", st.unattenuated.angle[1],
+                       st.unattenuated.angle[static_cast<std::size_t>(st.unattenuated.count)]};
+    std::vector<std::string>& rows = results.rows;
     rows.push_back(vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) +
                            " pm"));
     rows.push_back(vga::cp(" n  línea  lambda(pm)  tablas(pm)"));
@@ -120,8 +125,24 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                                 ? format(" ± %.2f", c.zeroError.sigma)
                                 : "") +
                            " pm"));
-    showResultBox(ui, rows);
-    journalCalibration(st, c);
+    const std::string how = c.offset.weighted
+                                ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
+                                : "unweighted, sigma from the scatter";
+    const std::string on = "anode " + st.reference.anode + ", 2d " + core::roundTripText(c.twoD) +
+                           " pm, " + std::to_string(c.search.found.size()) + " lines; " + how;
+    results.record({"angle_offset", c.offset.delta, c.offset.sigma, "deg", on});
+    results.record({"zero_error_fit", c.zeroError.value, c.zeroError.sigma, "pm",
+                    "at K alpha in first order, wavelengths of 2d " +
+                        core::roundTripText(c.scale) + " pm; " + on});
+    for (std::size_t k = 0; k < c.search.found.size(); ++k) {
+        const FoundLine& f = c.search.found[k];
+        results.record({"line_lambda", c.lineLambda[k],
+                        c.twoD * std::cos(f.centre * kDeg) * f.sigma * kDeg / f.line.order, "pm",
+                        "order " + std::to_string(f.line.order) + " " + f.line.name +
+                            ", as measured (2d sin(angle) / n); table " +
+                            core::roundTripText(f.line.lambda) + " pm"});
+    }
+    showResults(st, ui, results);
 
     // The offer to take it as Parámetros E, in E's own range.
     float value = 0;
