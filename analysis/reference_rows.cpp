@@ -67,9 +67,9 @@ void addTabulatedEdges(const core::ProgramState& st, Results& results, double me
     if (!std::isfinite(measured)) return;
     const std::vector<NearEdge> near = nearestKEdges(measured, 3);
     if (near.empty()) return;
-    std::string row = " Bordes K cercanos:";
-    for (std::size_t i = 0; i < near.size(); ++i)
-        row += (i == 0 ? " " : ", ") + near[i].label();
+    std::string row = " ";
+    for (std::size_t i = 0; i < near.size(); ++i) row += (i == 0 ? " " : ", ") + near[i].label();
+    results.row(" Bordes K más cercanos:");
     results.row(row);
     results.record({"lambda_K_table", near[0].lambdaK, nan, "pm",
                     "nearest K edge of the tables: " + near[0].label() +

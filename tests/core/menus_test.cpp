@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 #include <memory>
 #include <string>
 
@@ -41,10 +45,10 @@ TEST(Menus, HeadersHaveTheirGeometryTitlesAndColours) {
         {"fileName", " Nombre del Fichero", 1, 6, 16, 34, 14},
         {"fichero", " Fichero", 5, 2, 8, 16, 14},
         {"leer", " Leer", 5, 4, 10, 30, 14},
-        {"parametros", " Parámetros", 15, 2, 20, 38, 14},
+        {"parametros", " Parámetros", 20, 2, 20, 38, 14},
         {"paramEntry", " ", 1, 6, 24, 42, 14},
         {"graficos", " Gráficos", 9, 2, 38, 56, 14},
-        {"calcular", " Calcular", 11, 2, 53, 69, 14},
+        {"calcular", " Calcular", 14, 2, 53, 69, 14},
         {"abscisa", " Abscisa", 3, 17, 34, 41, 14},
         {"espectro", " Espectro", 3, 6, 55, 69, 14},
     };
@@ -102,6 +106,16 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
         {"calcular", 9, " Ley lambda 3", "L", 2,
          "Comprobación de la ley lambda cubo (µ = Ck * lambda^S)."},
         {"abscisa", 3, " Lambda", "L", 2, "Dibuja los espectros en función de lambda."},
+        // The entries added above Salir.
+        {"parametros", 15, " Absorbente", "r", 6,
+         "Material del absorbente: símbolo o fórmula química (Zr, Cu, Al, NaCl...)."},
+        {"parametros", 18, " Anodo", "o", 4, "Elemento del ánodo del tubo (líneas K para Calibrar)."},
+        {"parametros", 20, " Salir", "S", 2, "Volver al menú principal."},
+        {"calcular", 11, " Espesor", "E", 2,
+         "Espesor de la lámina: -ln T = µ d con µ de las tablas del absorbente."},
+        {"calcular", 12, " Calibrar", "r", 7,
+         "Error de cero a partir de las líneas K del ánodo en el espectro no atenuado."},
+        {"calcular", 14, " Salir", "S", 2, "Volver al menú principal."},
         {"espectro", 3, " 2 ", "2", 2, "Espectro atenuado."},
     };
     Built b;
@@ -137,6 +151,29 @@ TEST(Menus, SpacersAndEntryFramesAreEmptyRecords) {
         EXPECT_TRUE(it.hotKey.empty()) << s.index;
         EXPECT_LE(it.hotKeyPos, 0) << s.index;
         EXPECT_TRUE(toolkit::rtrim(it.help).empty()) << s.index;
+    }
+}
+
+// A pull-down takes a typed letter in either case, so no two items of one
+// menu may share a hot key that way, and each hot key is the letter shown
+// at its position.
+TEST(Menus, HotKeysAreUniqueInEitherCaseAndShownInTheirItems) {
+    Built b;
+    for (const char* name : {"main", "fichero", "leer", "parametros", "graficos", "calcular",
+                             "abscisa", "espectro"}) {
+        SCOPED_TRACE(name);
+        const toolkit::Menu& m = menuNamed(b.st->menus, name);
+        std::vector<char> seen;
+        for (std::size_t k = 1; k < m.items.size(); ++k) {
+            const toolkit::MenuItem& it = m.items[k];
+            if (it.hotKeyPos <= 0) continue;
+            ASSERT_EQ(it.hotKey.size(), 1u) << k;
+            const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(it.hotKey[0])));
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << it.hotKey << " at " << k;
+            seen.push_back(key);
+            if (std::string(name) != "espectro")  // its titles are set from the file names
+                EXPECT_EQ(it.title[static_cast<std::size_t>(it.hotKeyPos) - 1], it.hotKey[0]) << k;
+        }
     }
 }
 
