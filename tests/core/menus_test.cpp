@@ -171,8 +171,10 @@ TEST(Menus, HotKeysAreUniqueInEitherCaseAndShownInTheirItems) {
             const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(it.hotKey[0])));
             EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << it.hotKey << " at " << k;
             seen.push_back(key);
-            if (std::string(name) != "espectro")  // its titles are set from the file names
+            // The Espectro titles are set from the file names.
+            if (std::string(name) != "espectro") {
                 EXPECT_EQ(it.title[static_cast<std::size_t>(it.hotKeyPos) - 1], it.hotKey[0]) << k;
+            }
         }
     }
 }
