@@ -243,4 +243,32 @@ TEST_F(Reference, CalibrarWithTheSiliconCrystalFindsMoKAlpha) {
     EXPECT_TRUE(contains(lines[2].note, "order 4 Ka"));
 }
 
+TEST_F(Reference, TheLambdaCubeBoxAddsTheExponentOfTheTables) {
+    // Between 40 and 60 pm; for Zr the tables' log-log slope lies between
+    // 2.6 and 2.8 (real-data/README.md).
+    const std::string before = "PrZr{enter}S" + kDemoPair + kTransmission;
+    kvtest::runScript(dir, before + "CaCL" + stretch(before, 40, 60) + shot("box"));
+    EXPECT_TRUE(screenHas("box", " S tablas (Zr) = 2.")) << row("box", 14);
+    const std::vector<JournalValue> n = journal(dir, "exponent_table");
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_GT(n[0].value, 2.6);
+    EXPECT_LT(n[0].value, 2.8);
+}
+
+TEST_F(Reference, AStretchPastTwiceTheShortestWavelengthIsWarnedOf) {
+    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
+    copyXry("mo-nacl-30kv-cu-filter-2series.xry", "CU30.XRY");
+    // 30 kV: lambda min = 1239.84 / 30 = 41.33 pm, twice that 82.66 pm.
+    const std::string before =
+        "PrCu{enter}SF{enter}aCU30.XRY{enter}2nCU30.XRY{enter}{enter}" + kTransmission;
+    kvtest::runScript(dir, before + "CE" + stretch(before, 45, 80) + shot("inside") + " CE" +
+                               stretch(before, 45, 90) + shot("past") + " CB" +
+                               stretch(before, 60, 90) + shot("edge"));
+    const std::string warning = "Aviso: pasa de 2·lambda min = 82.7 pm";
+    EXPECT_FALSE(screenHas("inside", warning));
+    EXPECT_TRUE(screenHas("past", warning)) << row("past", 11);
+    EXPECT_TRUE(screenHas("edge", warning)) << row("edge", 12);
+    EXPECT_EQ(journal(dir, "thickness").size(), 2u);
+}
+
 }  // namespace
