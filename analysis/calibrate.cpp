@@ -96,9 +96,8 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
         return toolkit::MenuOutcome::KeepOpen;
     }
     if (c.search.found.empty() || !std::isfinite(c.zeroError.value)) {
-        toolkit::showMessage(ui,
-                             vga::cp("  No se han encontrado las líneas K del ánodo (" +
-                                     st.reference.anode + ") en el espectro no atenuado. "));
+        toolkit::showMessage(ui, vga::cp("  No se han encontrado las líneas K del ánodo (" +
+                                         st.reference.anode + ") en el espectro no atenuado. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
     const std::int16_t shownBefore = st.graphState;

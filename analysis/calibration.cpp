@@ -1,7 +1,6 @@
 #include "analysis/calibration.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <numbers>
 #include <vector>

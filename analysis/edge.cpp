@@ -95,17 +95,18 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
                 marker.count = 2;
                 plotPoints(st, ui, marker, 14, 0);
             }
+            const float midpoint = edge;  // the box shows it rounded
             std::string number;
             core::roundToText(edge, 7, 2, number, "d");
             toolkit::drawLabelBox(ui.screen, vga::cp(" lambda(K): ") + number + vga::cp(" (pm)"), 7,
                                   20, 3, 11, 1, 14, 7);
             Results results;
             results.stretch = stretchOf(st, st.curves.transmission.from, x1, x2, false);
-            results.record({"lambda_K", edge, kNoFitValue, "pm", "midpoint of the stretch", true});
+            results.record({"lambda_K", midpoint, kNoFitValue, "pm", "midpoint of the stretch", true});
             const EdgeFitResult fit = edgeFitOf(work, a, b);
             addEdgeFitRows(results, fit);
             const core::Curve& t = st.curves.transmission;
-            addTabulatedEdges(st, results, fit.status == FitStatus::Ok ? fit.edge : edge,
+            addTabulatedEdges(st, results, fit.status == FitStatus::Ok ? fit.edge : midpoint,
                               t.count > 0 ? t.x[1] : x1, t.count > 0 ? t.x[t.count] : x2);
             addSecondOrderWarning(st, results, x1, x2);
             drawResultBox(ui, results.rows, 10);

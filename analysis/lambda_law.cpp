@@ -28,7 +28,7 @@ namespace {
 
 void buildLnLnList(core::ProgramState& st, PointList& work) {
     const core::Curve& c = st.curves.lambdaLaw;
-    buildWorkList(st, c.x, c.y, c.count, work);
+    buildWorkList(st, c.x, c.y, &c.dy, c.count, work);
 }
 
 // A result rounded down to two decimals for its box; a result without a
@@ -62,7 +62,8 @@ void addLawRows(Results& results, const LambdaLawFit& law) {
     results.row(" S  = " + valueWithSigma(law.S, law.sigmaS));
     results.row(" Ck = " + valueWithSigma(law.Ck, law.sigmaCk));
     if (law.line.weighted)
-        results.row(" chi²/ndf = " + valueWithSigma(law.line.chi2PerNdf, kNoFitValue, 3));
+        results.row(" chi²/ndf = " + valueWithSigma(law.line.chi2PerNdf, kNoFitValue, 3) +
+                    " (ajuste ponderado)");
     else
         results.row(" Sin pesos: sigmas de la dispersión");
     results.row(" µ(" + valueWithSigma(law.lambdaMean, kNoFitValue, 4) +

@@ -138,13 +138,14 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, const PointList& wor
         peakSums(x, y, std::isfinite(dt) ? sigma : std::vector<double>{}, st.params.constantF);
     const bool haveSigma = std::isfinite(sums.sigmaIntensity);
     if (haveSigma)
-        results.row(" Intensidad = " + valueWithSigma(value, sums.sigmaIntensity) + unit);
+        results.row(" Intensidad = " + valueWithSigma(integral.value, sums.sigmaIntensity) + unit);
     // Without a counting time the box stays as it was.
     if (haveSigma && std::isfinite(sums.centroid))
         results.row(" Centro (centroide): " + valueWithSigma(sums.centroid, sums.sigmaCentroid) +
                     (angle ? " (°)" : " (pm)"));
-    if (core::hasValue(value))
-        results.record({"intensity", value, sums.sigmaIntensity, angle ? "1/s*deg" : "1/s*pm",
+    if (core::hasValue(integral.value))
+        results.record({"intensity", integral.value, sums.sigmaIntensity,
+                        angle ? "1/s*deg" : "1/s*pm",
                         "dead-time corrected rate above the straight baseline", true});
     if (std::isfinite(sums.centroid))
         results.record({"peak_centre", sums.centroid, sums.sigmaCentroid, angle ? "deg" : "pm",

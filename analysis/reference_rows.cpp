@@ -71,10 +71,6 @@ void addTabulatedEdges(const core::ProgramState& st, Results& results, double me
     for (std::size_t i = 0; i < near.size(); ++i) row += (i == 0 ? " " : ", ") + near[i].label();
     results.row(" Bordes K más cercanos:");
     results.row(row);
-    results.record({"lambda_K_table", near[0].lambdaK, nan, "pm",
-                    "nearest K edge of the tables: " + near[0].label() +
-                        "; measured - table = " +
-                        core::roundTripText(measured - near[0].lambdaK) + " pm"});
 }
 
 void addSecondOrderWarning(const core::ProgramState& st, Results& results, double lambdaFrom,

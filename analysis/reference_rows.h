@@ -19,9 +19,9 @@ void addTabulatedExponent(const core::ProgramState& st, Results& results,
 
 // With an absorber: the K edge of each of its elements (and the L edges
 // that lie between `low` and `high`), each with its difference from the
-// measured edge, as rows and `lambda_K_table` lines. Without one: the three
-// elements whose K edge lies nearest the measured edge, "Zr (68.89 pm)",
-// and a `lambda_K_table` line for the nearest.
+// measured edge, as rows and `lambda_K_table` lines. Without one: a row
+// naming the three elements whose K edge lies nearest the measured edge,
+// "Zr (68.89 pm)" (a guess, not written to the journal).
 void addTabulatedEdges(const core::ProgramState& st, Results& results, double measured,
                        double low, double high);
 

@@ -16,8 +16,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/app.h"
 #include "analysis/reference_data.h"
+#include "app/app.h"
 #include "app/convert.h"
 #include "platform/headless.h"
 #include "platform/sdl_window.h"

@@ -1,4 +1,4 @@
-// The Parámetros commands: the six numeric parameters, each entered in a
+// The Parámetros commands: the numeric parameters, each entered in a
 // small titled box and checked against its range, and the choice of the
 // abscissa of the spectra.
 #include "app/parameters.h"
@@ -50,6 +50,8 @@ const ParameterRow kParameters[] = {
     {'C', &AnalysisParams::constantF, " Constante F", 13, " R' = R * F^(R)", 0.0f, 1.001f},
     {'G', &AnalysisParams::absorberThickness, " Grosor absorbente", 15,
      " Introducir el grosor de la lámina absorbente en (cm).", 0.0f, 10.0f},
+    {'T', &AnalysisParams::countingTime, " Tiempo de medida", 23,
+     " Tiempo de medida por punto (s); 0: desconocido.", 0.0f, 100000.0f},
 };
 
 const ParameterRow* findParameter(char key) {
@@ -98,6 +100,8 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
         } else if (v != stored) {
             stored = v;
             core::invalidateGraphs(st, p->value);
+            // The counting time enters only the uncertainties.
+            if (p->value == &AnalysisParams::countingTime) analysis::propagateUncertainties(st);
         }
     } while (st.lastError == 1);
 
@@ -189,28 +193,28 @@ std::string trimmed(const std::string& text) {
 
 void enterAbsorber(ProgramState& st, toolkit::Ui& ui) {
     core::ReferenceParams& r = st.reference;
-    const bool taken = textEntry(
-        st, ui, " Absorbente", boxRowOf(st, "r"),
-        " Símbolo o fórmula del absorbente (vacío: ninguno).", r.absorber,
-        [&r](const std::string& typed) -> std::string {
-            const std::string text = trimmed(typed);
-            if (text.empty()) {
-                r.absorber.clear();
-                r.density = core::noValue;
-                return "";
-            }
-            const analysis::AbsorberParse parsed = analysis::parseAbsorber(text);
-            if (!parsed.absorber) return "  " + parsed.error;
-            if (parsed.absorber->formula != r.absorber) {
-                r.absorber = parsed.absorber->formula;
-                float rho = core::noValue;
-                if (!(parsed.absorber->density > 0) ||
-                    !core::roundToSingle(parsed.absorber->density, rho))
-                    rho = core::noValue;
-                r.density = rho;
-            }
-            return "";
-        });
+    const bool taken = textEntry(st, ui, " Absorbente", boxRowOf(st, "r"),
+                                 " Símbolo o fórmula del absorbente (vacío: ninguno).", r.absorber,
+                                 [&r](const std::string& typed) -> std::string {
+                                     const std::string text = trimmed(typed);
+                                     if (text.empty()) {
+                                         r.absorber.clear();
+                                         r.density = core::noValue;
+                                         return "";
+                                     }
+                                     const analysis::AbsorberParse parsed =
+                                         analysis::parseAbsorber(text);
+                                     if (!parsed.absorber) return "  " + parsed.error;
+                                     if (parsed.absorber->formula != r.absorber) {
+                                         r.absorber = parsed.absorber->formula;
+                                         float rho = core::noValue;
+                                         if (!(parsed.absorber->density > 0) ||
+                                             !core::roundToSingle(parsed.absorber->density, rho))
+                                             rho = core::noValue;
+                                         r.density = rho;
+                                     }
+                                     return "";
+                                 });
     if (taken && !r.absorber.empty() && !core::hasValue(r.density)) {
         toolkit::showMessage(ui, vga::cp("  Compuesto: introducir su densidad en Densidad. "));
     }

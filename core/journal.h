@@ -48,7 +48,8 @@ struct JournalEntry {
 
 // Where the results of one command came from: the spectra (SpectrumSource
 // bits; a spectrum not named, or not loaded, leaves its column empty) and
-// the chosen stretch in the abscissa of the graph it was chosen on.
+// the chosen stretch in the abscissa of the graph it was chosen on (the
+// abscissae are singles of the program, and written as such).
 struct JournalStretch {
     std::int16_t spectra = FROM_BOTH;
     const char* abscissa = "lambda";  // "lambda" or "angle"

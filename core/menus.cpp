@@ -89,11 +89,14 @@ void buildMenus(Menus& menus) {
     // A frame for the file name entry: one empty record.
     fill(menus.fileName, {" Nombre del Fichero", 1, 6, 16, 34, 14}, {kSpacer});
 
-    fill(menus.fichero, {" Fichero", 5, 2, 8, 16, 14},
+    fill(menus.fichero, {" Fichero", 7, 2, 8, 16, 14},
          {
              {" Leer", "L", 2, "Lectura de los espectros."},
              kSpacer,
              {" Grabar", "G", 2, "Grabar los datos de la ventana activa."},
+             kSpacer,
+             {" Exportar", "E", 2,
+              "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });
@@ -107,7 +110,7 @@ void buildMenus(Menus& menus) {
              {" Salir", "S", 2, "Volver al menú Leer."},
          });
 
-    fill(menus.parametros, {" Parámetros", 20, 2, 20, 38, 14},
+    fill(menus.parametros, {" Parámetros", 21, 2, 20, 38, 14},
          {
              {" Fondo Esp. Aten.", "A", 13, "Lectura del fondo (1/s) del espectro atenuado."},
              kSpacer,
@@ -132,6 +135,8 @@ void buildMenus(Menus& menus) {
              {" Densidad", "i", 6, "Densidad del absorbente (g/cm3)."},
              {" Cristal", "l", 8, "Cristal analizador: da 2d a los ficheros .xry que no lo dan."},
              {" Anodo", "o", 4, "Elemento del ánodo del tubo (líneas K para Calibrar)."},
+             {" Tiempo de medida", "T", 2,
+              "Tiempo de medida por punto (s) de los espectros que no lo traen; 0: desconocido."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });
@@ -140,7 +145,7 @@ void buildMenus(Menus& menus) {
     // each parameter.
     fill(menus.paramEntry, {" ", 1, 6, 24, 42, 14}, {kSpacer});
 
-    fill(menus.graficos, {" Gráficos", 9, 2, 38, 56, 14},
+    fill(menus.graficos, {" Gráficos", 11, 2, 38, 56, 14},
          {
              {" Ventana", "V", 2, "Ajuste de los límites del dibujo."},
              kSpacer,
@@ -150,6 +155,9 @@ void buildMenus(Menus& menus) {
              {" Inicializar límites", "I", 2, "Inicialización de los límites de la gráfica."},
              kSpacer,
              {" Conmutar gráfica", "g", 11, "Cambiar la ventana gráfica activa."},
+             kSpacer,
+             {" Barras de error", "B", 2,
+              "Dibujar o quitar las barras de error (más/menos sigma) de las gráficas."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });

@@ -170,6 +170,8 @@ struct ProgramState {
     const GraphKindTable* graphKinds = nullptr;
     std::int16_t transmissionDone = 0, attenCoefDone = 0, lambdaLawDone = 0, derivativeDone = 0;
     std::int16_t abscissaMode = ABSCISSA_LAMBDA;
+    // Barras de error: the graphs draw +-sigma at each point that has one.
+    bool errorBars = false;
 
     AnalysisParams params;
     ReferenceParams reference;
@@ -179,6 +181,8 @@ struct ProgramState {
 
     // The name of the last results file, as typed (CP437).
     std::string lastOutputName;
+    // The name of the last CSV export, as typed (CP437).
+    std::string lastExportName;
 
     // Error cells and the policy in force.
     std::int16_t lastError = 0, ioError = 0;

@@ -87,6 +87,11 @@ void drawGraphWindow(const ProgramState& st, toolkit::Ui& ui) {
             plotSeries(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *c.x, *c.y, c.n,
                        size, c.colour, code, error);
         }
+        // Barras de error, for a series with uncertainties: after the
+        // markers, whose fill a bar across them would cut short.
+        if (st.errorBars && c.dy != nullptr)
+            plotErrorBars(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *c.x, *c.y,
+                          *c.dy, c.n, c.colour);
     }
 
     // The reference spectrum fills the plot height on its own scale, over

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "toolkit/text.h"
@@ -43,11 +44,12 @@ TEST(Menus, HeadersHaveTheirGeometryTitlesAndColours) {
     const Case cases[] = {
         {"main", "", 5, 2, 2, 79, 6},
         {"fileName", " Nombre del Fichero", 1, 6, 16, 34, 14},
-        {"fichero", " Fichero", 5, 2, 8, 16, 14},
+        // Fichero, Parámetros, Gráficos and Calcular have new entries above Salir.
+        {"fichero", " Fichero", 7, 2, 8, 16, 14},
         {"leer", " Leer", 5, 4, 10, 30, 14},
-        {"parametros", " Parámetros", 20, 2, 20, 38, 14},
+        {"parametros", " Parámetros", 21, 2, 20, 38, 14},
         {"paramEntry", " ", 1, 6, 24, 42, 14},
-        {"graficos", " Gráficos", 9, 2, 38, 56, 14},
+        {"graficos", " Gráficos", 11, 2, 38, 56, 14},
         {"calcular", " Calcular", 14, 2, 53, 69, 14},
         {"abscisa", " Abscisa", 3, 17, 34, 41, 14},
         {"espectro", " Espectro", 3, 6, 55, 69, 14},
@@ -110,12 +112,21 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
         {"parametros", 15, " Absorbente", "r", 6,
          "Material del absorbente: símbolo o fórmula química (Zr, Cu, Al, NaCl...)."},
         {"parametros", 18, " Anodo", "o", 4, "Elemento del ánodo del tubo (líneas K para Calibrar)."},
-        {"parametros", 20, " Salir", "S", 2, "Volver al menú principal."},
-        {"calcular", 11, " Espesor", "E", 2,
+                {"calcular", 11, " Espesor", "E", 2,
          "Espesor de la lámina: -ln T = µ d con µ de las tablas del absorbente."},
         {"calcular", 12, " Calibrar", "r", 7,
          "Error de cero a partir de las líneas K del ánodo en el espectro no atenuado."},
         {"calcular", 14, " Salir", "S", 2, "Volver al menú principal."},
+        // The entries added above Salir, and Salir below them.
+        {"fichero", 5, " Exportar", "E", 2,
+         "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},
+        {"fichero", 7, " Salir", "S", 2, "Volver al menú principal."},
+        {"parametros", 19, " Tiempo de medida", "T", 2,
+         "Tiempo de medida por punto (s) de los espectros que no lo traen; 0: desconocido."},
+        {"parametros", 21, " Salir", "S", 2, "Volver al menú principal."},
+        {"graficos", 9, " Barras de error", "B", 2,
+         "Dibujar o quitar las barras de error (más/menos sigma) de las gráficas."},
+        {"graficos", 11, " Salir", "S", 2, "Volver al menú principal."},
         {"espectro", 3, " 2 ", "2", 2, "Espectro atenuado."},
     };
     Built b;
@@ -208,3 +219,19 @@ TEST(Menus, SpectrumChoiceShowsBothFileNamesCutTo21) {
 }
 
 }  // namespace
+
+TEST(Menus, NoTwoItemsOfAMenuShareAHotKey) {
+    Built b;
+    const core::Menus& m = b.st->menus;
+    for (const toolkit::Menu* menu : {&m.mainBar, &m.fichero, &m.leer, &m.parametros, &m.graficos,
+                                      &m.calcular, &m.abscisa, &m.espectro}) {
+        std::set<std::string> keys;
+        for (const toolkit::MenuItem& it : menu->items) {
+            if (it.hotKey.empty()) continue;
+            EXPECT_TRUE(keys.insert(it.hotKey).second) << menu->header.title << ": " << it.hotKey;
+            // The hot key is the character shown at its position.
+            EXPECT_EQ(it.title.substr(static_cast<std::size_t>(it.hotKeyPos) - 1, 1), it.hotKey)
+                << it.title;
+        }
+    }
+}
