@@ -13,10 +13,11 @@
 #include "analysis/reference_data.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
-#include "core/journal.h"
 #include "core/graph_kinds.h"
+#include "core/journal.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
+#include "toolkit/menu.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
@@ -106,8 +107,8 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     results.stretch = {core::FROM_UNATTENUATED, "angle", st.unattenuated.angle[1],
                        st.unattenuated.angle[static_cast<std::size_t>(st.unattenuated.count)]};
     std::vector<std::string>& rows = results.rows;
-    rows.push_back(vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) +
-                           " pm"));
+    rows.push_back(
+        vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) + " pm"));
     rows.push_back(vga::cp(" n  línea  lambda(pm)  tablas(pm)"));
     constexpr std::size_t kMostRows = 12;
     for (std::size_t k = 0; k < c.search.found.size() && k < kMostRows; ++k) {
@@ -116,14 +117,12 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
         rows.push_back(vga::cp(" " + std::to_string(f.line.order) + "  " + name + " " +
                                format("%9.2f   %9.2f", c.lineLambda[k], f.line.lambda)));
     }
-    rows.push_back(vga::cp(" Desplazamiento: " + format("%+.3f", c.offset.delta) +
-                           (std::isfinite(c.offset.sigma) ? format(" ± %.3f", c.offset.sigma) : "") +
-                           " º"));
-    rows.push_back(vga::cp(" Error de cero: " + format("%+.2f", c.zeroError.value) +
-                           (std::isfinite(c.zeroError.sigma)
-                                ? format(" ± %.2f", c.zeroError.sigma)
-                                : "") +
-                           " pm"));
+    rows.push_back(
+        vga::cp(" Desplazamiento: " + format("%+.3f", c.offset.delta) +
+                (std::isfinite(c.offset.sigma) ? format(" ± %.3f", c.offset.sigma) : "") + " º"));
+    rows.push_back(vga::cp(
+        " Error de cero: " + format("%+.2f", c.zeroError.value) +
+        (std::isfinite(c.zeroError.sigma) ? format(" ± %.2f", c.zeroError.sigma) : "") + " pm"));
     const std::string how = c.offset.weighted
                                 ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
                                 : "unweighted, sigma from the scatter";
@@ -131,8 +130,8 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                            " pm, " + std::to_string(c.search.found.size()) + " lines; " + how;
     results.record({"angle_offset", c.offset.delta, c.offset.sigma, "deg", on});
     results.record({"zero_error_fit", c.zeroError.value, c.zeroError.sigma, "pm",
-                    "at K alpha in first order, wavelengths of 2d " +
-                        core::roundTripText(c.scale) + " pm; " + on});
+                    "at K alpha in first order, wavelengths of 2d " + core::roundTripText(c.scale) +
+                        " pm; " + on});
     for (std::size_t k = 0; k < c.search.found.size(); ++k) {
         const FoundLine& f = c.search.found[k];
         results.record({"line_lambda", c.lineLambda[k],
@@ -155,6 +154,8 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
             toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
         vga::SavedRect under = s.saveRect(r.x1, r.y1, r.x2, r.y2);
         toolkit::drawLabelBox(s, question, 15, 23, 4, 12, 1, 14, 7);
+        toolkit::drawHelpLine(s, vga::cp("S: tomar este valor como error de cero; otra tecla: "
+                                         "dejar E como está."));
         const std::string key = ui.waitKey();
         toolkit::restoreAndRelease(s, under);
         if ((key == "S" || key == "s") && value != st.params.zeroError) {

@@ -80,7 +80,6 @@ double tubeVoltage(const core::ProgramState& st);
 // not or the voltage is not known.
 std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, double lambdaTo);
 
-
 // --- why a command may not run (the first condition that fails) ---------------
 
 inline const char* refusalWithoutBothSpectra(const core::ProgramState& st) {

@@ -102,7 +102,8 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
                                   20, 3, 11, 1, 14, 7);
             Results results;
             results.stretch = stretchOf(st, st.curves.transmission.from, x1, x2, false);
-            results.record({"lambda_K", midpoint, kNoFitValue, "pm", "midpoint of the stretch", true});
+            results.record(
+                {"lambda_K", midpoint, kNoFitValue, "pm", "midpoint of the stretch", true});
             const EdgeFitResult fit = edgeFitOf(work, a, b);
             addEdgeFitRows(results, fit);
             const core::Curve& t = st.curves.transmission;

@@ -38,12 +38,11 @@ void addTabulatedExponent(const core::ProgramState& st, Results& results,
                         " at the wavelengths of the fit"});
 }
 
-void addTabulatedEdges(const core::ProgramState& st, Results& results, double measured,
-                       double low, double high) {
+void addTabulatedEdges(const core::ProgramState& st, Results& results, double measured, double low,
+                       double high) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const core::ReferenceParams& r = st.reference;
-    const AbsorberParse parsed =
-        r.absorber.empty() ? AbsorberParse{} : parseAbsorber(r.absorber);
+    const AbsorberParse parsed = r.absorber.empty() ? AbsorberParse{} : parseAbsorber(r.absorber);
     if (parsed.absorber) {
         for (int Z : parsed.absorber->elements) {
             const std::string symbol = elementSymbol(Z);
@@ -55,8 +54,8 @@ void addTabulatedEdges(const core::ProgramState& st, Results& results, double me
                 std::string note = symbol + " " + e.shell + " edge of the tables";
                 if (std::isfinite(measured)) {
                     row += ", medido - tablas: " + signedFixed(measured - e.lambda, 2) + " pm";
-                    note += "; measured - table = " + core::roundTripText(measured - e.lambda) +
-                            " pm";
+                    note +=
+                        "; measured - table = " + core::roundTripText(measured - e.lambda) + " pm";
                 }
                 results.row(row);
                 results.record({"lambda_K_table", e.lambda, nan, "pm", note});

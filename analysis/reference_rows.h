@@ -22,8 +22,8 @@ void addTabulatedExponent(const core::ProgramState& st, Results& results,
 // measured edge, as rows and `lambda_K_table` lines. Without one: a row
 // naming the three elements whose K edge lies nearest the measured edge,
 // "Zr (68.89 pm)" (a guess, not written to the journal).
-void addTabulatedEdges(const core::ProgramState& st, Results& results, double measured,
-                       double low, double high);
+void addTabulatedEdges(const core::ProgramState& st, Results& results, double measured, double low,
+                       double high);
 
 // The row of secondOrderWarning (commands.h), when it has one.
 void addSecondOrderWarning(const core::ProgramState& st, Results& results, double lambdaFrom,

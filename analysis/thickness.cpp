@@ -7,8 +7,8 @@
 
 #include "analysis/calibration.h"
 #include "analysis/command_steps.h"
-#include "analysis/fits.h"
 #include "analysis/commands.h"
+#include "analysis/fits.h"
 #include "analysis/reference_data.h"
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"

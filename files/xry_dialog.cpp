@@ -181,8 +181,7 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
 
     XryPoints points;
     int code = 0;
-    if (!seriesPoints(x, series, core::maxSpectrumPoints, points, code,
-                      st.reference.crystalTwoD)) {
+    if (!seriesPoints(x, series, core::maxSpectrumPoints, points, code, st.reference.crystalTwoD)) {
         core::raiseError(st, ui, code);
         return ReadOutcome::Failed;
     }

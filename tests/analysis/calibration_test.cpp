@@ -168,7 +168,6 @@ TEST(ZeroError, TheWavelengthShiftOfAnAngleOffset) {
     EXPECT_TRUE(std::isnan(analysis::zeroErrorAt(0.85, 0.01, 564.02, 600).value));
 }
 
-
 // --- the anode's lines in a scan ------------------------------------------------------
 
 // A scan made from the Bragg law: Gaussian peaks (standard deviation 0.08
@@ -231,8 +230,7 @@ TEST(LineSearch, APeakThatIsNotThereIsLeftOut) {
     for (const analysis::FoundLine& f : search.found) EXPECT_STREQ(f.line.name, "Ka");
     // No scan, or no 2d: nothing is looked for.
     EXPECT_TRUE(analysis::findAnodeLines({}, {}, 10, 564.02, 71.073, 63.2288).wanted.empty());
-    EXPECT_TRUE(
-        analysis::findAnodeLines(s.angle, s.rate, 10, 0, 71.073, 63.2288).found.empty());
+    EXPECT_TRUE(analysis::findAnodeLines(s.angle, s.rate, 10, 0, 71.073, 63.2288).found.empty());
 }
 
 }  // namespace

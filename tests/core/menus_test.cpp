@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <vector>
-
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -111,8 +110,9 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
         // The entries added above Salir.
         {"parametros", 15, " Absorbente", "r", 6,
          "Material del absorbente: símbolo o fórmula química (Zr, Cu, Al, NaCl...)."},
-        {"parametros", 18, " Anodo", "o", 4, "Elemento del ánodo del tubo (líneas K para Calibrar)."},
-                {"calcular", 11, " Espesor", "E", 2,
+        {"parametros", 18, " Anodo", "o", 4,
+         "Elemento del ánodo del tubo (líneas K para Calibrar)."},
+        {"calcular", 11, " Espesor", "E", 2,
          "Espesor de la lámina: -ln T = µ d con µ de las tablas del absorbente."},
         {"calcular", 12, " Calibrar", "r", 7,
          "Error de cero a partir de las líneas K del ánodo en el espectro no atenuado."},
@@ -170,8 +170,8 @@ TEST(Menus, SpacersAndEntryFramesAreEmptyRecords) {
 // at its position.
 TEST(Menus, HotKeysAreUniqueInEitherCaseAndShownInTheirItems) {
     Built b;
-    for (const char* name : {"main", "fichero", "leer", "parametros", "graficos", "calcular",
-                             "abscisa", "espectro"}) {
+    for (const char* name :
+         {"main", "fichero", "leer", "parametros", "graficos", "calcular", "abscisa", "espectro"}) {
         SCOPED_TRACE(name);
         const toolkit::Menu& m = menuNamed(b.st->menus, name);
         std::vector<char> seen;
@@ -179,7 +179,8 @@ TEST(Menus, HotKeysAreUniqueInEitherCaseAndShownInTheirItems) {
             const toolkit::MenuItem& it = m.items[k];
             if (it.hotKeyPos <= 0) continue;
             ASSERT_EQ(it.hotKey.size(), 1u) << k;
-            const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(it.hotKey[0])));
+            const char key =
+                static_cast<char>(std::tolower(static_cast<unsigned char>(it.hotKey[0])));
             EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << it.hotKey << " at " << k;
             seen.push_back(key);
             // The Espectro titles are set from the file names.

@@ -100,8 +100,8 @@ void checkCrystal(std::string_view text) {
 void checkAnode(std::string_view text) {
     const int Z = analysis::elementNumber(text);
     if (Z == 0) return;
-    KV_FUZZ_CHECK(analysis::elementSymbol(Z) == text, "element " + std::to_string(Z) +
-                                                          " for another symbol");
+    KV_FUZZ_CHECK(analysis::elementSymbol(Z) == text,
+                  "element " + std::to_string(Z) + " for another symbol");
     const std::optional<analysis::AnodeLines> l = analysis::anodeLines(Z);
     if (!l) return;
     KV_FUZZ_CHECK(std::isfinite(l->kBeta1) && l->kBeta1 > 0 && l->kBeta1 < l->kAlpha1 &&

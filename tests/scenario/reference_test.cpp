@@ -138,8 +138,7 @@ TEST_F(Reference, ZirconiumOnTheDemoPairShowsItsTabulatedCurveUnderTheMeasuredOn
 
     // Set after the graph is drawn, the curve appears on the same limits;
     // cleared, it goes.
-    auto later = kvtest::runScript(dir, mu + "PrZr{enter}S" + shot("set") + "Pr" + typed("") +
-                                            "S");
+    auto later = kvtest::runScript(dir, mu + "PrZr{enter}S" + shot("set") + "Pr" + typed("") + "S");
     EXPECT_EQ(later->st->reference.absorber, "");
     EXPECT_EQ(later->st->curves.attenCoefTable.count, 0);
     EXPECT_EQ(pixelsOf(*later, 3), 0);
@@ -147,9 +146,9 @@ TEST_F(Reference, ZirconiumOnTheDemoPairShowsItsTabulatedCurveUnderTheMeasuredOn
 }
 
 TEST_F(Reference, WhatTheTablesDoNotKnowIsRefusedAndTheOldValueStays) {
-    auto run = kvtest::runScript(
-        dir, "PrZr{enter}r" + typed("Xq") + shot("formula") + " {esc}" + "o" + typed("Qq") +
-                 shot("anode") + " {esc}" + "r" + typed("NaCl") + shot("compound") + " " + "S");
+    auto run = kvtest::runScript(dir, "PrZr{enter}r" + typed("Xq") + shot("formula") + " {esc}" +
+                                          "o" + typed("Qq") + shot("anode") + " {esc}" + "r" +
+                                          typed("NaCl") + shot("compound") + " " + "S");
     const core::ReferenceParams& r = run->st->reference;
     EXPECT_TRUE(screenHas("formula", "No hay ningún elemento")) << row("formula", 15);
     EXPECT_TRUE(screenHas("anode", "No es el símbolo de un elemento")) << row("anode", 15);
@@ -230,8 +229,8 @@ TEST_F(Reference, CalibrarWithTheSiliconCrystalFindsMoKAlpha) {
     if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
     copyXry("mo-si111-35kv-oldformat.xry", "SI.XRY");
     // Cristal: NaCl, LiF(200), Si(111), ... ; the file stores no 2d.
-    auto run = kvtest::runScript(dir, "Pl{down}{down}{enter}SF{enter}nSI.XRY{enter}{esc}Cr" +
-                                          shot("box") + " N");
+    auto run = kvtest::runScript(
+        dir, "Pl{down}{down}{enter}SF{enter}nSI.XRY{enter}{esc}Cr" + shot("box") + " N");
     EXPECT_EQ(run->st->reference.crystal, "Si(111)");
     EXPECT_NEAR(run->st->unattenuated.twoD, 627.1, 0.1);  // 2 * 543.10 pm / sqrt(3)
     EXPECT_EQ(run->st->params.zeroError, 0);              // N: E stays
