@@ -7,25 +7,36 @@
 #               FUZZ_SECONDS (default 180)
 #   make monkey random keys through the whole program under the sanitizers,
 #               MONKEY_KEYS keys (default 2000000) over MONKEY_SEEDS
+#   make bench-road  the typical headless road against a numpy + matplotlib
+#               script doing the same, side by side (BENCH_RUNS runs each)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+# Warnings are errors in the builds made here (and so in the tests and CI);
+# WERROR=OFF for a compiler that warns about something new.
+WERROR     ?= ON
 FUZZ_SECONDS      ?= 180
 FUZZ_TEST_SECONDS ?= 5
 MONKEY_KEYS       ?= 2000000
 MONKEY_SEEDS      ?= 1..40
+BENCH_RUNS        ?= 21
+# Where the road runs: a memory file system, so that the disk's flushes of
+# the results files (which the script does not ask for) are left out; give
+# BENCH_TMPDIR=/tmp for the road on the disk.
+BENCH_TMPDIR      ?= $(if $(wildcard /dev/shm/.),/dev/shm,/tmp)
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux \
              libxrl-dev
 TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3 lintian
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
+BENCH_DEPS = python3 python3-numpy python3-matplotlib time
 
 .PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps fuzz monkey install package \
-        format clean
+        format clean bench-road
 
 define apt_install
 	@missing=""; for p in $(1); do \
@@ -49,17 +60,19 @@ fuzz-deps: deps
 	$(call apt_install,$(FUZZ_DEPS))
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_WERROR=$(WERROR) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVANO_SANITIZE=ON -DKELVANO_BENCHMARKS=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVANO_SANITIZE=ON -DKELVANO_BENCHMARKS=OFF \
+	  -DKELVANO_WERROR=$(WERROR) $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The fuzz targets: clang with libFuzzer, AddressSanitizer and UBSan.
 build-fuzz: fuzz-deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_FUZZ=ON \
-	  -DKELVANO_SANITIZE=ON -DKELVANO_TESTS=OFF -DKELVANO_BENCHMARKS=OFF $(CMAKE_ARGS)
+	  -DKELVANO_SANITIZE=ON -DKELVANO_TESTS=OFF -DKELVANO_BENCHMARKS=OFF -DKELVANO_WERROR=$(WERROR) \
+	  $(CMAKE_ARGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 run: build
@@ -85,6 +98,11 @@ monkey: build-fuzz
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kelvano_monkey
 	$(SANITIZER_ENV) tests/monkey/run_monkey.sh $(FUZZ_BUILD)/tests/monkey/kelvano_monkey \
 	  $(MONKEY_SEEDS) $(MONKEY_KEYS) $(JOBS) $(FUZZ_BUILD)/monkey
+
+# Debian's own python3, which has the numpy and matplotlib of the packages.
+bench-road: build
+	$(call apt_install,$(BENCH_DEPS))
+	TMPDIR=$(BENCH_TMPDIR) /usr/bin/python3 tools/bench_road.py $(BUILD)/kelvano $(BUILD)/demo $(BENCH_RUNS)
 
 install: build
 	cmake --install $(BUILD)

@@ -185,7 +185,7 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
         core::raiseError(st, ui, code);
         return ReadOutcome::Failed;
     }
-    const int n = static_cast<int>(points.angle.size());
+    const int n = points.size();
     if (points.cut) {
         toolkit::showMessage(ui, vga::cp(" No hay más espacio de memoria. Fichero truncado a") +
                                      core::intToText(n) + vga::cp(" puntos."));
@@ -195,22 +195,15 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
         return ReadOutcome::Failed;
     }
 
-    for (int i = 0; i < n; ++i) {
-        slot.angle[i + 1] = points.angle[i];
-        slot.rate[i + 1] = points.rate[i];
-        slot.lambda[i + 1] = points.lambda[i];
-    }
-    slot.count = static_cast<std::int16_t>(n);
-    slot.loaded = 1;
+    storeSpectrum(slot, true, points,
+                  x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed,
+                  countingTime(x.series[static_cast<std::size_t>(series)]));
     const XrySeries& chosen = x.series[static_cast<std::size_t>(series)];
-    slot.countingTime = countingTime(chosen);
-    slot.tubeVoltage = core::noValue;
     if (const std::optional<double> u = core::tryParseNumber(chosen.voltage)) {
         float kV = 0;
         if (core::roundToSingle(*u, kV) && kV > 0) slot.tubeVoltage = kV;
     }
     slot.twoD = usedTwoD(x, st.reference.crystalTwoD);
-    slot.fileName = x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed;
     return ReadOutcome::Read;
 }
 
