@@ -123,6 +123,10 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     rows.push_back(vga::cp(
         " Error de cero: " + format("%+.2f", c.zeroError.value) +
         (std::isfinite(c.zeroError.sigma) ? format(" ± %.2f", c.zeroError.sigma) : "") + " pm"));
+    // Lines that disagree beyond their sigmas: the offset's sigma alone says
+    // too little.
+    if (c.offset.weighted && std::isfinite(c.offset.chi2PerNdf))
+        rows.push_back(vga::cp(" chi²/ndf: " + format("%.2f", c.offset.chi2PerNdf)));
     const std::string how = c.offset.weighted
                                 ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
                                 : "unweighted, sigma from the scatter";
