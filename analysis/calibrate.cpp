@@ -21,6 +21,7 @@
 #include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace analysis {
@@ -153,16 +154,21 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     if (fits) {
         vga::Screen& s = ui.screen;
         const std::string question =
-            vga::cp(" ¿Tomar E = " + format("%+.2f", value) + " pm como error de cero? (S/N) ");
+            toolkit::say(ui.texts, " ¿Tomar E = ") + format("%+.2f", value) +
+            toolkit::say(ui.texts, " pm como error de cero? (S/N) ");
+        // Yes is the first letter in the brackets of the question.
+        const std::size_t open = question.rfind('(');
+        const char yes = open != std::string::npos && open + 1 < question.size() ? question[open + 1] : 'S';
         const toolkit::SaveRect r =
             toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
         vga::SavedRect under = s.saveRect(r.x1, r.y1, r.x2, r.y2);
         toolkit::drawLabelBox(s, question, 15, 23, 4, 12, 1, 14, 7);
-        toolkit::drawHelpLine(s, vga::cp("S: tomar este valor como error de cero; otra tecla: "
-                                         "dejar E como está."));
+        toolkit::drawHelpLine(s, toolkit::say(ui.texts, "S: tomar este valor como error de cero; otra tecla: "
+                                                        "dejar E como está."));
         const std::string key = ui.waitKey();
         toolkit::restoreAndRelease(s, under);
-        if ((key == "S" || key == "s") && value != st.params.zeroError) {
+        const bool yesKey = key.size() == 1 && (key[0] == yes || key[0] == yes + ('a' - 'A'));
+        if (yesKey && value != st.params.zeroError) {
             st.params.zeroError = value;
             core::invalidateGraphs(st, &core::AnalysisParams::zeroError);
         }

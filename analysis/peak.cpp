@@ -20,6 +20,7 @@
 #include "graphs/graph_window.h"
 #include "graphs/plot.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace analysis {
@@ -123,7 +124,7 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, const PointList& wor
     const char* unit = angle ? " (1/s)" : " (1/s*pm)";
     Results results;
     results.stretch = stretchOf(st, source, xa, xb, true);
-    results.rows.push_back(vga::cp(" Intensidad: ") + number + vga::cp(unit));
+    results.rows.push_back(toolkit::say(ui.texts, " Intensidad: ") + number + vga::cp(unit));
 
     // The same sum with the sigmas of the rates, and the centroid.
     std::vector<float> x, y;

@@ -160,14 +160,14 @@ bool textEntry(ProgramState& st, toolkit::Ui& ui, const char* title, int row, co
                std::string text, Check check) {
     vga::Screen& s = ui.screen;
     toolkit::Menu& box = st.menus.paramEntry;
-    box.header.title = toolkit::fit(vga::cp(title), 20);
+    box.header.title = toolkit::fit(toolkit::say(ui.texts, title), 20);
     box.header.row = row;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
     toolkit::drawPullDown(s, box.header, box.items);
     const int frameRow = row + 2;
     bool taken = false;
     for (;;) {
-        toolkit::drawHelpLine(s, vga::cp(prompt));
+        toolkit::drawHelpLine(s, toolkit::say(ui.texts, prompt));
         toolkit::drawFrame(s, frameRow, 27, 13, 1, 9, 11, 1, 4, 1);
         s.setTextCursor(frameRow, 28);
         std::string typed = text;
@@ -254,7 +254,7 @@ void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
     toolkit::Menu m;
     toolkit::MenuHeader& h = m.header;
     h = st.menus.parametros.header;
-    h.title = toolkit::fit(vga::cp(" Cristal"), 20);
+    h.title = toolkit::fit(toolkit::say(ui.texts, " Cristal"), 20);
     h.count = std::min<int>(static_cast<int>(list.size()), 12);
     h.row = boxRowOf(st, "l") - 12;
     h.left = 40;
