@@ -92,14 +92,16 @@ CalibrationResult calibrate(const core::ProgramState& st) {
 }
 
 toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui) {
+    const auto say = [&ui](const char* utf8) { return toolkit::say(ui.texts, utf8); };
     const CalibrationResult c = calibrate(st);
     if (!c.anodeKnown) {
         toolkit::showMessage(ui, vga::cp("  Las tablas no dan las líneas K del ánodo. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
     if (c.search.found.empty() || !std::isfinite(c.zeroError.value)) {
-        toolkit::showMessage(ui, vga::cp("  No se han encontrado las líneas K del ánodo (" +
-                                         st.reference.anode + ") en el espectro no atenuado. "));
+        toolkit::showMessage(ui, say("  No se han encontrado las líneas K del ánodo (") +
+                                     vga::cp(st.reference.anode) +
+                                     say(") en el espectro no atenuado. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
     const std::int16_t shownBefore = st.graphState;
@@ -108,22 +110,26 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     results.stretch = {core::FROM_UNATTENUATED, "angle", st.unattenuated.angle[1],
                        st.unattenuated.angle[static_cast<std::size_t>(st.unattenuated.count)]};
     std::vector<std::string>& rows = results.rows;
-    rows.push_back(
-        vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) + " pm"));
-    rows.push_back(vga::cp(" n  línea  lambda(pm)  tablas(pm)"));
+    rows.push_back(say(" Anodo ") +
+                   vga::cp(st.reference.anode + ", 2d = " + format("%.2f", c.twoD) + " pm"));
+    rows.push_back(say(" n  línea  lambda(pm)  tablas(pm)"));
     constexpr std::size_t kMostRows = 12;
     for (std::size_t k = 0; k < c.search.found.size() && k < kMostRows; ++k) {
         const FoundLine& f = c.search.found[k];
-        const std::string name = std::string(f.line.name) == "Ka" ? "K alfa" : "K beta";
+        const std::string name =
+            toolkit::translate(ui.texts, std::string(f.line.name) == "Ka" ? "K alfa" : "K beta");
         rows.push_back(vga::cp(" " + std::to_string(f.line.order) + "  " + name + " " +
                                format("%9.2f   %9.2f", c.lineLambda[k], f.line.lambda)));
     }
     rows.push_back(
-        vga::cp(" Desplazamiento: " + format("%+.3f", c.offset.delta) +
+        say(" Desplazamiento: ") +
+        vga::cp(format("%+.3f", c.offset.delta) +
                 (std::isfinite(c.offset.sigma) ? format(" ± %.3f", c.offset.sigma) : "") + " º"));
-    rows.push_back(vga::cp(
-        " Error de cero: " + format("%+.2f", c.zeroError.value) +
-        (std::isfinite(c.zeroError.sigma) ? format(" ± %.2f", c.zeroError.sigma) : "") + " pm"));
+    rows.push_back(
+        say(" Error de cero: ") +
+        vga::cp(format("%+.2f", c.zeroError.value) +
+                (std::isfinite(c.zeroError.sigma) ? format(" ± %.2f", c.zeroError.sigma) : "") +
+                " pm"));
     // Lines that disagree beyond their sigmas: the offset's sigma alone says
     // too little.
     if (c.offset.weighted && std::isfinite(c.offset.chi2PerNdf))
@@ -153,18 +159,20 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                       value <= kZeroErrorHigh;
     if (fits) {
         vga::Screen& s = ui.screen;
-        const std::string question =
-            toolkit::say(ui.texts, " ¿Tomar E = ") + format("%+.2f", value) +
-            toolkit::say(ui.texts, " pm como error de cero? (S/N) ");
+        const std::string question = toolkit::say(ui.texts, " ¿Tomar E = ") +
+                                     format("%+.2f", value) +
+                                     toolkit::say(ui.texts, " pm como error de cero? (S/N) ");
         // Yes is the first letter in the brackets of the question.
         const std::size_t open = question.rfind('(');
-        const char yes = open != std::string::npos && open + 1 < question.size() ? question[open + 1] : 'S';
+        const char yes =
+            open != std::string::npos && open + 1 < question.size() ? question[open + 1] : 'S';
         const toolkit::SaveRect r =
             toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
         vga::SavedRect under = s.saveRect(r.x1, r.y1, r.x2, r.y2);
         toolkit::drawLabelBox(s, question, 15, 23, 4, 12, 1, 14, 7);
-        toolkit::drawHelpLine(s, toolkit::say(ui.texts, "S: tomar este valor como error de cero; otra tecla: "
-                                                        "dejar E como está."));
+        toolkit::drawHelpLine(s, toolkit::say(ui.texts,
+                                              "S: tomar este valor como error de cero; otra tecla: "
+                                              "dejar E como está."));
         const std::string key = ui.waitKey();
         toolkit::restoreAndRelease(s, under);
         const bool yesKey = key.size() == 1 && (key[0] == yes || key[0] == yes + ('a' - 'A'));

@@ -194,9 +194,9 @@ Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const Se
 }
 
 void waitAfterResult(toolkit::Ui& ui) {
-    toolkit::drawHelpLine(ui.screen,
-                          toolkit::say(ui.texts, " Pulsar cualquier tecla para volver al menú principal."),
-                          1, 3);
+    toolkit::drawHelpLine(
+        ui.screen, toolkit::say(ui.texts, " Pulsar cualquier tecla para volver al menú principal."),
+        1, 3);
     waitKeyFor(ui, 120);
 }
 

@@ -20,8 +20,11 @@ bool exitConfirmation(ProgramState& st, toolkit::Ui& ui) {
     const std::string question = toolkit::say(ui.texts, kQuestion);
     // The key that says yes is the first letter in the brackets.
     const std::size_t open = question.find('(');
-    const char yes = open != std::string::npos && open + 1 < question.size() ? question[open + 1] : 'S';
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const char yes =
+        open != std::string::npos && open + 1 < question.size() ? question[open + 1] : 'S';
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     const toolkit::SaveRect r =
         toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
     st.saveBuffer2 = s.saveRect(r.x1, r.y1, r.x2, r.y2);

@@ -16,8 +16,8 @@ std::string chooseLanguage(const std::string& option, bool headless, const Geten
         const char* v = getenv(name);
         if (v == nullptr || *v == '\0') continue;
         const std::string value = v;
-        return value.rfind("en", 0) == 0 && (value.size() == 2 || value[2] == '_' ||
-                                              value[2] == '.' || value[2] == '@')
+        return value.rfind("en", 0) == 0 &&
+                       (value.size() == 2 || value[2] == '_' || value[2] == '.' || value[2] == '@')
                    ? "en"
                    : "es";
     }

@@ -24,7 +24,8 @@ NamedFile splitSeries(const std::string& arg) {
     return {arg.substr(0, colon), n - 1};
 }
 
-void openNamedSpectra(core::ProgramState& st, toolkit::Ui& ui, const std::vector<std::string>& args) {
+void openNamedSpectra(core::ProgramState& st, toolkit::Ui& ui,
+                      const std::vector<std::string>& args) {
     core::Spectrum* slots[] = {&st.attenuated, &st.unattenuated};
     bool any = false;
     for (std::size_t k = 0; k < args.size() && k < 2; ++k) {

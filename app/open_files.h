@@ -22,6 +22,7 @@ NamedFile splitSeries(const std::string& arg);
 // Reads the files (the first into the attenuated spectrum, the second into
 // the unattenuated one) as Leer does, its messages included, and shows the
 // spectra graph when one was read.
-void openNamedSpectra(core::ProgramState& st, toolkit::Ui& ui, const std::vector<std::string>& args);
+void openNamedSpectra(core::ProgramState& st, toolkit::Ui& ui,
+                      const std::vector<std::string>& args);
 
 }  // namespace app

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/state.h"
-#include "toolkit/ui.h"
 #include "toolkit/texts.h"
+#include "toolkit/ui.h"
 
 namespace app {
 
@@ -24,8 +24,7 @@ struct StartupOptions {
 
 // Steps 1 to 12 of start-up: everything up to the title screen.
 void startUp(core::ProgramState& st, toolkit::Ui& ui, const StartupOptions& options);
-void drawTitleScreen(core::ProgramState& st, vga::Screen& s,
-                     const toolkit::Texts* texts = nullptr);
+void drawTitleScreen(core::ProgramState& st, vga::Screen& s, const toolkit::Texts* texts = nullptr);
 // The credit line of the title screen (CP437).
 std::string creditLine();
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "vga/cp437.h"
 #include "toolkit/texts.h"
+#include "vga/cp437.h"
 
 namespace core {
 

@@ -160,7 +160,8 @@ bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path) {
         std::string shown;
         st.drive.listFolder(folder, unused, shown);
         if (entries.empty()) {
-            toolkit::showMessage(ui, vga::cp("  No hay espectros en esta carpeta. "));  // translated there
+            toolkit::showMessage(
+                ui, vga::cp("  No hay espectros en esta carpeta. "));  // translated there
             return false;
         }
         const toolkit::Menu m = fileListMenu(entries, shown, ui.texts);

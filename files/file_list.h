@@ -9,8 +9,8 @@
 #include "core/state.h"
 #include "platform/drive_c.h"
 #include "toolkit/menu.h"
-#include "toolkit/ui.h"
 #include "toolkit/texts.h"
+#include "toolkit/ui.h"
 
 namespace files {
 

@@ -46,7 +46,8 @@ bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, const std::string& of
                   std::string& typed, std::string& path, platform::DosFileSave& file) {
     vga::Screen& s = ui.screen;
     do {
-        toolkit::drawHelpLine(s, toolkit::say(ui.texts, " Introducir el nombre del fichero de salida."), 1, 3);
+        toolkit::drawHelpLine(
+            s, toolkit::say(ui.texts, " Introducir el nombre del fichero de salida."), 1, 3);
         toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
         typed = offered;
         st.lastError = 0;

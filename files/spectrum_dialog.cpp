@@ -211,8 +211,8 @@ bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& fi
     file.close();
     if (ok) {
         // " 231 puntos leídos de MO35KV.DAT" in the window title for a while.
-        st.notice = core::intToText(slot.count) + toolkit::translate(ui.texts, " puntos leídos de ") +
-                    vga::toUtf8(slot.fileName);
+        st.notice = core::intToText(slot.count) +
+                    toolkit::translate(ui.texts, " puntos leídos de ") + vga::toUtf8(slot.fileName);
         ui.platform.showStatus(st.notice);
     }
     return ok;

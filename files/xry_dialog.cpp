@@ -84,7 +84,8 @@ std::vector<std::string> seriesEntries(const XryFile& file, const toolkit::Texts
         } else if (settings && s.valueCount > 0) {
             e += std::string(wv + wc + wt + 14, ' ');
         }
-        e += s.valueCount == 0 ? toolkit::translate(texts, "sin valores") : padLeft(std::to_string(s.valueCount), wp) + " p";
+        e += s.valueCount == 0 ? toolkit::translate(texts, "sin valores")
+                               : padLeft(std::to_string(s.valueCount), wp) + " p";
         if (!s.values.empty()) e += "  " + padLeft(peakText(s), wm) + " 1/s";
         entries.push_back(e);
     }
@@ -158,8 +159,8 @@ std::string offeredName(const std::string& stored) {
 const char* const kNoSuchSeries = "  El fichero no tiene esa serie. ";
 
 ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in,
-                            platform::DosFile& file, core::Spectrum& slot,
-                            const std::string& typed, int wanted) {
+                            platform::DosFile& file, core::Spectrum& slot, const std::string& typed,
+                            int wanted) {
     XryFile x;
     XryProblem problem;
     bool parsed = false;

@@ -10,8 +10,8 @@
 #include "files/xry_reader.h"
 #include "platform/drive_c.h"
 #include "toolkit/menu.h"
-#include "toolkit/ui.h"
 #include "toolkit/texts.h"
+#include "toolkit/ui.h"
 
 namespace files {
 
@@ -25,8 +25,8 @@ enum class ReadOutcome { Read, Failed, Cancelled };
 // takes that series without the box (a file without it: the message
 // kNoSuchSeries); -1 asks in the box.
 ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in,
-                            platform::DosFile& file, core::Spectrum& slot,
-                            const std::string& typed, int series = -1);
+                            platform::DosFile& file, core::Spectrum& slot, const std::string& typed,
+                            int series = -1);
 
 // The message of a series the file does not hold (UTF-8).
 extern const char* const kNoSuchSeries;

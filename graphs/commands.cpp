@@ -33,17 +33,19 @@ toolkit::MenuOutcome overlayCommand(core::ProgramState& st, toolkit::Ui& ui,
 }  // namespace
 
 toolkit::MenuOutcome cursorCommand(core::ProgramState& st, toolkit::Ui& ui) {
-    return overlayCommand(st, ui,
-                          toolkit::fit(toolkit::say(ui.texts, "Pulsar: (flechas. -> mover, 1-9 -> paso.  "), 80),
-                          graphCursor);
+    return overlayCommand(
+        st, ui,
+        toolkit::fit(toolkit::say(ui.texts, "Pulsar: (flechas. -> mover, 1-9 -> paso.  "), 80),
+        graphCursor);
 }
 
 toolkit::MenuOutcome windowCommand(core::ProgramState& st, toolkit::Ui& ui) {
     // 76 characters: the end of the line before stays.
     return overlayCommand(
         st, ui,
-        toolkit::say(ui.texts,
-                     "Pulsar: (Ctrl)+flechas. Av.Pág., Re.Pág. -> mover; 1-9 -> paso; Return, Esc."),
+        toolkit::say(
+            ui.texts,
+            "Pulsar: (Ctrl)+flechas. Av.Pág., Re.Pág. -> mover; 1-9 -> paso; Return, Esc."),
         adjustLimits);
 }
 

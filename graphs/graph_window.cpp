@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "core/graph_kinds.h"
@@ -87,7 +87,8 @@ void drawKey(vga::Screen& s, const core::GraphView& g, const core::PlotFrame& f,
             s.fillRect(x + 2, ty + 7, x + 17, ty + 8, colour);
             s.fillRect(x + 8, ty + 5, x + 10, ty + 10, colour);
             s.fillRect(x + 7, ty + 6, x + 11, ty + 9, colour);
-            toolkit::drawText(s, x + 22, ty, names[static_cast<std::size_t>(i)], colour, background);
+            toolkit::drawText(s, x + 22, ty, names[static_cast<std::size_t>(i)], colour,
+                              background);
         }
         return;
     }

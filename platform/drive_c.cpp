@@ -193,7 +193,8 @@ int DriveC::listFolder(const std::string& dosPath, std::vector<FolderEntry>& ent
     }
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
-    if (ec) return ec == std::errc::permission_denied ? dos_error::kAccess : dos_error::kPathNotFound;
+    if (ec)
+        return ec == std::errc::permission_denied ? dos_error::kAccess : dos_error::kPathNotFound;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const std::string host = it->path().filename().string();

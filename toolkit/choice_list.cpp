@@ -23,15 +23,24 @@ char upperAscii(char c) {
 unsigned char foldLetter(unsigned char c) {
     if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
     switch (c) {
-        case 0x87: return 0x80;  // ç Ç
-        case 0x81: return 0x9A;  // ü Ü
-        case 0x82: return 0x90;  // é É
-        case 0x84: return 0x8E;  // ä Ä
-        case 0x86: return 0x8F;  // å Å
-        case 0x91: return 0x92;  // æ Æ
-        case 0x94: return 0x99;  // ö Ö
-        case 0xA4: return 0xA5;  // ñ Ñ
-        default: return c;
+        case 0x87:
+            return 0x80;  // ç Ç
+        case 0x81:
+            return 0x9A;  // ü Ü
+        case 0x82:
+            return 0x90;  // é É
+        case 0x84:
+            return 0x8E;  // ä Ä
+        case 0x86:
+            return 0x8F;  // å Å
+        case 0x91:
+            return 0x92;  // æ Æ
+        case 0x94:
+            return 0x99;  // ö Ö
+        case 0xA4:
+            return 0xA5;  // ñ Ñ
+        default:
+            return c;
     }
 }
 
@@ -48,7 +57,10 @@ class ChoiceList {
   public:
     ChoiceList(Ui& ui, const MenuHeader& header, const MenuItems& items,
                const std::vector<std::string>* names = nullptr)
-        : ui_(ui), h_(header), items_(items), n_(static_cast<int>(items.size()) - 1),
+        : ui_(ui),
+          h_(header),
+          items_(items),
+          n_(static_cast<int>(items.size()) - 1),
           names_(names) {
         rows_ = std::clamp(header.count, 1, std::max(1, n_));
         h_.count = rows_;

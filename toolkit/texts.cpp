@@ -15,7 +15,8 @@ bool word(std::string_view b, std::size_t at, bool swap, std::uint32_t& out) {
     if (at > b.size() || b.size() - at < 4) return false;
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]));
+        const auto byte = static_cast<std::uint32_t>(
+            static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]));
         v |= swap ? byte << (8 * (3 - i)) : byte << (8 * i);
     }
     out = v;
@@ -59,7 +60,8 @@ bool Texts::loadMo(std::string_view b) {
     std::unordered_map<std::string, std::string> map;
     for (std::uint32_t n = 0; n < count; ++n) {
         std::string id, text;
-        if (!entry(b, originals, n, swap, id) || !entry(b, translations, n, swap, text)) return false;
+        if (!entry(b, originals, n, swap, id) || !entry(b, translations, n, swap, text))
+            return false;
         // The header, a context (\4) or plural forms (\0 inside): not ours.
         if (id.empty() || id.find('\4') != std::string::npos ||
             id.find('\0') != std::string::npos || text.empty())

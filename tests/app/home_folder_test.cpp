@@ -30,7 +30,8 @@ TEST(HomeFolder, DocumentsFolderFromTheEnvironmentOrUserDirs) {
     const Case cases[] = {
         {"the variable", {{"HOME", h}, {"XDG_DOCUMENTS_DIR", "/data/mine"}}, "/data/mine"},
         {"user-dirs.dirs in ~/.config", {{"HOME", h}}, h + "/Documentos"},
-        {"user-dirs.dirs in XDG_CONFIG_HOME", {{"HOME", h}, {"XDG_CONFIG_HOME", h + "/cfg"}},
+        {"user-dirs.dirs in XDG_CONFIG_HOME",
+         {{"HOME", h}, {"XDG_CONFIG_HOME", h + "/cfg"}},
          "/srv/docs"},
         {"the home folder itself: none", {{"HOME", h}, {"XDG_CONFIG_HOME", h + "/none"}}, ""},
         {"a relative path: ignored", {{"HOME", h}, {"XDG_CONFIG_HOME", h + "/rel"}}, ""},
@@ -60,8 +61,7 @@ TEST(HomeFolder, PreparedWholeFromTheDemo) {
     // A demo folder that cannot be read leaves nothing behind.
     EXPECT_FALSE(app::prepareHomeFolder(dir / "other", dir / "no-demo", error));
     EXPECT_NE(error.find("no-demo"), std::string::npos) << error;
-    EXPECT_EQ(kvtest::folderNames(dir),
-              (std::vector<std::string>{"demo", "docs"}));
+    EXPECT_EQ(kvtest::folderNames(dir), (std::vector<std::string>{"demo", "docs"}));
 }
 
 TEST(NamedFile, SeriesAfterTheLastColon) {

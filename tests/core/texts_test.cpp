@@ -27,7 +27,7 @@ toolkit::Texts english() {
 }
 
 std::vector<const toolkit::Menu*> allMenus(const core::Menus& m) {
-    return {&m.mainBar, &m.fichero, &m.leer,    &m.parametros,
+    return {&m.mainBar,  &m.fichero,  &m.leer,    &m.parametros,
             &m.graficos, &m.calcular, &m.abscisa, &m.espectro};
 }
 

@@ -37,13 +37,13 @@ std::string describe(const ListedEntry& e) {
 
 TEST_F(FileList, OffersWhatTheReadersTakeByContent) {
     const std::string twoPoints = "angle rate lambda\r\n10.5 123 71.1\r\n10.6 124 71.8\r\n";
-    kvtest::writeFile(dir / "plain.txt", twoPoints);       // a spectrum, whatever its name
+    kvtest::writeFile(dir / "plain.txt", twoPoints);  // a spectrum, whatever its name
     kvtest::writeFile(dir / "medida.dat", kvtest::readFile(kTwoSeries));  // measurement file
     kvtest::writeFile(dir / "notes.dat", "not a spectrum\r\n");
-    kvtest::writeFile(dir / "one.dat", "10.5 123 71.1\r\n");       // a single point
+    kvtest::writeFile(dir / "one.dat", "10.5 123 71.1\r\n");            // a single point
     kvtest::writeFile(dir / "four.dat", "10,5 123 71.1\r\n1 2 3\r\n");  // four columns
-    kvtest::writeFile(dir / "ragged.dat", "1 2 3\r\n4 5\r\n");        // an incomplete point
-    kvtest::writeFile(dir / "cut.xry", "XR01\r\n\r\n&b\r\n");        // a damaged measurement file
+    kvtest::writeFile(dir / "ragged.dat", "1 2 3\r\n4 5\r\n");          // an incomplete point
+    kvtest::writeFile(dir / "cut.xry", "XR01\r\n\r\n&b\r\n");  // a damaged measurement file
     kvtest::writeFile(dir / "empty.dat", "");
     kvtest::writeFile(dir / "Zeta" / "inside.dat", twoPoints);
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <cctype>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -246,11 +246,10 @@ TEST(Cli, SpectraNamedOnTheCommandLine) {
         EXPECT_EQ(state.at("graphState"), c.attCount + c.unattCount > 0 ? 1 : 0);
         EXPECT_EQ(state.at("unattLoaded"), c.unattCount > 0 ? 1 : 0);
         // The notice of the last read (the count has the blank of a number).
-        const std::string last = c.unattCount > 0 ? " 271 puntos leídos de MO_SIN.DAT"
-                                 : c.attCount > 0
-                                     ? " " + std::to_string(c.attCount) + " puntos leídos de " +
-                                           c.attName
-                                     : "";
+        const std::string last =
+            c.unattCount > 0 ? " 271 puntos leídos de MO_SIN.DAT"
+            : c.attCount > 0 ? " " + std::to_string(c.attCount) + " puntos leídos de " + c.attName
+                             : "";
         EXPECT_EQ(state.at("notice"), last);
         EXPECT_TRUE(kvtest::contains(kvtest::readFile(dir / "t.txt"), c.screen));
     }
@@ -263,10 +262,11 @@ TEST(Cli, SpectraNamedOnTheCommandLine) {
 TEST(Cli, HomeMakesTheWorkingFolderOnFirstUse) {
     const auto home = kvtest::tempDir("cli-home");
     fs::create_directories(home / "Documentos");
-    kvtest::writeFile(home / ".config" / "user-dirs.dirs",
-                      "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
-    const std::string env = "-u XDG_DOCUMENTS_DIR -u XDG_CONFIG_HOME -u KELVANO_DRIVE_C HOME=" +
-                            quote(home.string());
+    kvtest::writeFile(
+        home / ".config" / "user-dirs.dirs",
+        "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n");
+    const std::string env =
+        "-u XDG_DOCUMENTS_DIR -u XDG_CONFIG_HOME -u KELVANO_DRIVE_C HOME=" + quote(home.string());
     const fs::path work = home / "Documentos" / "kelvano";
     const auto dir = kvtest::tempDir("cli-home-run");
     kvtest::writeFile(dir / "keys.txt", "F{enter}{enter}MO_ZR.DAT{enter}{esc}");
@@ -345,25 +345,29 @@ TEST(Cli, EnglishRunHasNoSpanishOnScreen) {
         drive / "two.xry");
     // The keys, and a screen text after each step ("%" in the steps).
     const std::vector<std::string> steps = {
-        "",                                   // the title screen
-        "F", "{enter}",                       // File, Read
-        "a", "{tab}",                         // the name box, the list
-        "{esc}NADA.DAT{enter}",               // a message
-        "{enter}two.xry{enter}",              // the series box
+        "",  // the title screen
+        "F",
+        "{enter}",  // File, Read
+        "a",
+        "{tab}",                                     // the name box, the list
+        "{esc}NADA.DAT{enter}",                      // a message
+        "{enter}two.xry{enter}",                     // the series box
         "{esc}aMO_ZR.DAT{enter}uMO_SIN.DAT{enter}",  // both read: the graph
-        "P", "{enter}",                       // Parameters, a box
-        "{esc}{esc}G",                        // Graphs
-        "{esc}C", "t",                        // Calculate, transmission
-        "Q",                                  // the exit question
+        "P",
+        "{enter}",      // Parameters, a box
+        "{esc}{esc}G",  // Graphs
+        "{esc}C",
+        "t",  // Calculate, transmission
+        "Q",  // the exit question
     };
     std::string keys;
     int n = 0;
     for (const std::string& step : steps)
         keys += step + "{text " + (dir / std::to_string(n++)).string() + "}";
     kvtest::writeFile(dir / "keys.txt", keys);
-    const Result r = runKelvano("--lang en --keys " + quote((dir / "keys.txt").string()) +
-                                " --drive-c " + quote(drive.string()) + " --state " +
-                                quote((dir / "s.json").string()));
+    const Result r =
+        runKelvano("--lang en --keys " + quote((dir / "keys.txt").string()) + " --drive-c " +
+                   quote(drive.string()) + " --state " + quote((dir / "s.json").string()));
     ASSERT_EQ(r.status, 0) << r.err;
     const auto state = nlohmann::json::parse(kvtest::readFile(dir / "s.json"));
     EXPECT_EQ(state.at("attLoaded"), 1);
@@ -378,16 +382,20 @@ TEST(Cli, EnglishRunHasNoSpanishOnScreen) {
     for (int i = 0; i < n; ++i) {
         const std::string screen = kvtest::readFile(dir / std::to_string(i));
         std::string lower;
-        for (char c : screen) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char c : screen)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const std::string& w : spanish) {
             // Whole words only: "serie" is in "series".
-            for (std::size_t at = lower.find(w); at != std::string::npos; at = lower.find(w, at + 1)) {
-                const bool startsWord = at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
+            for (std::size_t at = lower.find(w); at != std::string::npos;
+                 at = lower.find(w, at + 1)) {
+                const bool startsWord =
+                    at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
                 const std::size_t end = at + w.size();
                 const bool endsWord =
                     end >= lower.size() || !std::isalpha(static_cast<unsigned char>(lower[end]));
-                EXPECT_FALSE(startsWord && endsWord) << "Spanish '" << w << "' on screen " << i
-                                                     << ":\n" << screen;
+                EXPECT_FALSE(startsWord && endsWord)
+                    << "Spanish '" << w << "' on screen " << i << ":\n"
+                    << screen;
             }
         }
     }

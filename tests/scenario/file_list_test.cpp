@@ -70,8 +70,8 @@ TEST_F(FileListRun, FoldersAreEnteredAndLeftAndEscGoesBackToTheNameBox) {
     // spectrum read; then the attenuated spectrum: Tab, a key no name starts
     // with (a bell), Esc back to the name box, a typed name.
     const std::string script = "F{enter}n{tab}d{enter}" + shot("inside") + "{home}{enter}" +
-                               shot("back") + "{enter}{end}{enter}" + "a{tab}q{esc}" +
-                               shot("box") + "mo_zr.dat{enter}{esc}";
+                               shot("back") + "{enter}{end}{enter}" + "a{tab}q{esc}" + shot("box") +
+                               "mo_zr.dat{enter}{esc}";
     auto run = kvtest::runScript(drive, script);
     const core::ProgramState& st = *run->st;
     EXPECT_EQ(st.unattenuated.loaded, 1);
