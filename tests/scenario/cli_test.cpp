@@ -375,6 +375,11 @@ TEST(Cli, EnglishRunHasNoSpanishOnScreen) {
     EXPECT_EQ(state.at("transmissionDone"), 1);
     EXPECT_EQ(state.at("notice"), " 271 points read from MO_SIN.DAT");
 
+    // A language without a catalogue is refused before anything starts.
+    const Result fr = runKelvano("--lang fr --keys " + quote((dir / "keys.txt").string()));
+    EXPECT_EQ(fr.status, 2);
+    EXPECT_NE(fr.err.find("no catalogue"), std::string::npos) << fr.err;
+
     // The File menu, its entries and their help.
     const std::string file = kvtest::readFile(dir / "1");
     for (const char* text : {" File ", " Read ", " Save ", " Quit ", "Reading the spectra."})

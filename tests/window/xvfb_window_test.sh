@@ -72,6 +72,9 @@ export SDL_AUDIODRIVER=dummy  # the bell plays into nothing; no sound card neede
 export SDL_RENDER_DRIVER=software
 export SDL_FRAMEBUFFER_ACCELERATION=0
 export KELVANO_ICA="$WORK/ica"
+# The window run takes its language from the environment: Spanish here.
+unset LC_ALL LC_MESSAGES
+export LANG=C
 echo "display $DISPLAY"
 
 # --- helpers ---------------------------------------------------------------------
