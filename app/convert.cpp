@@ -15,6 +15,7 @@
 #include "core/numtext.h"
 #include "files/xry_reader.h"
 #include "platform/file_save.h"
+#include "platform/float_chars.h"
 #include "vga/cp437.h"
 
 namespace core {
@@ -65,7 +66,7 @@ std::string heading(const std::string& source, const files::XryFile& x, std::siz
 
 std::string valueText(float v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = platform::singleChars(buf, buf + sizeof buf, v);
     std::string text(buf, r.ptr);
     // The reader takes the text through double precision; the shortest text
     // nearly always comes back as the same single, and nine digits always do.

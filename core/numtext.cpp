@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/float_chars.h"
+
 namespace core {
 
 namespace {
@@ -161,7 +163,7 @@ std::optional<double> tryParseNumber(std::string_view text) {
     }
 
     double value = 0;
-    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    auto [ptr, ec] = platform::doubleFromChars(number.data(), number.data() + number.size(), value);
     (void)ptr;
     if (ec == std::errc::result_out_of_range) {
         // Out of range of a double: overflow to infinity, underflow to zero.
