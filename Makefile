@@ -7,10 +7,13 @@
 #               FUZZ_SECONDS (default 180)
 #   make monkey random keys through the whole program under the sanitizers,
 #               MONKEY_KEYS keys (default 2000000) over MONKEY_SEEDS
+#   make web    the web page in build-web/ (Emscripten): index.html,
+#               kelvano.js, kelvano.wasm; serve the folder as it is
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 FUZZ_SECONDS      ?= 180
@@ -22,8 +25,9 @@ BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
 TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3 lintian
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
+WEB_DEPS   = emscripten
 
-.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps fuzz monkey install package \
+.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps web-deps fuzz monkey web install package \
         format clean
 
 define apt_install
@@ -47,6 +51,9 @@ test-deps: deps
 fuzz-deps: deps
 	$(call apt_install,$(FUZZ_DEPS))
 
+web-deps: deps
+	$(call apt_install,$(WEB_DEPS))
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -60,6 +67,10 @@ build-fuzz: fuzz-deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_FUZZ=ON \
 	  -DKELVANO_SANITIZE=ON -DKELVANO_TESTS=OFF -DKELVANO_BENCHMARKS=OFF $(CMAKE_ARGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# The page takes the fonts the native build converts.
+web: build web-deps
+	tools/build_web.sh $(BUILD) $(WEB_BUILD) $(JOBS)
 
 run: build
 	$(BUILD)/kelvano --drive-c $(BUILD)/demo
@@ -97,4 +108,4 @@ format:
 	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -10,6 +10,7 @@
 #include "vga/screen.h"
 
 // The page side of these lives in web/page.js (window.kelvanoPage).
+// clang-format off
 EM_JS(void, kv_show_frame, (const void* rgba, int width, int height, int border), {
     const page = window.kelvanoPage;
     const data = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
@@ -23,12 +24,13 @@ EM_JS(void, kv_script_state, (const char* state, const char* detail),
 // The next key script the page holds (its address, or the box), or null.
 EM_JS(char*, kv_take_script, (), {
     const s = window.kelvanoPage.takeScript();
-    if (s == = null || s == = undefined) return 0;
+    if (!s) return 0;
     const n = lengthBytesUTF8(s) + 1;
     const p = _malloc(n);
     stringToUTF8(s, p, n);
     return p;
 });
+// clang-format on
 
 namespace platform {
 

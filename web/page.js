@@ -26,7 +26,6 @@
   window.kelvanoPage = page;
 
   const params = new URLSearchParams(location.search);
-  if (params.has('keys')) page.pendingScripts.push(params.get('keys'));
 
   // --- the screen ------------------------------------------------------------
 
@@ -99,13 +98,19 @@
   page.scriptState = function (state, detail) {
     document.body.dataset.script = state;
     $('script-state').textContent = {
+      queued: 'En espera…',
       running: 'En marcha…',
       done: 'Terminado: el teclado manda.',
       error: 'Guion rechazado, ' + detail,
     }[state] || '';
   };
+  // A script for the program to take when it next waits for a key.
+  page.runScript = function (text) {
+    page.pendingScripts.push(text);
+    page.scriptState('queued', '');
+  };
   $('run-script').addEventListener('click', () => {
-    page.pendingScripts.push($('script').value);
+    page.runScript($('script').value);
     canvas.focus();
   });
 
@@ -125,8 +130,9 @@
   }
 
   // IndexedDB follows the files in memory; one copy at a time.
-  let syncing = false, syncAgain = false, syncDone = [];
+  let syncing = false, syncAgain = false, syncDone = [], dirty = false;
   function persist(done) {
+    dirty = true;
     if (done) syncDone.push(done);
     if (syncing) { syncAgain = true; return; }
     syncing = true;
@@ -134,10 +140,14 @@
       syncing = false;
       if (err) page.persistent = false;
       if (syncAgain) { syncAgain = false; persist(); return; }
+      dirty = false;
       const callbacks = syncDone; syncDone = [];
       callbacks.forEach((f) => f(err));
     });
   }
+
+  // Everything on drive C: is in IndexedDB too.
+  page.persisted = () => !dirty;
 
   let known = {};   // the files as last seen
   let written = {}; // the files the program wrote, path -> time
@@ -199,6 +209,8 @@
       persist();
     }
   }
+
+  if (params.has('keys')) page.runScript(params.get('keys'));
 
   page.driveReady = function (drive) {
     page.drive = drive;
@@ -276,7 +288,12 @@
     for (const name of FS.readdir(dir)) {
       if (name === '.' || name === '..') continue;
       const path = dir + '/' + name;
-      if (FS.isDir(FS.stat(path).mode)) { removeAll(path); FS.rmdir(path); } else FS.unlink(path);
+      if (!FS.isDir(FS.stat(path).mode)) {
+        FS.unlink(path);
+      } else {
+        removeAll(path);
+        if (path !== page.drive) FS.rmdir(path);  // the program's current folder stays
+      }
     }
   }
   $('empty-drive').addEventListener('click', () => {

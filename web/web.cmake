@@ -56,10 +56,11 @@ set_target_properties(kelvano PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY $
 set_property(TARGET kelvano APPEND PROPERTY LINK_DEPENDS ${KV_WEB_DATA}/demo/kelvano.cnf)
 
 set(KV_PAGE_FILES)
-foreach(f index.html page.js page.css)
-  add_custom_command(OUTPUT ${KELVANO_WEB_OUT}/${f}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${f} ${KELVANO_WEB_OUT}/${f}
-    DEPENDS ${PROJECT_SOURCE_DIR}/web/${f})
-  list(APPEND KV_PAGE_FILES ${KELVANO_WEB_OUT}/${f})
+foreach(f web/index.html web/page.js web/page.css packaging/kelvano.svg)
+  get_filename_component(name ${f} NAME)
+  add_custom_command(OUTPUT ${KELVANO_WEB_OUT}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${f} ${KELVANO_WEB_OUT}/${name}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${f})
+  list(APPEND KV_PAGE_FILES ${KELVANO_WEB_OUT}/${name})
 endforeach()
 add_custom_target(page_files ALL DEPENDS ${KV_PAGE_FILES})
