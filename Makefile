@@ -22,7 +22,8 @@ MONKEY_KEYS       ?= 2000000
 MONKEY_SEEDS      ?= 1..40
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
-             nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux
+             nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux \
+             libxrl-dev
 TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3 lintian
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
 WEB_DEPS   = emscripten

@@ -28,7 +28,7 @@ DEB=$(ls "$WORK"/pkg/kelvano_*.deb 2>/dev/null | head -1)
 [ -n "$DEB" ] || fail "no kelvano_*.deb made"
 pass "built $(basename "$DEB")"
 depends=$(dpkg-deb -f "$DEB" Depends)
-for p in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
+for p in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libxrl11; do
     case ", $depends," in *", $p,"*) ;; *) fail "Depends '$depends' lacks $p" ;; esac
 done
 pass "depends on $depends"
