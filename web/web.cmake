@@ -23,6 +23,12 @@ foreach(dir vga platform toolkit core graphs files analysis app)
   list(APPEND KV_WEB_SRC ${srcs})
 endforeach()
 list(FILTER KV_WEB_SRC EXCLUDE REGEX "/(sdl_window|main)\\.cpp$")
+# The reference data (analysis/reference_data.cpp) come from xraylib, which
+# has no WebAssembly build here. Nothing in the program calls them yet; the
+# tests do. Once the program does, the page's link fails on the missing
+# functions, and they need a stand-in over tables that a native step writes
+# with xraylib and packs into the page.
+list(FILTER KV_WEB_SRC EXCLUDE REGEX "/analysis/reference_data\\.cpp$")
 # The native screenshot writer through libpng has no WebAssembly build.
 foreach(src ${KV_WEB_SRC})
   file(STRINGS ${src} uses_libpng REGEX "#include <png.h>")
