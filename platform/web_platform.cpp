@@ -30,6 +30,12 @@ EM_JS(char*, kv_take_script, (), {
     stringToUTF8(s, p, n);
     return p;
 });
+// Back to the browser until a key arrives or `ms` have passed: the page
+// paints, runs its own scripts and delivers the keys meanwhile.
+EM_ASYNC_JS(void, kv_wait_for_input, (int ms), {
+    await new Promise((resolve) => window.kelvanoPage.waitForInput(ms, resolve));
+});
+EM_JS(void, kv_input_arrived, (), { window.kelvanoPage.inputArrived(); });
 // clang-format on
 
 namespace platform {
@@ -70,6 +76,7 @@ bool WebPlatform::keyDown(const std::string& key, const std::string& code, bool 
     WebKeys k = webKeyToKeys(ev);
     for (std::string& s : k.keys) keys_.push_back(std::move(s));
     for (int i = 0; i < k.unmapped; ++i) bell();
+    if (!k.keys.empty()) kv_input_arrived();
     return k.taken;
 }
 
@@ -144,8 +151,8 @@ void WebPlatform::present(const vga::Screen& screen) {
 }
 
 void WebPlatform::idle() {
-    // Back to the browser: it paints, runs the page and delivers keys.
-    emscripten_sleep(10);
+    // As long as the window's wait for events, and cut short by a key.
+    kv_wait_for_input(10);
 }
 
 void WebPlatform::showStatus(const std::string& text) {

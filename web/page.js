@@ -46,6 +46,7 @@
     $('frame').style.background = '#' + border.toString(16).padStart(6, '0');
     page.frames++;
     page.lastFrameAt = performance.now();
+    if (page.frames === 1) page.firstFrameAt = page.lastFrameAt;  // the title screen
   };
 
   let audio = null;
@@ -90,6 +91,15 @@
   canvas.addEventListener('blur', () => document.body.classList.remove('focused'));
   canvas.addEventListener('mousedown', () => canvas.focus());
 
+  // The program's idle wait: over after `ms`, or at once when a key comes
+  // (or a script is handed over).
+  let wake = null;
+  page.waitForInput = function (ms, resolve) {
+    const timer = setTimeout(() => { wake = null; resolve(); }, ms);
+    wake = () => { clearTimeout(timer); wake = null; resolve(); };
+  };
+  page.inputArrived = function () { if (wake) wake(); };
+
   // --- key scripts -------------------------------------------------------------
 
   page.takeScript = function () {
@@ -108,6 +118,7 @@
   page.runScript = function (text) {
     page.pendingScripts.push(text);
     page.scriptState('queued', '');
+    page.inputArrived();
   };
   $('run-script').addEventListener('click', () => {
     page.runScript($('script').value);
