@@ -5,7 +5,8 @@
 set(KELVANO_NATIVE_BUILD "" CACHE PATH "Native build folder holding the converted fonts")
 set(KELVANO_WEB_OUT "${PROJECT_BINARY_DIR}/page" CACHE PATH "Folder the page is put in")
 if(NOT EXISTS "${KELVANO_NATIVE_BUILD}/generated/builtin_font.cpp"
-   OR NOT EXISTS "${KELVANO_NATIVE_BUILD}/f1s16x32.bin")
+   OR NOT EXISTS "${KELVANO_NATIVE_BUILD}/f1s16x32.bin"
+   OR NOT EXISTS "${KELVANO_NATIVE_BUILD}/xray-tables.txt")
   message(FATAL_ERROR "KELVANO_NATIVE_BUILD must name a built native folder (make build)")
 endif()
 
@@ -23,12 +24,11 @@ foreach(dir vga platform toolkit core graphs files analysis app)
   list(APPEND KV_WEB_SRC ${srcs})
 endforeach()
 list(FILTER KV_WEB_SRC EXCLUDE REGEX "/(sdl_window|main)\\.cpp$")
-# The reference data (analysis/reference_data.cpp) come from xraylib, which
-# has no WebAssembly build here. Nothing in the program calls them yet; the
-# tests do. Once the program does, the page's link fails on the missing
-# functions, and they need a stand-in over tables that a native step writes
-# with xraylib and packs into the page.
-list(FILTER KV_WEB_SRC EXCLUDE REGEX "/analysis/reference_data\\.cpp$")
+# The reference data come from xraylib on the desktop, which has no
+# WebAssembly build here: the page reads the tables the native build wrote
+# with it (xray-tables.txt; a native test checks they give the same numbers).
+list(FILTER KV_WEB_SRC EXCLUDE REGEX "/analysis/xray_source_xraylib\\.cpp$")
+list(APPEND KV_WEB_SRC ${PROJECT_SOURCE_DIR}/web/xray_source_web.cpp)
 # The native screenshot writer through libpng has no WebAssembly build.
 foreach(src ${KV_WEB_SRC})
   file(STRINGS ${src} uses_libpng REGEX "#include <png.h>")
@@ -38,11 +38,12 @@ foreach(src ${KV_WEB_SRC})
   endif()
 endforeach()
 
-# The demo folder as it is packed: the spectra and their notes.
+# What is packed: the demo folder, the title font, the x-ray tables.
 set(KV_WEB_DATA ${PROJECT_BINARY_DIR}/data)
 file(REMOVE_RECURSE ${KV_WEB_DATA})
 file(COPY ${PROJECT_SOURCE_DIR}/demo DESTINATION ${KV_WEB_DATA})
-file(COPY ${KELVANO_NATIVE_BUILD}/f1s16x32.bin DESTINATION ${KV_WEB_DATA})
+file(COPY ${KELVANO_NATIVE_BUILD}/f1s16x32.bin ${KELVANO_NATIVE_BUILD}/xray-tables.txt
+     DESTINATION ${KV_WEB_DATA})
 
 add_executable(kelvano ${KV_WEB_SRC} ${KELVANO_NATIVE_BUILD}/generated/builtin_font.cpp)
 target_include_directories(kelvano PRIVATE ${PROJECT_SOURCE_DIR} ${KV_WEB_INCLUDE})

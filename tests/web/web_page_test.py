@@ -95,7 +95,7 @@ def main():
     try:
         script = pathlib.Path(a.keys).read_text(encoding="utf-8")
         native_run(a.kelvano, a.demo, work / "native", script, work / "native.png")
-        xry = pathlib.Path(a.real_data) / "xry" / XRY if a.real_data else None
+        xry = pathlib.Path(a.real_data).resolve() / "xry" / XRY if a.real_data else None
         if xry and xry.is_file():
             both = script + "{f12}" + XRY_KEYS
             (work / "native2").mkdir()
