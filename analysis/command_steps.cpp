@@ -10,29 +10,16 @@
 
 namespace analysis {
 
-void restoreUnderMenu(core::ProgramState& st, toolkit::Ui& ui) {
-    if (!st.saveBuffer1.empty()) ui.screen.putRect(st.saveBuffer1);
-}
-
-void captureUnderMenu(core::ProgramState& st, toolkit::Ui& ui) {
-    st.saveBuffer1 = toolkit::saveUnderPullDown(ui.screen, st.menus.calcular.header);
-}
-
-void closeCalcularMenu(core::ProgramState& st) {
-    st.menus.calcularMem.current = -1;
-}
-
 void showNewGraph(core::ProgramState& st, toolkit::Ui& ui) {
-    restoreUnderMenu(st, ui);
+    toolkit::takeMenuOff(ui);
     ui.screen.fillRect(1, 51, 638, 463, 0);
     graphs::initLimits(st);
-    graphs::drawGraphWindow(st, ui);
-    captureUnderMenu(st, ui);
-    closeCalcularMenu(st);
+    graphs::showGraphWindow(st, ui);
+    toolkit::keepMenuPicture(ui);
 }
 
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
-                   int n) {
+                   int n, PointList& list) {
     const core::WindowLimits& w = st.limits;
     int count = 0;
     for (int i = 1; i <= n && i <= core::pointCapacity; ++i) {
@@ -40,37 +27,41 @@ void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core
         if (!core::hasValue(xi) || !core::hasValue(yi)) continue;
         if (w.xMin <= xi && xi <= w.xMax && w.yMin <= yi && yi <= w.yMax) {
             ++count;
-            st.store.workX[count] = xi;
-            st.store.workY[count] = yi;
+            list.x[count] = xi;
+            list.y[count] = yi;
         }
     }
+    list.count = count;
     st.workCount = static_cast<std::int16_t>(count);
 }
 
-void segmentOf(core::ProgramState& st, int i, int j) {
-    core::SpectraStore& d = st.store;
-    d.segX[1] = d.workX[i];
-    d.segY[1] = d.workY[i];
-    d.segX[2] = d.workX[j];
-    d.segY[2] = d.workY[j];
+PointList segmentOf(const PointList& list, int i, int j) {
+    PointList s;
+    s.x[1] = list.x[i];
+    s.y[1] = list.y[i];
+    s.x[2] = list.x[j];
+    s.y[2] = list.y[j];
+    s.count = 2;
+    return s;
 }
 
-void plotSegments(core::ProgramState& st, toolkit::Ui& ui, int n, int colour, int code) {
+void plotPoints(core::ProgramState& st, toolkit::Ui& ui, const PointList& points, int colour,
+                int code) {
     core::WindowLimits& w = st.limits;  // put in order, as for every plot
     const core::PlotFrame& f = st.plotFrame;
     std::int16_t error = 0;
     graphs::plotSeries(ui.screen, w.xMin, w.xMax, w.yMin, w.yMax, f.left, f.right, f.top, f.bottom,
-                       st.store.segX, st.store.segY, n, st.config.markerSize, colour, code, error);
+                       points.x, points.y, points.count, st.config.markerSize, colour, code, error);
 }
 
 int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui) {
-    const bool att = st.attLoaded == 1, unatt = st.unattLoaded == 1;
+    const bool att = st.attenuated.loaded == 1, unatt = st.unattenuated.loaded == 1;
     if (!att || !unatt) return unatt ? 1 : att ? 2 : 0;
 
     core::fillSpectrumChoice(st);
     const toolkit::Menu& box = st.menus.espectro;
     vga::Screen& s = ui.screen;
-    st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
+    vga::SavedRect under = toolkit::saveUnderPullDown(s, box.header);
     toolkit::drawPullDown(s, box.header, box.items);
     std::string key;
     int selected = 1;
@@ -83,16 +74,15 @@ int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui) {
             break;
         }
     }
-    toolkit::restoreAndRelease(s, st.saveBuffer2);
+    toolkit::restoreAndRelease(s, under);
     return choice;
 }
 
-void endCommand(core::ProgramState& st, toolkit::Ui& ui) {
-    closeCalcularMenu(st);
+toolkit::MenuOutcome endCommand(core::ProgramState& st, toolkit::Ui& ui) {
     core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
-    restoreUnderMenu(st, ui);
-    graphs::drawGraphWindow(st, ui);
-    captureUnderMenu(st, ui);
+    toolkit::takeMenuOff(ui);
+    graphs::showGraphWindow(st, ui);
+    return toolkit::MenuOutcome::Close;
 }
 
 }  // namespace analysis

@@ -1,45 +1,47 @@
-// Steps the analysis commands share: taking the Calcular menu off the screen
-// and showing a new graph, the work list, the spectrum choice, and the end
-// of a command.
+// Steps the analysis commands share: showing a new graph, the work list, the
+// spectrum choice, and the end of a command.
 #pragma once
 
 #include "core/state.h"
+#include "toolkit/menu_screen.h"
 #include "toolkit/ui.h"
 
 namespace analysis {
 
-// Puts back the screen under the Calcular menu (the menu vanishes).
-void restoreUnderMenu(core::ProgramState& st, toolkit::Ui& ui);
-// Takes the screen under the Calcular menu again, so that closing the menu
-// leaves what is drawn now.
-void captureUnderMenu(core::ProgramState& st, toolkit::Ui& ui);
-// The Calcular menu closes when the command returns.
-void closeCalcularMenu(core::ProgramState& st);
-
 // A newly computed graph (graphState already set): the menu taken off, the
-// work area cleared, the limits fitted, the window drawn, the screen under
-// the menu taken again and the menu closed.
+// work area cleared, the limits fitted, the window drawn and kept as the
+// picture under the menu. The command then closes the menu over it.
 void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
 
-// The work list: the points 1..n of (x, y) that have a value and lie inside
-// the window limits, borders included, in order.
-void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
-                   int n);
+// Points 1..count of (x, y) that belong to one command: its work list, or
+// the few points it draws on the graph.
+struct PointList {
+    core::PointArray x{}, y{};
+    int count = 0;
+};
 
-// Work-list points i and j as points 1 and 2 of segX/segY.
-void segmentOf(core::ProgramState& st, int i, int j);
-// Draws points 1..n of segX/segY in the graph window (its limits and plot
+// The work list: the points 1..n of (x, y) that have a value and lie inside
+// the window limits, borders included, in order. Its size is recorded in
+// workCount.
+void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
+                   int n, PointList& list);
+
+// Points i and j of a list as a list of two.
+PointList segmentOf(const PointList& list, int i, int j);
+// Draws the points of a list in the graph window (its limits and plot
 // frame) with a plotSeries code: 0 a line, 10 filled circles.
-void plotSegments(core::ProgramState& st, toolkit::Ui& ui, int n, int colour, int code);
+void plotPoints(core::ProgramState& st, toolkit::Ui& ui, const PointList& points, int colour,
+                int code);
 
 // Which spectrum a command works on: with both loaded, the Espectro box
 // (1 unattenuated, 2 attenuated, 0 when it is left with Esc); with one
 // loaded, that one; 0 with none.
 int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui);
 
-// The end of a command that drew on the graph: the menu closes, the
-// reporting error policy is installed again, and the graph window is drawn
-// afresh from the state (which removes lines, fills and boxes).
-void endCommand(core::ProgramState& st, toolkit::Ui& ui);
+// The end of a command that drew on the graph: the reporting error policy
+// is installed again, the menu taken off and the graph window drawn afresh
+// from the state (which removes lines, fills and boxes); the menu closes
+// over it.
+toolkit::MenuOutcome endCommand(core::ProgramState& st, toolkit::Ui& ui);
 
 }  // namespace analysis

@@ -8,19 +8,20 @@
 
 namespace analysis {
 
-// The transmission curve into transmission/curveLambda/curveCount; returns
-// the number of accepted points.
+// The transmission curve into curves.transmission; returns the number of
+// accepted points.
 int transmissionCurve(core::ProgramState& st, RunErrors& errors);
 
-// attenCoef for every point of the curve; a failing point has no value.
+// curves.attenCoef for every point of the transmission curve; a failing
+// point has no value.
 void attenuationCoefficients(core::ProgramState& st, RunErrors& errors);
 
-// lnAttenCoef and curveLnLambda for every point of the curve.
+// curves.lambdaLaw for every point of the attenuation coefficient.
 void lnLnValues(core::ProgramState& st, RunErrors& errors);
 
-// The derivative of spectrum 1 (unattenuated) or 2 (attenuated) into the
-// deriv arrays, derivCount and derivativeSource; workX/workY receive the
-// abscissas and the corrected rates.
+// The derivative of spectrum 1 (unattenuated) or 2 (attenuated) into
+// curves.derivative, with the points of that spectrum in
+// curves.derivativeOf; workCount becomes the number of points.
 void derivativeOf(core::ProgramState& st, int spectrum, RunErrors& errors);
 
 }  // namespace analysis

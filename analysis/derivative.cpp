@@ -12,46 +12,45 @@
 namespace analysis {
 
 void derivativeOf(core::ProgramState& st, int spectrum, RunErrors& errors) {
-    st.derivativeSource = static_cast<std::int16_t>(spectrum);
-    core::SpectraStore& d = st.store;
     const bool unatt = spectrum == 1;
-    const int count = unatt ? st.unattCount : st.attCount;
-    const core::PointArray& lambda = unatt ? d.unattLambda : d.attLambda;
-    const core::PointArray& angle = unatt ? d.unattAngle : d.attAngle;
-    const core::PointArray& rate = unatt ? d.unattRate : d.attRate;
+    const core::Spectrum& from = unatt ? st.unattenuated : st.attenuated;
+    core::Curve& d = st.curves.derivative;
+    core::Spectrum& kept = st.curves.derivativeOf;
+    d.from = static_cast<std::int16_t>(spectrum);
+    const int count = from.count;
     const bool byAngle = st.abscissaMode == core::ABSCISSA_ANGLE;
     // Every point, not only those inside the window.
     for (int i = 1; i <= count; ++i) {
-        d.derivLambda[i] = lambda[i];
-        d.derivAngle[i] = angle[i];
-        d.derivRate[i] = rate[i];
-        d.workX[i] = byAngle ? angle[i] : lambda[i];
+        kept.lambda[i] = from.lambda[i];
+        kept.angle[i] = from.angle[i];
+        kept.rate[i] = from.rate[i];
+        d.x[i] = byAngle ? from.angle[i] : from.lambda[i];
     }
-    st.derivCount = static_cast<std::int16_t>(count);
+    kept.count = from.count;
+    kept.countingTime = from.countingTime;
+    kept.fileName = from.fileName;
+    kept.loaded = from.loaded;
+    d.count = static_cast<std::int16_t>(count);
+    core::PointArray corrected{};  // the dead-time corrected rates
     for (int i = 1; i <= count; ++i) {
-        float corrected = core::noValue;
-        if (int e =
-                storeSingle(deadTimeCorrected(d.derivRate[i], st.params.constantF), corrected)) {
+        float r = core::noValue;
+        if (int e = deadTimeCorrected(kept.rate[i], st.params.constantF, r)) {
             errors.raise(e);
-            corrected = core::noValue;  // its windows get no derivative
+            r = core::noValue;  // its windows get no derivative
         }
-        d.workY[i] = corrected;
+        corrected[i] = r;
     }
     int window = 3, status = 0;
-    errors.raise(polyDerivative(d.workX, d.workY, d.derivValue, count, window, 2, status));
-    // workX and workY hold the whole spectrum now, not a selection.
+    errors.raise(polyDerivative(d.x, corrected, d.y, count, window, 2, status));
+    // The points the derivative was worked out over.
     st.workCount = static_cast<std::int16_t>(count);
 }
 
-void computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
     const int choice = chooseSpectrum(st, ui);
-    if (choice == 0) {  // Esc in the Espectro box: nothing changes
-        endCommand(st, ui);
-        return;
-    }
-    restoreUnderMenu(st, ui);
+    if (choice == 0) return endCommand(st, ui);  // Esc in the Espectro box: nothing changes
+    toolkit::takeMenuOff(ui);
     core::installErrorPolicy(st, core::ErrorPolicy::Calculation);
-    closeCalcularMenu(st);
     {
         RunErrors errors(st, ui);
         derivativeOf(st, choice, errors);
@@ -60,8 +59,8 @@ void computeDerivative(core::ProgramState& st, toolkit::Ui& ui) {
     st.graphState = core::GRAPH_DERIVATIVE;
     st.derivativeDone = 1;
     graphs::initLimits(st);
-    graphs::drawGraphWindow(st, ui);
-    captureUnderMenu(st, ui);
+    graphs::showGraphWindow(st, ui);
+    return toolkit::MenuOutcome::Close;
 }
 
 }  // namespace analysis

@@ -7,6 +7,7 @@
 #include "analysis/numerics.h"
 #include "analysis/region.h"
 #include "analysis/run_errors.h"
+#include "core/checked.h"
 #include "core/numtext.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -14,28 +15,29 @@
 namespace analysis {
 
 using core::Checked;
+using core::storeSingle;
 
 namespace {
 
-void buildTransmissionList(core::ProgramState& st) {
-    buildWorkList(st, st.store.curveLambda, st.store.transmission, st.curveCount);
+void buildTransmissionList(core::ProgramState& st, PointList& work) {
+    const core::Curve& t = st.curves.transmission;
+    buildWorkList(st, t.x, t.y, t.count, work);
 }
 
 }  // namespace
 
-void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
     const SelectionTexts texts{
         " Seleccionar la región del borde de absorción con (Ctrl) + flechas.", 8,
         "Delimitar la región del borde de absorción con (Ctrl) + flechas y pulsar Return"};
     int a = 1, b = 1;
-    if (runSelectionDialogue(st, ui, texts, 4, false, buildTransmissionList, a, b) ==
+    PointList work;
+    if (runSelectionDialogue(st, ui, texts, 4, false, buildTransmissionList, work, a, b) ==
         Selection::Chosen) {
-        core::SpectraStore& d = st.store;
         RunErrors errors(st, ui);
-        segmentOf(st, a, b);
-        plotSegments(st, ui, 2, 14, 0);
+        plotPoints(st, ui, segmentOf(work, a, b), 14, 0);
 
-        float x1 = d.workX[a], x2 = d.workX[b], y1 = d.workY[a], y2 = d.workY[b];
+        float x1 = work.x[a], x2 = work.x[b], y1 = work.y[a], y2 = work.y[b];
         float slope = kVerticalLine, intercept = kVerticalLine;
         errors.raise(lineThroughPoints(x1, x2, y1, y2, slope, intercept, 1));
         // The edge depends only on the two wavelengths; the line through the
@@ -47,11 +49,13 @@ void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
             const int footError = storeSingle(Checked(slope) * edge + intercept, foot);
             errors.raise(footError);
             if (footError == 0) {
-                d.segX[1] = edge;
-                d.segY[1] = foot;
-                d.segX[2] = edge;
-                d.segY[2] = st.limits.yMin;
-                plotSegments(st, ui, 2, 14, 0);
+                PointList marker;
+                marker.x[1] = edge;
+                marker.y[1] = foot;
+                marker.x[2] = edge;
+                marker.y[2] = st.limits.yMin;
+                marker.count = 2;
+                plotPoints(st, ui, marker, 14, 0);
             }
             std::string number;
             core::roundToText(edge, 7, 2, number, "d");
@@ -60,7 +64,7 @@ void evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui& ui) {
             waitAfterResult(ui);
         }
     }
-    endCommand(st, ui);
+    return endCommand(st, ui);
 }
 
 }  // namespace analysis

@@ -10,6 +10,7 @@
 #include "analysis/numerics.h"
 #include "analysis/region.h"
 #include "analysis/run_errors.h"
+#include "core/checked.h"
 #include "core/numtext.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -17,11 +18,13 @@
 namespace analysis {
 
 using core::Checked;
+using core::storeSingle;
 
 namespace {
 
-void buildLnLnList(core::ProgramState& st) {
-    buildWorkList(st, st.store.curveLnLambda, st.store.lnAttenCoef, st.curveCount);
+void buildLnLnList(core::ProgramState& st, PointList& work) {
+    const core::Curve& c = st.curves.lambdaLaw;
+    buildWorkList(st, c.x, c.y, c.count, work);
 }
 
 // A result rounded down to two decimals for its box; a result without a
@@ -36,33 +39,35 @@ std::string resultText(float v) {
 }  // namespace
 
 void lnLnValues(core::ProgramState& st, RunErrors& errors) {
-    core::SpectraStore& d = st.store;
-    for (int i = 1; i <= st.curveCount; ++i) {
+    const core::Curve& mu = st.curves.attenCoef;
+    core::Curve& law = st.curves.lambdaLaw;
+    for (int i = 1; i <= mu.count; ++i) {
         // A coefficient without a value gives a logarithm without one,
         // and no second message.
         float lnMu = core::noValue, lnLambda = core::noValue;
-        if (core::hasValue(d.attenCoef[i])) {
-            if (int e = naturalLog(d.attenCoef[i], lnMu)) {
+        if (core::hasValue(mu.y[i])) {
+            if (int e = naturalLog(mu.y[i], lnMu)) {
                 errors.raise(e);
                 lnMu = core::noValue;
             }
         }
-        if (int e = naturalLog(d.curveLambda[i], lnLambda)) {
+        if (int e = naturalLog(mu.x[i], lnLambda)) {
             errors.raise(e);
             lnLambda = core::noValue;
         }
-        d.lnAttenCoef[i] = lnMu;
-        d.curveLnLambda[i] = lnLambda;
+        law.y[i] = lnMu;
+        law.x[i] = lnLambda;
     }
+    law.count = mu.count;
+    law.from = mu.from;
 }
 
-void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
-    core::SpectraStore& d = st.store;
+toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
     {
         RunErrors errors(st, ui);
         lnLnValues(st, errors);
     }
-    if (st.curveCount <= 2) return;
+    if (st.curves.lambdaLaw.count <= 2) return toolkit::MenuOutcome::KeepOpen;
     st.graphState = core::GRAPH_LAMBDA_LAW;
     st.lambdaLawDone = 1;
     showNewGraph(st, ui);
@@ -71,19 +76,23 @@ void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
         " Seleccionar la región del borde de absorción con (Ctrl) + flechas.", 8,
         "Delimitar la región del borde de absorción con (Ctrl) + flechas y pulsar Return"};
     int a = 1, b = 1;
-    if (runSelectionDialogue(st, ui, texts, 4, false, buildLnLnList, a, b) == Selection::Chosen) {
+    PointList work;
+    if (runSelectionDialogue(st, ui, texts, 4, false, buildLnLnList, work, a, b) ==
+        Selection::Chosen) {
         RunErrors errors(st, ui);
-        const LineFit fit = leastSquaresLine(d.workX, d.workY, a, b);
+        const LineFit fit = leastSquaresLine(work.x, work.y, a, b);
         errors.raise(fit.error);
         float Ck = core::noValue;
         if (core::hasValue(fit.slope) && core::hasValue(fit.intercept)) {
-            int e = storeSingle(Checked(fit.slope) * d.workX[a] + fit.intercept, d.segY[1]);
-            if (e == 0) e = storeSingle(Checked(fit.slope) * d.workX[b] + fit.intercept, d.segY[2]);
+            PointList line;
+            int e = storeSingle(Checked(fit.slope) * work.x[a] + fit.intercept, line.y[1]);
+            if (e == 0) e = storeSingle(Checked(fit.slope) * work.x[b] + fit.intercept, line.y[2]);
             errors.raise(e);
             if (e == 0) {
-                d.segX[1] = d.workX[a];
-                d.segX[2] = d.workX[b];
-                plotSegments(st, ui, 2, 14, 0);
+                line.x[1] = work.x[a];
+                line.x[2] = work.x[b];
+                line.count = 2;
+                plotPoints(st, ui, line, 14, 0);
             }
         }
         if (core::hasValue(fit.intercept)) {
@@ -96,7 +105,7 @@ void checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
         const std::string ckText = vga::cp(" Ck: ") + resultText(Ck);
         showResultBox(ui, {sText, ckText});
     }
-    endCommand(st, ui);
+    return endCommand(st, ui);
 }
 
 }  // namespace analysis

@@ -6,31 +6,37 @@
 #include <limits>
 #include <vector>
 
-#include "core/numtext.h"
+#include "core/checked.h"
 
 namespace analysis {
 
 using core::Checked;
+using core::storeSingle;
 
-int storeSingle(Checked v, float& out) {
-    if (!v.ok()) return v.error;
-    if (std::isnan(v.value)) return core::error::kBadArgument;
-    if (!core::roundToSingle(v.value, out)) return core::error::kOverflow;
-    return 0;
+namespace {
+
+// The last point a table of points can hold.
+int lastIndex(Points x) {
+    return x.empty() ? 0 : static_cast<int>(x.size()) - 1;
 }
 
-Checked deadTimeCorrected(Checked rate, Checked F) {
+Checked corrected(Checked rate, Checked F) {
     return rate * core::checkedPow(F, rate);
+}
+
+}  // namespace
+
+int deadTimeCorrected(float rate, float F, float& out) {
+    return storeSingle(corrected(rate, F), out);
 }
 
 // --- transmission -----------------------------------------------------------
 
-int bracketIndex(const core::PointArray& x, int n, float v) {
+int bracketIndex(Points x, int n, float v) {
     return BracketSearch(x, n).find(v);
 }
 
-BracketSearch::BracketSearch(const core::PointArray& x, int n)
-    : x_(x), n_(std::clamp(n, 0, core::pointCapacity)) {
+BracketSearch::BracketSearch(Points x, int n) : x_(x), n_(std::clamp(n, 0, lastIndex(x))) {
     for (int j = 2; j <= n_; ++j)
         if (!(x_[j - 1] <= x_[j])) ascending_ = false;
 }
@@ -53,8 +59,7 @@ int BracketSearch::find(float v) const {
     return 0;
 }
 
-int interpolateAt(const core::PointArray& x, const core::PointArray& y, int j, float v,
-                  float& out) {
+int interpolateAt(Points x, Points y, int j, float v, float& out) {
     float slope = 0;
     if (int e = storeSingle((Checked(y[j]) - y[j - 1]) / (Checked(x[j]) - x[j - 1]), slope))
         return e;
@@ -62,8 +67,8 @@ int interpolateAt(const core::PointArray& x, const core::PointArray& y, int j, f
 }
 
 int transmissionPoint(float r, float R, float F, float f1, float f2, float& T) {
-    const Checked numerator = deadTimeCorrected(r, F) - f2;
-    const Checked denominator = deadTimeCorrected(R, F) - f1;
+    const Checked numerator = corrected(r, F) - f2;
+    const Checked denominator = corrected(R, F) - f1;
     return storeSingle(numerator / denominator, T);
 }
 
@@ -84,9 +89,9 @@ int naturalLog(float v, float& out) {
     return storeSingle(core::checkedLog(v), out);
 }
 
-LineFit leastSquaresLine(const core::PointArray& x, const core::PointArray& y, int a, int b) {
+LineFit leastSquaresLine(Points x, Points y, int a, int b) {
     LineFit fit;
-    if (a < 1 || b > core::pointCapacity || a > b) {
+    if (a < 1 || b > std::min(lastIndex(x), lastIndex(y)) || a > b) {
         fit.error = core::error::kBadArgument;
         return fit;
     }
@@ -228,11 +233,11 @@ bool invertMatrix(std::span<double> a, int m) {
     return true;
 }
 
-int polyDerivative(const core::PointArray& x, const core::PointArray& y, core::PointArray& out,
-                   int n, int& w, int p, int& status) {
+int polyDerivative(Points x, Points y, std::span<float> out, int n, int& w, int p, int& status) {
     constexpr int kMaxDegree = 6;
     status = 0;
-    if (p < 1 || p > kMaxDegree || n < 1 || n > core::pointCapacity) {
+    if (p < 1 || p > kMaxDegree || n < 1 ||
+        n > std::min({lastIndex(x), lastIndex(y), lastIndex(out)})) {
         status = 1;
         return 0;
     }
@@ -318,10 +323,10 @@ int polyDerivative(const core::PointArray& x, const core::PointArray& y, core::P
 
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        float v = core::noValue;
+        float v = kNoValue;
         if (!missing[k]) {
             if (int e = storeSingle(derivative[k], v)) {
-                v = core::noValue;
+                v = kNoValue;
                 if (error == 0) error = e;
             }
         }
@@ -332,10 +337,9 @@ int polyDerivative(const core::PointArray& x, const core::PointArray& y, core::P
 
 // --- peak intensity -----------------------------------------------------------
 
-PeakIntegral peakIntegral(const core::PointArray& x, const core::PointArray& y, int a, int b,
-                          float F) {
+PeakIntegral peakIntegral(Points x, Points y, int a, int b, float F) {
     PeakIntegral result;
-    if (a < 1 || b > core::pointCapacity || a >= b) return result;
+    if (a < 1 || b > std::min(lastIndex(x), lastIndex(y)) || a >= b) return result;
     float xa = x[a], xb = x[b], ya = y[a], yb = y[b];
     float m = kVerticalLine, c = kVerticalLine;
     if (int e = lineThroughPoints(xa, xb, ya, yb, m, c, 1)) {
@@ -364,7 +368,7 @@ PeakIntegral peakIntegral(const core::PointArray& x, const core::PointArray& y, 
         }
         if (!(curveMean > baseMean)) continue;
         const Checked area =
-            (deadTimeCorrected(curveMean, F) - deadTimeCorrected(baseMean, F)) * (Checked(x1) - x0);
+            (corrected(curveMean, F) - corrected(baseMean, F)) * (Checked(x1) - x0);
         if (int e = storeSingle(Checked(result.value) + area, result.value)) note(e);
     }
     return result;

@@ -4,40 +4,41 @@
 // zero) and then leaves its results unchanged; the calling command raises
 // the code under the policy in force.
 //
-// Point arrays are indexed 1..n, as everywhere in the program. Values are
-// single precision; each formula is evaluated in double precision and
-// rounded once when it is stored.
+// Point arrays are indexed 1..n, as everywhere in the program: element 0
+// is not used, and n is at most the size less one. Values are single
+// precision; each formula is evaluated in double precision and rounded once
+// when it is stored. Only the standard library is used here.
 #pragma once
 
+#include <limits>
 #include <span>
-
-#include "core/errors.h"
-#include "core/state.h"
 
 namespace analysis {
 
-// v rounded to single precision into out, or the error carried by v
-// (6 when it does not fit a single). out is unchanged on an error.
-int storeSingle(core::Checked v, float& out);
+// Points x(1..n) of a curve or spectrum, element 0 unused.
+using Points = std::span<const float>;
 
-// The dead-time corrected rate R * F^R.
-core::Checked deadTimeCorrected(core::Checked rate, core::Checked F);
+// A result without a value.
+inline constexpr float kNoValue = std::numeric_limits<float>::quiet_NaN();
+
+// The dead-time corrected rate R * F^R, rounded to single precision.
+int deadTimeCorrected(float rate, float F, float& corrected);
 
 // --- transmission -----------------------------------------------------------
 
 // The first j in 2..n with x(j-1) <= v <= x(j); 0 when there is none (v
 // outside the table, or a table in descending order).
-int bracketIndex(const core::PointArray& x, int n, float v);
+int bracketIndex(Points x, int n, float v);
 
 // The same search, repeated on one table: a table in ascending order (as
 // spectra are) is searched by bisection, any other one point by point.
 class BracketSearch {
   public:
-    BracketSearch(const core::PointArray& x, int n);
+    BracketSearch(Points x, int n);
     int find(float v) const;
 
   private:
-    const core::PointArray& x_;
+    Points x_;
     int n_;
     bool ascending_ = true;
 };
@@ -45,7 +46,7 @@ class BracketSearch {
 // y at v by the straight line through points j-1 and j: the slope is stored
 // in single precision first, then (v - x(j-1)) * slope + y(j-1). 11 when
 // the two abscissas are equal.
-int interpolateAt(const core::PointArray& x, const core::PointArray& y, int j, float v, float& out);
+int interpolateAt(Points x, Points y, int j, float v, float& out);
 
 // T = (r * F^r - f2) / (R * F^R - f1). 11 for a zero denominator.
 int transmissionPoint(float r, float R, float F, float f1, float f2, float& T);
@@ -66,11 +67,11 @@ int naturalLog(float v, float& out);
 // points a..b, with the sums in double precision. A statement that fails
 // leaves its result without a value (all abscissas equal: 11 for both).
 struct LineFit {
-    float slope = core::noValue;
-    float intercept = core::noValue;
+    float slope = kNoValue;
+    float intercept = kNoValue;
     int error = 0;  // the first error met
 };
-LineFit leastSquaresLine(const core::PointArray& x, const core::PointArray& y, int a, int b);
+LineFit leastSquaresLine(Points x, Points y, int a, int b);
 
 // --- the line through two points --------------------------------------------
 
@@ -102,14 +103,13 @@ bool invertMatrix(std::span<double> a, int m);
 // of the first and the last polynomial there.
 //
 // status 1 (output untouched) when p is outside 1..6 or n outside
-// 1..pointCapacity; else 0. The window is widened to p + 1 points and made
+// 1..(the size of x, y and out) - 1; else 0. The window is widened to p + 1 points and made
 // odd when needed, and `w` receives the size used. A point whose window
 // holds a point without a value gets no value; so does every point when n is
 // smaller than the window. Returns 0, or the error met: 11 when a window's
 // normal matrix is singular (points with equal abscissas; the points it
 // serves get no value), 6 when a derivative does not fit a single.
-int polyDerivative(const core::PointArray& x, const core::PointArray& y, core::PointArray& out,
-                   int n, int& w, int p, int& status);
+int polyDerivative(Points x, Points y, std::span<float> out, int n, int& w, int p, int& status);
 
 // --- peak intensity -----------------------------------------------------------
 
@@ -122,7 +122,6 @@ struct PeakIntegral {
     float value = 0;
     int error = 0;
 };
-PeakIntegral peakIntegral(const core::PointArray& x, const core::PointArray& y, int a, int b,
-                          float F);
+PeakIntegral peakIntegral(Points x, Points y, int a, int b, float F);
 
 }  // namespace analysis

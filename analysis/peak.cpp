@@ -10,6 +10,8 @@
 #include "analysis/numerics.h"
 #include "analysis/region.h"
 #include "analysis/run_errors.h"
+#include "core/checked.h"
+#include "core/graph_kinds.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
 #include "graphs/plot.h"
@@ -19,6 +21,7 @@
 namespace analysis {
 
 using core::Checked;
+using core::storeSingle;
 
 namespace {
 
@@ -32,8 +35,8 @@ void fillColumn(vga::Screen& s, int column, int curveRow, int baseRow, int colou
 
 // The area between the curve and the baseline of each interval a..b-1 of
 // the work list, column by column on the plot.
-void fillArea(core::ProgramState& st, toolkit::Ui& ui, int a, int b, float m, float c, int colour) {
-    const core::SpectraStore& d = st.store;
+void fillArea(core::ProgramState& st, toolkit::Ui& ui, const PointList& work, int a, int b, float m,
+              float c, int colour) {
     const core::WindowLimits& w = st.limits;
     const core::PlotFrame& f = st.plotFrame;
     RunErrors errors(st, ui);
@@ -53,14 +56,14 @@ void fillArea(core::ProgramState& st, toolkit::Ui& ui, int a, int b, float m, fl
     };
 
     for (int k = a; k < b; ++k) {
-        float x0 = d.workX[k], x1 = d.workX[k + 1];
+        float x0 = work.x[k], x1 = work.x[k + 1];
         float b0 = 0, b1 = 0;
         if (int err = lineThroughPoints(x0, x1, b0, b1, m, c, 0)) {
             errors.raise(err);
             continue;
         }
         const int px0 = column(x0), px1 = column(x1);
-        const int py0 = row(d.workY[k]), py1 = row(d.workY[k + 1]);
+        const int py0 = row(work.y[k]), py1 = row(work.y[k + 1]);
         const int qb0 = row(b0), qb1 = row(b1);
         if (px0 == px1) {
             // Both points fall into one pixel column: the curve covers the
@@ -89,26 +92,25 @@ void fillArea(core::ProgramState& st, toolkit::Ui& ui, int a, int b, float m, fl
 
 // The result of a chosen stretch a..b: baseline, highlighted points, fill,
 // and the box with the intensity.
-void showIntensity(core::ProgramState& st, toolkit::Ui& ui, int a, int b, int colour) {
-    core::SpectraStore& d = st.store;
+void showIntensity(core::ProgramState& st, toolkit::Ui& ui, const PointList& work, int a, int b,
+                   int colour) {
     RunErrors errors(st, ui);
-    segmentOf(st, a, b);
-    plotSegments(st, ui, 2, colour, 0);
-    int n = 0;
+    plotPoints(st, ui, segmentOf(work, a, b), colour, 0);
+    PointList stretch;
     for (int k = a; k <= b; ++k) {
-        ++n;
-        d.segX[n] = d.workX[k];
-        d.segY[n] = d.workY[k];
+        ++stretch.count;
+        stretch.x[stretch.count] = work.x[k];
+        stretch.y[stretch.count] = work.y[k];
     }
-    plotSegments(st, ui, n, 6, 10);
-    plotSegments(st, ui, n, colour, 0);
+    plotPoints(st, ui, stretch, 6, 10);
+    plotPoints(st, ui, stretch, colour, 0);
 
-    float xa = d.workX[a], xb = d.workX[b], ya = d.workY[a], yb = d.workY[b];
+    float xa = work.x[a], xb = work.x[b], ya = work.y[a], yb = work.y[b];
     float m = kVerticalLine, c = kVerticalLine;
     errors.raise(lineThroughPoints(xa, xb, ya, yb, m, c, 1));
-    const PeakIntegral integral = peakIntegral(d.workX, d.workY, a, b, st.params.constantF);
+    const PeakIntegral integral = peakIntegral(work.x, work.y, a, b, st.params.constantF);
     errors.raise(integral.error);
-    fillArea(st, ui, a, b, m, c, colour);
+    fillArea(st, ui, work, a, b, m, c, colour);
 
     float value = integral.value;
     std::string number;
@@ -121,33 +123,27 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, int a, int b, int co
 
 }  // namespace
 
-void integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
+toolkit::MenuOutcome integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
     const int choice = chooseSpectrum(st, ui);
-    if (choice == 0) {  // Esc in the Espectro box: nothing changes
-        endCommand(st, ui);
-        return;
-    }
-    const std::int16_t attLoaded = st.attLoaded, unattLoaded = st.unattLoaded;
+    if (choice == 0) return endCommand(st, ui);  // Esc in the Espectro box: nothing changes
+    const std::int16_t attLoaded = st.attenuated.loaded, unattLoaded = st.unattenuated.loaded;
     // The graph shows the chosen spectrum alone while the command runs.
     if (choice == 1)
-        st.attLoaded = 0;
+        st.attenuated.loaded = 0;
     else
-        st.unattLoaded = 0;
+        st.unattenuated.loaded = 0;
     if (st.graphState != core::GRAPH_SPECTRA) {
         st.graphState = core::GRAPH_SPECTRA;
         graphs::initLimits(st);  // a zoom of the spectra graph stays in force
     }
-    core::SpectraStore& d = st.store;
-    const bool angle = st.abscissaMode == core::ABSCISSA_ANGLE;
-    if (choice == 1)
-        buildWorkList(st, angle ? d.unattAngle : d.unattLambda, d.unattRate, st.unattCount);
-    else
-        buildWorkList(st, angle ? d.attAngle : d.attLambda, d.attRate, st.attCount);
-    if (st.workCount > 2) {
-        restoreUnderMenu(st, ui);
+    const core::Spectrum& chosen = choice == 1 ? st.unattenuated : st.attenuated;
+    PointList work;
+    buildWorkList(st, core::abscissae(st, chosen), chosen.rate, chosen.count, work);
+    if (work.count > 2) {
+        toolkit::takeMenuOff(ui);
         ui.screen.fillRect(1, 51, 638, 463, 0);
-        graphs::drawGraphWindow(st, ui);
-        captureUnderMenu(st, ui);
+        graphs::showGraphWindow(st, ui);
+        toolkit::keepMenuPicture(ui);
     }
 
     const SelectionTexts texts{
@@ -155,12 +151,12 @@ void integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
         "Delimitar la región a integrar con (Ctrl) + flechas y pulsar Return"};
     const int colour = choice == 1 ? 0 : 4;
     int a = 1, b = 1;
-    if (runSelectionDialogue(st, ui, texts, colour, true, nullptr, a, b) == Selection::Chosen)
-        showIntensity(st, ui, a, b, colour);
+    if (runSelectionDialogue(st, ui, texts, colour, true, nullptr, work, a, b) == Selection::Chosen)
+        showIntensity(st, ui, work, a, b, colour);
 
-    st.attLoaded = attLoaded;
-    st.unattLoaded = unattLoaded;
-    endCommand(st, ui);
+    st.attenuated.loaded = attLoaded;
+    st.unattenuated.loaded = unattLoaded;
+    return endCommand(st, ui);
 }
 
 }  // namespace analysis

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "platform/platform.h"
+#include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -22,17 +23,19 @@ constexpr int kLine = 0;
 const std::string kReturn(1, '\r');
 const std::string kEscape(1, '\x1b');
 
-// Draws work-list point i as a filled circle, through segX/segY. A marker's
+// Draws work-list point i as a filled circle. A marker's
 // fill stops at pixels of its own colour, so a circle drawn over a line of
 // that colour stays partly unfilled; drawn first in a colour found nowhere
 // around (`spare`, -1 when there is none), its inside is all one colour the
 // second drawing fills whole.
-void drawPoint(toolkit::Ui& ui, core::ProgramState& st, int i, int colour, int spare) {
-    core::SpectraStore& d = st.store;
-    d.segX[1] = d.workX[i];
-    d.segY[1] = d.workY[i];
-    if (spare >= 0) plotSegments(st, ui, 1, spare, kFilledCircle);
-    plotSegments(st, ui, 1, colour, kFilledCircle);
+void drawPoint(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int i, int colour,
+               int spare) {
+    PointList p;
+    p.x[1] = work.x[i];
+    p.y[1] = work.y[i];
+    p.count = 1;
+    if (spare >= 0) plotPoints(st, ui, p, spare, kFilledCircle);
+    plotPoints(st, ui, p, colour, kFilledCircle);
 }
 
 // A colour that is not on the screen `under` and is neither of the two the
@@ -47,9 +50,9 @@ int spareColour(const vga::SavedRect& under, int colour) {
 }
 
 // Draws the segment between work-list points i and j.
-void drawSegment(toolkit::Ui& ui, core::ProgramState& st, int i, int j, int colour) {
-    segmentOf(st, i, j);
-    plotSegments(st, ui, 2, colour, kLine);
+void drawSegment(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int i, int j,
+                 int colour) {
+    plotPoints(st, ui, segmentOf(work, i, j), colour, kLine);
 }
 
 // The stretch a..b drawn from scratch over the screen as it was when the
@@ -58,19 +61,19 @@ void drawSegment(toolkit::Ui& ui, core::ProgramState& st, int i, int j, int colo
 // depends on the ends alone, not on the way they got there; painting over
 // the last picture instead would leave pieces of the curve colour in the
 // grey part wherever a marker's fill finds its start already coloured.
-void drawStretch(toolkit::Ui& ui, core::ProgramState& st, const vga::SavedRect& start, int spare,
-                 int colour, int a, int b) {
+void drawStretch(toolkit::Ui& ui, core::ProgramState& st, const PointList& work,
+                 const vga::SavedRect& start, int spare, int colour, int a, int b) {
     ui.screen.putRect(start);
     for (int i = 1; i < a; ++i) {
-        drawPoint(ui, st, i, kGrey, spare);
-        drawSegment(ui, st, i, i + 1, kGrey);
+        drawPoint(ui, st, work, i, kGrey, spare);
+        drawSegment(ui, st, work, i, i + 1, kGrey);
     }
-    for (int i = st.workCount; i > b; --i) {
-        drawPoint(ui, st, i, kGrey, spare);
-        drawSegment(ui, st, i - 1, i, kGrey);
+    for (int i = work.count; i > b; --i) {
+        drawPoint(ui, st, work, i, kGrey, spare);
+        drawSegment(ui, st, work, i - 1, i, kGrey);
     }
-    drawPoint(ui, st, a, colour, spare);
-    drawPoint(ui, st, b, colour, spare);
+    drawPoint(ui, st, work, a, colour, spare);
+    drawPoint(ui, st, work, b, colour, spare);
 }
 
 }  // namespace
@@ -82,9 +85,9 @@ std::string endsReadout(float x1, float x2) {
     return "( " + t1 + " , " + t2 + " ) ";
 }
 
-void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
-                  int& b) {
-    const int count = st.workCount;
+void selectRegion(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int colour,
+                  std::string& key, int& a, int& b) {
+    const int count = work.count;
     a = 1;
     b = count;
     if (count < 2) return;
@@ -101,7 +104,7 @@ void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::stri
     const int rx = f.left + 8, ry = 18 * (f.top / 16);
     auto readout = [&] {
         s.setPlaneWriteMask(0x08);
-        toolkit::drawText(s, rx, ry, endsReadout(st.store.workX[a], st.store.workX[b]), 14, 0);
+        toolkit::drawText(s, rx, ry, endsReadout(work.x[a], work.x[b]), 14, 0);
         s.setPlaneWriteMask(0x0F);
     };
     bool moved = false;
@@ -138,13 +141,13 @@ void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::stri
                 break;
         }
         if (a != oldA || b != oldB) {
-            drawStretch(ui, st, start, spare, colour, a, b);
+            drawStretch(ui, st, work, start, spare, colour, a, b);
             readout();
             moved = true;
         }
     }
     // The read-out goes with the selection.
-    if (moved) drawStretch(ui, st, start, spare, colour, a, b);
+    if (moved) drawStretch(ui, st, work, start, spare, colour, a, b);
 }
 
 std::string waitKeyFor(toolkit::Ui& ui, double seconds) {
@@ -158,10 +161,11 @@ std::string waitKeyFor(toolkit::Ui& ui, double seconds) {
 
 Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const SelectionTexts& texts,
                                int colour, bool escapeAtStartCancels,
-                               void (*build)(core::ProgramState&), int& a, int& b) {
+                               void (*build)(core::ProgramState&, PointList&), PointList& work,
+                               int& a, int& b) {
     vga::Screen& s = ui.screen;
-    // Restore the screen under the Calcular menu: the graph is whole again.
-    if (!st.saveBuffer1.empty()) s.putRect(st.saveBuffer1);
+    // The Calcular menu off the screen: the graph is whole again.
+    toolkit::takeMenuOff(ui);
     core::installErrorPolicy(st, core::ErrorPolicy::Calculation);
 
     const std::string prompt = vga::cp(texts.prompt);
@@ -175,13 +179,13 @@ Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const Se
     s.putRect(underPrompt, r.x1, r.y1);
 
     a = 1;
-    b = st.workCount;
+    b = work.count;
     if (!(escapeAtStartCancels && key == kEscape)) {
         toolkit::drawHelpLine(s, vga::cp(texts.workingLine), 1, 3);
-        if (build != nullptr) build(st);
-        selectRegion(ui, st, colour, key, a, b);
+        if (build != nullptr) build(st, work);
+        selectRegion(ui, st, work, colour, key, a, b);
     }
-    if (st.workCount < 2) {
+    if (work.count < 2) {
         toolkit::showMessage(ui, vga::cp("  Menos de dos puntos en la ventana del dibujo."));
         return Selection::TooFewPoints;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/command_steps.h"
 #include "core/state.h"
 #include "toolkit/ui.h"
 
@@ -14,15 +15,15 @@ namespace analysis {
 
 // Moves the ends a (Right/Left) and b (Ctrl+Right/Ctrl+Left) of a stretch
 // of the work list, one point a key or as many as the last digit 1..9
-// pressed, keeping 1 <= a < b <= workCount, until Return or Esc, which is
+// pressed, keeping 1 <= a < b <= its count, until Return or Esc, which is
 // left in `key`. Home and End take the end moved last (the first one until
 // the last has moved) to its lowest or highest place. Starts from the whole
 // list and draws each change on the graph: the points left out in grey
 // (colour 8), the stretch in `colour`, and while the ends move their
 // abscissas in the read-out corner, which goes again when the selection
 // ends. With fewer than two points returns at once.
-void selectRegion(toolkit::Ui& ui, core::ProgramState& st, int colour, std::string& key, int& a,
-                  int& b);
+void selectRegion(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int colour,
+                  std::string& key, int& a, int& b);
 
 // The read-out of the two ends' abscissas while they move, "( x1 , x2 ) ",
 // each rounded to the nearest at two decimals within seven characters.
@@ -44,10 +45,11 @@ enum class Selection {
 // The dialogue: the menu taken off the screen, the calculation error policy
 // installed, the prompt shown until a key or 10 seconds, then (unless
 // `escapeAtStartCancels` and that key was Esc) the working line, the work
-// list built by `build` (when given) and the selection.
+// list `work` built by `build` (when given) and the selection.
 Selection runSelectionDialogue(core::ProgramState& st, toolkit::Ui& ui, const SelectionTexts& texts,
                                int colour, bool escapeAtStartCancels,
-                               void (*build)(core::ProgramState&), int& a, int& b);
+                               void (*build)(core::ProgramState&, PointList&), PointList& work,
+                               int& a, int& b);
 
 // After a result box: the help line asks for a key, then a key or 120
 // seconds.

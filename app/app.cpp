@@ -21,7 +21,10 @@
 #define KELVANO_VERSION "0.1.0"
 #endif
 
-namespace core {
+namespace app {
+
+using core::ProgramState;
+using core::stateJson;
 
 namespace {
 
@@ -85,4 +88,4 @@ std::filesystem::path programDataDir() {
     }
     return KELVANO_DATA_DIR;
 }
-}  // namespace core
+}  // namespace app

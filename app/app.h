@@ -10,15 +10,15 @@
 #include "platform/key_script.h"
 #include "toolkit/ui.h"
 
-namespace core {
+namespace app {
 
 // Start-up, title screen and main loop until the exit question accepts.
 // ProgramEnd (window closed, script used up) passes through.
-void runProgram(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options);
+void runProgram(core::ProgramState& st, toolkit::Ui& ui, const StartupOptions& options);
 
 // Writes a screenshot (PNG), the screen text or the state JSON.
 bool writeSnapshot(platform::ScriptEvent::Kind kind, const std::string& path,
-                   const ProgramState& st, const toolkit::Ui& ui, std::string& error);
+                   const core::ProgramState& st, const toolkit::Ui& ui, std::string& error);
 
 // The folder the program's data (title font) is looked for in after the
 // current directory: beside the executable, else the installed data folder.
@@ -30,4 +30,4 @@ const char* programVersion();
 // kelvano's main(): parses the options and runs. Returns the exit status.
 int kelvanoMain(int argc, char** argv);
 
-}  // namespace core
+}  // namespace app

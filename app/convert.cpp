@@ -18,7 +18,11 @@
 #include "platform/float_chars.h"
 #include "vga/cp437.h"
 
-namespace core {
+namespace app {
+
+using core::maxSpectrumPoints;
+using core::parseNumber;
+using core::roundToSingle;
 
 namespace {
 
@@ -178,4 +182,4 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
     return 0;
 }
 
-}  // namespace core
+}  // namespace app

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-namespace core {
+namespace app {
 
 // Writes DIR/<name of FILE without extension>-<series>.dat (".DAT" when
 // FILE's extension is in capitals) for every series of two or more points:
@@ -19,4 +19,4 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
 // The text of a value that the spectrum reader turns back into exactly v.
 std::string valueText(float v);
 
-}  // namespace core
+}  // namespace app

@@ -6,7 +6,9 @@
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
-namespace core {
+namespace app {
+
+using core::ProgramState;
 
 bool exitConfirmation(ProgramState& st, toolkit::Ui& ui) {
     vga::Screen& s = ui.screen;
@@ -36,4 +38,4 @@ bool exitConfirmation(ProgramState& st, toolkit::Ui& ui) {
     return false;
 }
 
-}  // namespace core
+}  // namespace app

@@ -4,7 +4,7 @@
 #include "core/state.h"
 #include "toolkit/ui.h"
 
-namespace core {
+namespace app {
 // Returns true when the user answered S or s (the program is to end).
-bool exitConfirmation(ProgramState& st, toolkit::Ui& ui);
-}  // namespace core
+bool exitConfirmation(core::ProgramState& st, toolkit::Ui& ui);
+}  // namespace app

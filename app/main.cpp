@@ -21,7 +21,9 @@
 #include "platform/headless.h"
 #include "platform/sdl_window.h"
 
-namespace core {
+namespace app {
+
+using core::ProgramState;
 
 namespace {
 
@@ -282,8 +284,8 @@ int kelvanoMain(int argc, char** argv) {
         return 1;
     }
 }
-}  // namespace core
+}  // namespace app
 
 int main(int argc, char** argv) {
-    return core::kelvanoMain(argc, argv);
+    return app::kelvanoMain(argc, argv);
 }

@@ -1,131 +1,152 @@
-// The main loop: the menu bar, the four pull-down menus with their presets,
-// the precondition of every command with its refusal message, and what is
-// redrawn when a menu closes.
+// The main loop: the menu bar, the pull-down menus with their presets and
+// command tables, the one loop that runs them, and what is redrawn when a
+// menu closes.
 #include "app/main_loop.h"
+
+#include <span>
+#include <string>
 
 #include "analysis/commands.h"
 #include "app/exit.h"
 #include "app/parameters.h"
+#include "core/graph_kinds.h"
 #include "files/results_writer.h"
 #include "files/spectrum_reader.h"
 #include "graphs/commands.h"
 #include "graphs/graph_window.h"
+#include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
-namespace core {
+namespace app {
+
+using core::GRAPH_NONE;
+using core::GRAPH_SPECTRA;
+using core::MenuMemory;
+using core::Menus;
+using core::PlotFrame;
+using core::ProgramState;
+
 namespace {
 
-// --- the commands of the menus ----------------------------------------------
-// Each is only called once its precondition holds.
-
-// Grabar, with a transformed graph shown: the results file dialog.
-void runSaveDialog(ProgramState& st, toolkit::Ui& ui) {
-    files::saveActiveWindow(st, ui);
-}
-
-// Gráficos V, C, I, g with a graph window open.
-void runGraphCommand(ProgramState& st, toolkit::Ui& ui, const std::string& key) {
-    if (key == "g") {
-        graphs::switchGraphCommand(st, ui);
-    } else if (key == "I") {
-        graphs::resetLimitsCommand(st, ui);
-    } else if (key == "C") {
-        graphs::cursorCommand(st, ui);
-    } else if (key == "V") {
-        graphs::windowCommand(st, ui);
-    }
-}
-
-// Calcular I, D, C, B, a, L with their preconditions met.
-void runAnalysisCommand(ProgramState& st, toolkit::Ui& ui, const std::string& key) {
-    if (key == "I")
-        analysis::integratePeak(st, ui);
-    else if (key == "D")
-        analysis::computeDerivative(st, ui);
-    else if (key == "C")
-        analysis::computeTransmission(st, ui);
-    else if (key == "B")
-        analysis::evaluateAbsorptionEdge(st, ui);
-    else if (key == "a")
-        analysis::computeAttenuationCoefficient(st, ui);
-    else if (key == "L")
-        analysis::checkLambdaLaw(st, ui);
-}
-
-// --- helpers ---------------------------------------------------------------
-
-void draw(vga::Screen& s, const toolkit::Menu& menu) {
-    toolkit::drawPullDown(s, menu.header, menu.items);
-}
-
-void run(toolkit::Ui& ui, const toolkit::Menu& menu, MenuMemory& mem) {
-    toolkit::runPullDown(ui, menu.header, menu.items, mem.hotKey, mem.current);
-}
-
-// A menu reopens on the item chosen last, except after Salir.
-void presetUnlessSalir(MenuMemory& mem, const char* first) {
-    if (mem.hotKey == "S") mem.hotKey = first;
-}
+using toolkit::MenuOutcome;
 
 bool bothLoaded(const ProgramState& st) {
-    return st.attLoaded == 1 && st.unattLoaded == 1;
+    return st.attenuated.loaded == 1 && st.unattenuated.loaded == 1;
 }
 bool anyLoaded(const ProgramState& st) {
-    return st.attLoaded == 1 || st.unattLoaded == 1;
+    return st.attenuated.loaded == 1 || st.unattenuated.loaded == 1;
+}
+
+// --- the menu loop -------------------------------------------------------------
+
+// A pull-down and how it runs.
+struct PullDown {
+    const toolkit::Menu& menu;
+    MenuMemory& mem;
+    std::span<const core::CommandRow> commands;
+    // Where the screen under it is kept while it is open.
+    vga::SavedRect& under;
+    // A pull-down of the bar is drawn afresh before every choice; a box of
+    // the second level is drawn once and stays as its commands leave it.
+    bool drawnOnce = false;
+    // Closes after one choice, whatever it was (Fichero).
+    bool once = false;
+};
+
+const core::CommandRow* findCommand(std::span<const core::CommandRow> commands,
+                                    const std::string& key) {
+    for (const core::CommandRow& row : commands)
+        if (key == row.hotKey) return &row;
+    return nullptr;
+}
+
+// Opens the pull-down and runs its commands until its current item is -1:
+// Esc, Salir, or a command that closes it. A command is refused with its
+// message, or run. The screen under the menu is put back afterwards, with
+// what a closing command drew left in place. True when a command closed it.
+bool runMenu(ProgramState& st, toolkit::Ui& ui, const PullDown& p) {
+    toolkit::MenuScreen screen(ui, p.menu.header, p.under);
+    bool closedByCommand = false;
+    if (p.drawnOnce) screen.draw(p.menu.items);
+    do {
+        if (!p.drawnOnce) screen.draw(p.menu.items);
+        toolkit::runPullDown(ui, p.menu.header, p.menu.items, p.mem.hotKey, p.mem.current);
+        if (p.mem.current == -1) break;
+        const std::string key = p.mem.hotKey;
+        if (key == "S") {
+            p.mem.current = -1;
+        } else if (const core::CommandRow* row = findCommand(p.commands, key)) {
+            if (const char* refusal = row->refusal ? row->refusal(st) : nullptr) {
+                refuse(st, ui, refusal);
+            } else if (row->run(st, ui) == MenuOutcome::Close) {
+                screen.keepPicture();
+                p.mem.current = -1;
+                closedByCommand = true;
+            }
+        }
+    } while (!p.once && p.mem.current != -1);
+    p.mem.current = 1;
+    return closedByCommand;
+}
+
+// A menu of the bar reopens on the item chosen last, except after Salir.
+void presetUnlessSalir(MenuMemory& mem, const char* first) {
+    if (mem.hotKey == "S") mem.hotKey = first;
 }
 
 // --- Fichero -----------------------------------------------------------------
 
 // One Leer command: a successful read leaves no graph (the Fichero menu
 // opens the raw spectra when it closes) and fits the limits to the data.
-bool readInto(ProgramState& st, toolkit::Ui& ui, files::SpectrumSlot slot) {
-    if (!files::readSpectrum(st, ui, slot)) return false;
+// The Leer box closes once both spectra are read.
+MenuOutcome readInto(ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
+    if (!files::readSpectrum(st, ui, slot)) return MenuOutcome::KeepOpen;
     st.graphState = GRAPH_NONE;
     graphs::initLimits(st);
-    return true;
+    return bothLoaded(st) ? MenuOutcome::Close : MenuOutcome::KeepOpen;
 }
 
-// The Leer box below the Fichero menu (second level).
-void leerBox(ProgramState& st, toolkit::Ui& ui) {
+constexpr core::CommandRow kLeerCommands[] = {
+    {"a", nullptr,
+     [](ProgramState& st, toolkit::Ui& ui) { return readInto(st, ui, st.attenuated); }},
+    {"n", nullptr,
+     [](ProgramState& st, toolkit::Ui& ui) { return readInto(st, ui, st.unattenuated); }},
+};
+
+// The Leer box below the Fichero menu (second level); once it has closed on
+// both spectra read it reopens on the attenuated one.
+MenuOutcome leerBox(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
-    vga::Screen& s = ui.screen;
-    st.saveBuffer2 = toolkit::saveUnderPullDown(s, m.leer.header);
-    draw(s, m.leer);
-    do {
-        run(ui, m.leer, m.leerMem);
-        if (m.leerMem.current == -1) break;
-        const std::string key = m.leerMem.hotKey;
-        if (key == "a") {
-            if (readInto(st, ui, files::attenuatedSlot(st)) && bothLoaded(st)) {
-                m.leerMem.current = -1;
-                m.ficheroMem.current = -1;
-            }
-        } else if (key == "n") {
-            if (readInto(st, ui, files::unattenuatedSlot(st)) && bothLoaded(st)) {
-                m.leerMem.current = -1;
-                m.ficheroMem.current = -1;
-                m.leerMem.hotKey = "a";
-            }
-        } else if (key == "S") {
-            m.leerMem.current = -1;
-            m.ficheroMem.current = -1;
-        }
-    } while (m.leerMem.current != -1);
-    m.leerMem.current = 1;
-    toolkit::restoreAndRelease(s, st.saveBuffer2);
+    if (runMenu(st, ui,
+                {.menu = m.leer,
+                 .mem = m.leerMem,
+                 .commands = kLeerCommands,
+                 .under = st.saveBuffer2,
+                 .drawnOnce = true}))
+        m.leerMem.hotKey = "a";
+    return MenuOutcome::Close;
 }
 
-void grabar(ProgramState& st, toolkit::Ui& ui) {
-    if (st.graphState == GRAPH_NONE) {
-        refuse(st, ui, "  No hay ninguna ventana gráfica activa.");
-    } else if (st.graphState == GRAPH_SPECTRA) {
-        refuse(st, ui, "  En la ventana activa sólo hay datos sin transformar.");
-    } else {
-        runSaveDialog(st, ui);
-    }
+// Grabar needs a transformed graph on the screen.
+const char* grabarRefusal(const ProgramState& st) {
+    if (st.graphState == GRAPH_NONE) return "  No hay ninguna ventana gráfica activa.";
+    if (st.graphState == GRAPH_SPECTRA)
+        return "  En la ventana activa sólo hay datos sin transformar.";
+    return nullptr;
 }
+
+// Grabar: the results file dialog.
+MenuOutcome grabar(ProgramState& st, toolkit::Ui& ui) {
+    files::saveActiveWindow(st, ui);
+    return MenuOutcome::Close;
+}
+
+constexpr core::CommandRow kFicheroCommands[] = {
+    {"L", nullptr, leerBox},
+    {"G", grabarRefusal, grabar},
+};
 
 // After the Fichero menu: a spectrum read while no graph is shown opens the
 // graph window on the raw spectra, with every derived result marked as not
@@ -133,131 +154,72 @@ void grabar(ProgramState& st, toolkit::Ui& ui) {
 void openSpectraWindow(ProgramState& st, toolkit::Ui& ui) {
     if (!anyLoaded(st) || st.graphState != GRAPH_NONE) return;
     st.graphState = GRAPH_SPECTRA;
-    st.transmissionDone = 0;
-    st.attenCoefDone = 0;
-    st.lambdaLawDone = 0;
-    st.derivativeDone = 0;
+    core::clearDoneFlags(st);
     st.plotFrame = PlotFrame{};
     ui.screen.fillRect(1, 51, 638, 463, 0);
-    graphs::drawGraphWindow(st, ui);
+    graphs::showGraphWindow(st, ui);
 }
 
+// Drawn and run once, always from Leer: any command, Salir or Esc closes it.
 void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
-    vga::Screen& s = ui.screen;
-    st.saveBuffer1 = toolkit::saveUnderPullDown(s, m.fichero.header);
     m.ficheroMem.hotKey = "L";
-    // Drawn and run once: any command, Salir or Esc closes it.
-    draw(s, m.fichero);
-    run(ui, m.fichero, m.ficheroMem);
-    if (m.ficheroMem.current != -1) {
-        const std::string key = m.ficheroMem.hotKey;
-        if (key == "L") {
-            leerBox(st, ui);
-        } else if (key == "G") {
-            grabar(st, ui);
-        }
-    }
-    toolkit::restoreAndRelease(s, st.saveBuffer1);
-    m.ficheroMem.current = 1;
+    runMenu(st, ui,
+            {.menu = m.fichero,
+             .mem = m.ficheroMem,
+             .commands = kFicheroCommands,
+             .under = st.saveBuffer1,
+             .once = true});
     openSpectraWindow(st, ui);
 }
 
 // --- Parámetros, Gráficos, Calcular -------------------------------------------
 
-// Opens a pull-down of the bar and runs it until its current item is -1 (Esc,
-// Salir, or a command that closes it); onKey handles every other hot key.
-// The screen under the menu is put back afterwards.
-template <class OnKey>
-void loopMenu(ProgramState& st, toolkit::Ui& ui, const toolkit::Menu& menu, MenuMemory& mem,
-              const char* firstAfterSalir, OnKey&& onKey) {
-    vga::Screen& s = ui.screen;
-    presetUnlessSalir(mem, firstAfterSalir);
-    st.saveBuffer1 = toolkit::saveUnderPullDown(s, menu.header);
-    do {
-        draw(s, menu);
-        run(ui, menu, mem);
-        if (mem.current == -1) break;
-        const std::string key = mem.hotKey;
-        if (key == "S") {
-            mem.current = -1;
-        } else {
-            onKey(key);
-        }
-    } while (mem.current != -1);
-    toolkit::restoreAndRelease(s, st.saveBuffer1);
-    mem.current = 1;
+// A numeric parameter: its entry box; the menu stays open.
+template <char Key>
+MenuOutcome parameterEntry(ProgramState& st, toolkit::Ui& ui) {
+    enterParameter(st, ui, Key);
+    return MenuOutcome::KeepOpen;
 }
 
-bool isNumericParameterKey(const std::string& key) {
-    return key.size() == 1 && std::string("ANEDCG").find(key[0]) != std::string::npos;
+// Abscisa espectros: a choice closes the menu, whether or not the mode
+// changed.
+MenuOutcome abscissaChoice(ProgramState& st, toolkit::Ui& ui) {
+    return chooseAbscissa(st, ui) ? MenuOutcome::Close : MenuOutcome::KeepOpen;
 }
+
+constexpr core::CommandRow kParametrosCommands[] = {
+    {"A", nullptr, parameterEntry<'A'>}, {"N", nullptr, parameterEntry<'N'>},
+    {"E", nullptr, parameterEntry<'E'>}, {"D", nullptr, parameterEntry<'D'>},
+    {"C", nullptr, parameterEntry<'C'>}, {"G", nullptr, parameterEntry<'G'>},
+    {"b", nullptr, abscissaChoice},
+};
 
 void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     const std::int16_t graphBefore = st.graphState;
     const std::int16_t abscissaBefore = st.abscissaMode;
-    loopMenu(st, ui, m.parametros, m.parametrosMem, "A", [&](const std::string& key) {
-        if (isNumericParameterKey(key)) {
-            enterParameter(st, ui, key[0]);
-        } else if (key == "b") {
-            if (chooseAbscissa(st, ui)) m.parametrosMem.current = -1;
-        }
-    });
+    presetUnlessSalir(m.parametrosMem, "A");
+    runMenu(st, ui, {m.parametros, m.parametrosMem, kParametrosCommands, st.saveBuffer1});
     // Nothing is recomputed: the window is refitted and redrawn when what it
     // shows, or its abscissa, changed.
     if (st.graphState != GRAPH_NONE &&
         (st.graphState != graphBefore || st.abscissaMode != abscissaBefore)) {
         graphs::initLimits(st);
-        graphs::drawGraphWindow(st, ui);
+        graphs::showGraphWindow(st, ui);
     }
 }
 
 void graficosMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
-    loopMenu(st, ui, m.graficos, m.graficosMem, "V", [&](const std::string& key) {
-        if (key == "V" || key == "C" || key == "I" || key == "g") {
-            if (st.graphState == GRAPH_NONE) {
-                refuse(st, ui, "  No hay ventanas gráficas abiertas.");
-            } else {
-                runGraphCommand(st, ui, key);
-            }
-        }
-    });
-}
-
-// The refusal message of a Calcular command, or nullptr when it may run.
-const char* calcularRefusal(const ProgramState& st, const std::string& key) {
-    if (key == "C") {
-        if (!bothLoaded(st)) return "  No se han leido todos los espectros necesarios.";
-    } else if (key == "a") {
-        if (st.transmissionDone != 1) return "  No se ha calculado la curva de transmisión.";
-    } else if (key == "L") {
-        if (st.attenCoefDone != 1) {
-            return "  No se ha calculado el coeficiente de atenuación lineal.";
-        }
-    } else if (key == "I" || key == "D") {
-        if (!anyLoaded(st)) return "  No se ha leido ningún espectro.";
-    } else if (key == "B") {
-        if (st.transmissionDone != 1) return "  No se ha calculado la curva de transmisión.";
-        if (st.graphState != GRAPH_TRANSMISSION) {
-            return "  Antes de pulsar esta opción hay que dibujar la curva de transmisión.";
-        }
-    }
-    return nullptr;
+    presetUnlessSalir(m.graficosMem, "V");
+    runMenu(st, ui, {m.graficos, m.graficosMem, graphs::kGraficosCommands, st.saveBuffer1});
 }
 
 void calcularMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
-    loopMenu(st, ui, m.calcular, m.calcularMem, "C", [&](const std::string& key) {
-        if (key == "I" || key == "D" || key == "C" || key == "B" || key == "a" || key == "L") {
-            if (const char* message = calcularRefusal(st, key)) {
-                refuse(st, ui, message);
-            } else {
-                runAnalysisCommand(st, ui, key);
-            }
-        }
-    });
+    presetUnlessSalir(m.calcularMem, "C");
+    runMenu(st, ui, {m.calcular, m.calcularMem, analysis::kCalcularCommands, st.saveBuffer1});
 }
 
 }  // namespace
@@ -289,4 +251,4 @@ void runMainLoop(ProgramState& st, toolkit::Ui& ui) {
     }
 }
 
-}  // namespace core
+}  // namespace app

@@ -7,12 +7,12 @@
 #include "toolkit/menu.h"
 #include "toolkit/ui.h"
 
-namespace core {
+namespace app {
 
 // Runs until the exit question is answered with S.
-void runMainLoop(ProgramState& st, toolkit::Ui& ui);
+void runMainLoop(core::ProgramState& st, toolkit::Ui& ui);
 
 // The refusal message (standard message box).
-void refuse(ProgramState& st, toolkit::Ui& ui, const char* utf8Message);
+void refuse(core::ProgramState& st, toolkit::Ui& ui, const char* utf8Message);
 
-}  // namespace core
+}  // namespace app

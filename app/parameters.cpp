@@ -3,6 +3,9 @@
 // abscissa of the spectra.
 #include "app/parameters.h"
 
+#include <algorithm>
+
+#include "core/graph_kinds.h"
 #include "core/numtext.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
@@ -10,14 +13,20 @@
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
-namespace core {
-namespace {
+namespace app {
 
-// What a change of the parameter makes invalid.
-enum class Invalidates {
-    Transmission,  // everything computed from the transmission curve on
-    Coefficient,   // only what was computed from the thickness
-};
+using core::ABSCISSA_ANGLE;
+using core::ABSCISSA_LAMBDA;
+using core::AnalysisParams;
+using core::findKind;
+using core::GraphKind;
+using core::kindsInUse;
+using core::parseNumber;
+using core::ProgramState;
+using core::roundToSingle;
+using core::singleToText;
+
+namespace {
 
 struct ParameterRow {
     char key;
@@ -26,25 +35,21 @@ struct ParameterRow {
     int row;             // text row of the box title; the entry lies two rows lower
     const char* prompt;  // UTF-8
     float low, high;     // both accepted
-    Invalidates invalidates;
 };
 
 const ParameterRow kParameters[] = {
     {'A', &AnalysisParams::backgroundAtt, " Fondo Esp. Aten.", 5,
-     " Introducir el fondo del espectro atenuado.", 0.0f, 1000.0f, Invalidates::Transmission},
+     " Introducir el fondo del espectro atenuado.", 0.0f, 1000.0f},
     {'N', &AnalysisParams::backgroundUnatt, " Fondo Esp. No Aten.", 7,
-     " Introducir el fondo del espectro no atenuado.", 0.0f, 1000.0f, Invalidates::Transmission},
+     " Introducir el fondo del espectro no atenuado.", 0.0f, 1000.0f},
     {'E', &AnalysisParams::zeroError, " Error de cero", 9,
      "Comparar la posición del pico K alfa con el valor de la literatura (71.07 pm).", -10.0f,
-     10.0f, Invalidates::Transmission},
+     10.0f},
     {'D', &AnalysisParams::relativeShift, " Desplazam. relativo", 11,
-     " Desplazamiento relativo del espectro atenuado respecto al no atenuado.", -2.0f, 2.0f,
-     Invalidates::Transmission},
-    {'C', &AnalysisParams::constantF, " Constante F", 13, " R' = R * F^(R)", 0.0f, 1.001f,
-     Invalidates::Transmission},
+     " Desplazamiento relativo del espectro atenuado respecto al no atenuado.", -2.0f, 2.0f},
+    {'C', &AnalysisParams::constantF, " Constante F", 13, " R' = R * F^(R)", 0.0f, 1.001f},
     {'G', &AnalysisParams::absorberThickness, " Grosor absorbente", 15,
-     " Introducir el grosor de la lámina absorbente en (cm).", 0.0f, 10.0f,
-     Invalidates::Coefficient},
+     " Introducir el grosor de la lámina absorbente en (cm).", 0.0f, 10.0f},
 };
 
 const ParameterRow* findParameter(char key) {
@@ -54,19 +59,20 @@ const ParameterRow* findParameter(char key) {
     return nullptr;
 }
 
-void invalidate(ProgramState& st, Invalidates what) {
-    const std::int16_t g = st.graphState;
-    if (what == Invalidates::Transmission) {
-        if (g == GRAPH_TRANSMISSION || g == GRAPH_ATTEN_COEF || g == GRAPH_LAMBDA_LAW) {
-            st.graphState = GRAPH_SPECTRA;
-        }
-        st.transmissionDone = 0;
-    } else if (g == GRAPH_ATTEN_COEF || g == GRAPH_LAMBDA_LAW) {
-        st.graphState = GRAPH_TRANSMISSION;
+// A change of the parameter makes invalid every graph kind it enters: its
+// flag is cleared, and one on screen gives way to the kind shown instead
+// (until one is found that is still valid).
+void invalidate(ProgramState& st, float AnalysisParams::*changed) {
+    const auto stale = [changed](const GraphKind& k) {
+        return std::find(k.invalidatedBy.begin(), k.invalidatedBy.end(), changed) !=
+               k.invalidatedBy.end();
+    };
+    for (const GraphKind* shown = findKind(st, st.graphState); shown != nullptr && stale(*shown);
+         shown = findKind(st, shown->shownInstead)) {
+        st.graphState = shown->shownInstead;
     }
-    st.attenCoefDone = 0;
-    st.lambdaLawDone = 0;
-    // derivativeDone and a derivative on screen are never affected.
+    for (const GraphKind& k : kindsInUse(st))
+        if (k.done != nullptr && stale(k)) st.*(k.done) = 0;
 }
 
 const std::string kEscape(1, '\x1b');
@@ -107,7 +113,7 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
             st.lastError = 1;
         } else if (v != stored) {
             stored = v;
-            invalidate(st, p->invalidates);
+            invalidate(st, p->value);
         }
     } while (st.lastError == 1);
 
@@ -142,4 +148,4 @@ bool chooseAbscissa(ProgramState& st, toolkit::Ui& ui) {
     return chosen;
 }
 
-}  // namespace core
+}  // namespace app

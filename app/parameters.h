@@ -4,13 +4,13 @@
 #include "core/state.h"
 #include "toolkit/ui.h"
 
-namespace core {
+namespace app {
 
 // key: 'A', 'N', 'E', 'D', 'C' or 'G'.
-void enterParameter(ProgramState& st, toolkit::Ui& ui, char key);
+void enterParameter(core::ProgramState& st, toolkit::Ui& ui, char key);
 // Returns true when a choice was made (the Parámetros menu then closes).
-bool chooseAbscissa(ProgramState& st, toolkit::Ui& ui);
+bool chooseAbscissa(core::ProgramState& st, toolkit::Ui& ui);
 // The text a value is offered as in its entry field.
 std::string shownAs(float value);
 
-}  // namespace core
+}  // namespace app

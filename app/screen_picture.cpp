@@ -15,7 +15,11 @@
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
-namespace core {
+namespace app {
+
+using core::errorText;
+using core::joinPrefix;
+using core::ProgramState;
 
 namespace {
 
@@ -95,4 +99,4 @@ PictureKey::~PictureKey() {
     ui_.pictureKey = nullptr;
 }
 
-}  // namespace core
+}  // namespace app

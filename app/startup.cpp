@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/graph_kinds.h"
 #include "core/image.h"
 #include "core/menus.h"
 #include "platform/drive_c.h"
@@ -20,7 +21,16 @@
 #define KELVANO_VERSION "0.1.0"
 #endif
 
-namespace core {
+namespace app {
+
+using core::ABSCISSA_LAMBDA;
+using core::AnalysisParams;
+using core::ErrorPolicy;
+using core::GRAPH_NONE;
+using core::loadImageFile;
+using core::MenuMemory;
+using core::ProgramState;
+using core::WindowLimits;
 
 namespace {
 
@@ -102,9 +112,9 @@ void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
         m->current = 1;
         m->hotKey.clear();
     }
-    st.attLoaded = st.unattLoaded = 0;
+    st.attenuated.loaded = st.unattenuated.loaded = 0;
     st.graphState = GRAPH_NONE;
-    st.transmissionDone = st.attenCoefDone = st.lambdaLawDone = st.derivativeDone = 0;
+    core::clearDoneFlags(st);
     st.abscissaMode = ABSCISSA_LAMBDA;
     st.limits = WindowLimits{};
     st.params = AnalysisParams{};
@@ -129,4 +139,4 @@ void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
     drawTitleScreen(st, ui.screen);
 }
 
-}  // namespace core
+}  // namespace app

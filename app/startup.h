@@ -6,7 +6,7 @@
 #include "core/state.h"
 #include "toolkit/ui.h"
 
-namespace core {
+namespace app {
 
 struct StartupOptions {
     // Folder searched for f1s16x32.bin when it is not in the current
@@ -17,9 +17,9 @@ struct StartupOptions {
 };
 
 // Steps 1 to 12 of start-up: everything up to the title screen.
-void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options);
-void drawTitleScreen(ProgramState& st, vga::Screen& s);
+void startUp(core::ProgramState& st, toolkit::Ui& ui, const StartupOptions& options);
+void drawTitleScreen(core::ProgramState& st, vga::Screen& s);
 // The credit line of the title screen (CP437).
 std::string creditLine();
 
-}  // namespace core
+}  // namespace app

@@ -57,16 +57,16 @@ int main() {
     st->drive = platform::DriveC(drive);
     platform::WebPlatform page([&](platform::ScriptEvent::Kind kind, const std::string& path) {
         std::string error;
-        if (!core::writeSnapshot(kind, path, *st, *ui, error))
+        if (!app::writeSnapshot(kind, path, *st, *ui, error))
             std::cerr << "kelvano: " << error << "\n";
     });
     ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*screen, page});
 
-    core::StartupOptions options;
+    app::StartupOptions options;
     options.dataDir = kData;
     int status = 0;
     try {
-        core::runProgram(*st, *ui, options);
+        app::runProgram(*st, *ui, options);
     } catch (const platform::ProgramEnd& end) {
         status = end.status;
     } catch (const std::exception& e) {

@@ -63,15 +63,15 @@ struct Prepared {
     toolkit::Ui ui{*screen, platform};
     Prepared() {
         const Spectra s;
-        core::SpectraStore& d = st->store;
+        core::Spectrum &u = st->unattenuated, &a = st->attenuated;
         for (int i = 1; i <= kPoints; ++i) {
-            d.unattLambda[i] = d.attLambda[i] = s.lambda[i - 1];
-            d.unattAngle[i] = d.attAngle[i] = s.angle[i - 1];
-            d.unattRate[i] = s.unatt[i - 1];
-            d.attRate[i] = s.att[i - 1];
+            u.lambda[i] = a.lambda[i] = s.lambda[i - 1];
+            u.angle[i] = a.angle[i] = s.angle[i - 1];
+            u.rate[i] = s.unatt[i - 1];
+            a.rate[i] = s.att[i - 1];
         }
-        st->unattCount = st->attCount = kPoints;
-        st->unattLoaded = st->attLoaded = 1;
+        st->unattenuated.count = st->attenuated.count = kPoints;
+        st->unattenuated.loaded = st->attenuated.loaded = 1;
         analysis::RunErrors errors(*st, ui);
         analysis::transmissionCurve(*st, errors);
         analysis::attenuationCoefficients(*st, errors);
@@ -85,7 +85,7 @@ void BM_TransmissionCurve(benchmark::State& bm) {
         analysis::RunErrors errors(*p.st, p.ui);
         benchmark::DoNotOptimize(analysis::transmissionCurve(*p.st, errors));
     }
-    bm.counters["points"] = p.st->curveCount;
+    bm.counters["points"] = p.st->curves.transmission.count;
 }
 BENCHMARK(BM_TransmissionCurve)->Unit(benchmark::kMicrosecond);
 
@@ -95,7 +95,7 @@ void BM_AttenuationCoefficient(benchmark::State& bm) {
         analysis::RunErrors errors(*p.st, p.ui);
         analysis::attenuationCoefficients(*p.st, errors);
         analysis::lnLnValues(*p.st, errors);
-        benchmark::DoNotOptimize(p.st->store.lnAttenCoef.data());
+        benchmark::DoNotOptimize(p.st->curves.lambdaLaw.y.data());
         benchmark::ClobberMemory();
     }
 }
@@ -103,10 +103,9 @@ BENCHMARK(BM_AttenuationCoefficient)->Unit(benchmark::kMicrosecond);
 
 void BM_LambdaLawFit(benchmark::State& bm) {
     Prepared p;
-    const core::SpectraStore& d = p.st->store;
+    const core::Curve& law = p.st->curves.lambdaLaw;
     for (auto _ : bm) {
-        benchmark::DoNotOptimize(
-            analysis::leastSquaresLine(d.curveLnLambda, d.lnAttenCoef, 1, p.st->curveCount));
+        benchmark::DoNotOptimize(analysis::leastSquaresLine(law.x, law.y, 1, law.count));
     }
 }
 BENCHMARK(BM_LambdaLawFit)->Unit(benchmark::kMicrosecond);
@@ -116,7 +115,7 @@ void BM_Derivative(benchmark::State& bm) {
     for (auto _ : bm) {
         analysis::RunErrors errors(*p.st, p.ui);
         analysis::derivativeOf(*p.st, 1, errors);
-        benchmark::DoNotOptimize(p.st->store.derivValue.data());
+        benchmark::DoNotOptimize(p.st->curves.derivative.y.data());
         benchmark::ClobberMemory();
     }
 }
@@ -124,10 +123,9 @@ BENCHMARK(BM_Derivative)->Unit(benchmark::kMicrosecond);
 
 void BM_PeakIntegral(benchmark::State& bm) {
     Prepared p;
-    const core::SpectraStore& d = p.st->store;
+    const core::Spectrum& u = p.st->unattenuated;
     for (auto _ : bm) {
-        benchmark::DoNotOptimize(
-            analysis::peakIntegral(d.unattLambda, d.unattRate, 1, kPoints, 1.00068f));
+        benchmark::DoNotOptimize(analysis::peakIntegral(u.lambda, u.rate, 1, kPoints, 1.00068f));
     }
 }
 BENCHMARK(BM_PeakIntegral)->Unit(benchmark::kMicrosecond);
@@ -148,8 +146,8 @@ void BM_SessionToSavedDerivative(benchmark::State& bm) {
         bm.SkipWithError("bad script");
         return;
     }
-    core::StartupOptions options;
-    options.dataDir = core::programDataDir();
+    app::StartupOptions options;
+    options.dataDir = app::programDataDir();
     options.icaPath = dir / "ica.bin";
     for (auto _ : bm) {
         auto st = std::make_unique<core::ProgramState>();
@@ -158,7 +156,7 @@ void BM_SessionToSavedDerivative(benchmark::State& bm) {
         toolkit::Ui ui{*screen, platform};
         st->drive = platform::DriveC(dir);
         try {
-            core::runProgram(*st, ui, options);
+            app::runProgram(*st, ui, options);
         } catch (const platform::ProgramEnd&) {
         }
         if (st->derivativeDone != 1) bm.SkipWithError("no derivative");

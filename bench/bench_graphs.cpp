@@ -43,19 +43,19 @@ struct Prepared {
         screen->enterGraphicsMode();
         core::ProgramState& s = *st;
         s.config.markerSize = 1;
-        s.attLoaded = s.unattLoaded = 1;
-        s.attFileName = "MO_ZR.DAT";
-        s.unattFileName = "MO_SIN.DAT";
-        s.attCount = s.unattCount = core::maxSpectrumPoints;
+        s.attenuated.loaded = s.unattenuated.loaded = 1;
+        s.attenuated.fileName = "MO_ZR.DAT";
+        s.unattenuated.fileName = "MO_SIN.DAT";
+        s.attenuated.count = s.unattenuated.count = core::maxSpectrumPoints;
         for (int i = 1; i <= core::maxSpectrumPoints; ++i) {
             const double l = 30 + 0.5 * (i - 1);
             const double lines = 900 * std::exp(-std::pow((l - 71) / 1.5, 2)) +
                                  250 * std::exp(-std::pow((l - 63) / 1.5, 2));
             const double r = 80 * std::exp(-(l - 60) * (l - 60) / 2000) + lines;
-            s.store.unattLambda[i] = s.store.attLambda[i] = static_cast<float>(l);
-            s.store.unattAngle[i] = s.store.attAngle[i] = static_cast<float>(3 + 0.1 * i);
-            s.store.unattRate[i] = static_cast<float>(r);
-            s.store.attRate[i] = static_cast<float>(r * (l < 68.9 ? 0.5 : 0.2));
+            s.unattenuated.lambda[i] = s.attenuated.lambda[i] = static_cast<float>(l);
+            s.unattenuated.angle[i] = s.attenuated.angle[i] = static_cast<float>(3 + 0.1 * i);
+            s.unattenuated.rate[i] = static_cast<float>(r);
+            s.attenuated.rate[i] = static_cast<float>(r * (l < 68.9 ? 0.5 : 0.2));
         }
         s.graphState = core::GRAPH_SPECTRA;
         graphs::initLimits(s);

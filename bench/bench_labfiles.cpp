@@ -95,8 +95,8 @@ void BM_LeerXry609(benchmark::State& bm) {
     for (auto _ : bm) {
         platform::HeadlessPlatform headless(keys, nullptr);
         toolkit::Ui ui{*screen, headless};
-        st->attFileName.clear();
-        if (!files::readSpectrum(*st, ui, files::attenuatedSlot(*st)) || st->attCount != 609)
+        st->attenuated.fileName.clear();
+        if (!files::readSpectrum(*st, ui, st->attenuated) || st->attenuated.count != 609)
             bm.SkipWithError("the read failed");
     }
 }
@@ -116,10 +116,10 @@ void screenshot(benchmark::State& bm, const vga::Screen& screen) {
 void BM_ScreenshotTitle(benchmark::State& bm) {
     auto st = std::make_unique<core::ProgramState>();
     core::buildMenus(st->menus);
-    if (core::loadImageFile(core::programDataDir() / "f1s16x32.bin", st->imageMemory) != 0)
+    if (core::loadImageFile(app::programDataDir() / "f1s16x32.bin", st->imageMemory) != 0)
         bm.SkipWithError("title font f1s16x32.bin not found");
     auto screen = std::make_unique<vga::Screen>();
-    core::drawTitleScreen(*st, *screen);
+    app::drawTitleScreen(*st, *screen);
     screenshot(bm, *screen);
 }
 BENCHMARK(BM_ScreenshotTitle)->Unit(benchmark::kMillisecond);
@@ -128,20 +128,20 @@ void BM_ScreenshotGraph(benchmark::State& bm) {
     auto st = std::make_unique<core::ProgramState>();
     core::buildMenus(st->menus);
     auto screen = std::make_unique<vga::Screen>();
-    core::drawTitleScreen(*st, *screen);
+    app::drawTitleScreen(*st, *screen);
     for (int i = 1; i <= 300; ++i) {
         const float a = 2.0f + 0.05f * static_cast<float>(i);
-        st->store.attAngle[i] = st->store.unattAngle[i] = a;
-        st->store.attLambda[i] = st->store.unattLambda[i] =
+        st->attenuated.angle[i] = st->unattenuated.angle[i] = a;
+        st->attenuated.lambda[i] = st->unattenuated.lambda[i] =
             static_cast<float>(564.02 * std::sin(a * 3.14159265358979 / 180));
         const float peak = 1500.0f * std::exp(-std::pow((static_cast<float>(i) - 150) / 6, 2.0f));
-        st->store.unattRate[i] = 60 + peak + static_cast<float>(i % 5);
-        st->store.attRate[i] = 0.3f * st->store.unattRate[i];
+        st->unattenuated.rate[i] = 60 + peak + static_cast<float>(i % 5);
+        st->attenuated.rate[i] = 0.3f * st->unattenuated.rate[i];
     }
-    st->attCount = st->unattCount = 300;
-    st->attLoaded = st->unattLoaded = 1;
-    st->attFileName = "CU.XRY:2";
-    st->unattFileName = "CU.XRY:1";
+    st->attenuated.count = st->unattenuated.count = 300;
+    st->attenuated.loaded = st->unattenuated.loaded = 1;
+    st->attenuated.fileName = "CU.XRY:2";
+    st->unattenuated.fileName = "CU.XRY:1";
     st->graphState = core::GRAPH_SPECTRA;
     std::vector<platform::ScriptEvent> none;
     platform::HeadlessPlatform headless(none, nullptr);

@@ -20,7 +20,7 @@ namespace {
 std::unique_ptr<core::ProgramState> preparedState(benchmark::State& bm) {
     auto st = std::make_unique<core::ProgramState>();
     core::buildMenus(st->menus);
-    if (core::loadImageFile(core::programDataDir() / "f1s16x32.bin", st->imageMemory) != 0) {
+    if (core::loadImageFile(app::programDataDir() / "f1s16x32.bin", st->imageMemory) != 0) {
         bm.SkipWithError("title font f1s16x32.bin not found");
     }
     return st;
@@ -30,7 +30,7 @@ void BM_DrawTitleScreen(benchmark::State& bm) {
     auto st = preparedState(bm);
     auto screen = std::make_unique<vga::Screen>();
     for (auto _ : bm) {
-        core::drawTitleScreen(*st, *screen);
+        app::drawTitleScreen(*st, *screen);
         benchmark::DoNotOptimize(screen->data());
         benchmark::ClobberMemory();
     }
@@ -40,7 +40,7 @@ BENCHMARK(BM_DrawTitleScreen)->Unit(benchmark::kMicrosecond);
 void BM_FrameToRgba(benchmark::State& bm) {
     auto st = preparedState(bm);
     auto screen = std::make_unique<vga::Screen>();
-    core::drawTitleScreen(*st, *screen);
+    app::drawTitleScreen(*st, *screen);
     std::vector<std::uint32_t> rgba(static_cast<std::size_t>(vga::kWidth) * vga::kHeight);
     for (auto _ : bm) {
         vga::frameToRgba(*screen, rgba.data());

@@ -1,20 +1,6 @@
-// Error texts, the three error policies, and checked arithmetic.
-//
-// How a calculation uses it: build the expression from Checked values with
-// the checked operators and functions, then store it with assign(). When
-// assign() returns false the error has been raised under the policy in
-// force and the target kept its value; the caller abandons the failing
-// statement and carries on with the next one, e.g.
-//
-//     for (int i = 1; i <= n; ++i)
-//         if (!assign(st, ui, store.transmission[i],
-//                     (r * checkedPow(F, r) - f2) / (R * checkedPow(F, R) - f1)))
-//             continue;
-//
-// The first error met in an expression is the one carried to the end.
+// Error texts, the three error policies, and storing a checked value under
+// the policy in force (core/checked.h has the arithmetic).
 #include "core/errors.h"
-
-#include <cmath>
 
 #include "core/numtext.h"
 #include "toolkit/message_box.h"
@@ -95,77 +81,9 @@ void raiseError(ProgramState& st, toolkit::Ui& ui, int code) {
     if (shown) toolkit::showMessage(ui, errorText(code));
 }
 
-namespace {
-
-// A result that is no longer a finite number: overflow (6) or an undefined
-// operation (5).
-Checked finish(double v) {
-    if (std::isnan(v)) return Checked::fail(error::kBadArgument);
-    if (std::isinf(v)) return Checked::fail(error::kOverflow);
-    return Checked(v);
-}
-
-// The first error of the operands, if any.
-int firstError(const Checked& a, const Checked& b) {
-    return a.error != 0 ? a.error : b.error;
-}
-
-}  // namespace
-
-Checked operator+(Checked a, Checked b) {
-    if (int e = firstError(a, b)) return Checked::fail(e);
-    return finish(a.value + b.value);
-}
-
-Checked operator-(Checked a, Checked b) {
-    if (int e = firstError(a, b)) return Checked::fail(e);
-    return finish(a.value - b.value);
-}
-
-Checked operator*(Checked a, Checked b) {
-    if (int e = firstError(a, b)) return Checked::fail(e);
-    return finish(a.value * b.value);
-}
-
-Checked operator/(Checked a, Checked b) {
-    if (int e = firstError(a, b)) return Checked::fail(e);
-    if (b.value == 0) return Checked::fail(error::kDivisionByZero);
-    return finish(a.value / b.value);
-}
-
-Checked checkedLog(Checked x) {
-    if (!x.ok()) return x;
-    if (!(x.value > 0)) return Checked::fail(error::kBadArgument);
-    return finish(std::log(x.value));
-}
-
-Checked checkedPow(Checked base, Checked exponent) {
-    if (int e = firstError(base, exponent)) return Checked::fail(e);
-    if (base.value == 0 && exponent.value < 0) return Checked::fail(error::kDivisionByZero);
-    if (base.value < 0 && std::trunc(exponent.value) != exponent.value)
-        return Checked::fail(error::kBadArgument);
-    return finish(std::pow(base.value, exponent.value));
-}
-
-Checked checkedExp(Checked x) {
-    if (!x.ok()) return x;
-    return finish(std::exp(x.value));
-}
-
-Checked checkedSqrt(Checked x) {
-    if (!x.ok()) return x;
-    if (!(x.value >= 0)) return Checked::fail(error::kBadArgument);
-    return finish(std::sqrt(x.value));
-}
-
 bool assign(ProgramState& st, toolkit::Ui& ui, float& target, Checked v) {
-    if (v.ok()) v = finish(v.value);  // a non-finite value handed in directly
-    if (!v.ok()) {
-        raiseError(st, ui, v.error);
-        return false;
-    }
-    if (!roundToSingle(v.value, target)) {
-        raiseError(st, ui, error::kOverflow);
+    if (int e = storeSingle(v, target)) {
+        raiseError(st, ui, e);
         return false;
     }
     return true;

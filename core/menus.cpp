@@ -184,8 +184,8 @@ void fillSpectrumChoice(ProgramState& st) {
     toolkit::MenuItems& items = st.menus.espectro.items;
     if (items.size() < 4) return;  // menus not built
     // The names are stored in code page 437 already.
-    items[1].title = toolkit::fit(" 1 " + st.unattFileName, kItemWidth);
-    items[3].title = toolkit::fit(" 2 " + st.attFileName, kItemWidth);
+    items[1].title = toolkit::fit(" 1 " + st.unattenuated.fileName, kItemWidth);
+    items[3].title = toolkit::fit(" 2 " + st.attenuated.fileName, kItemWidth);
 }
 
 }  // namespace core

@@ -42,10 +42,55 @@ enum AbscissaMode : std::int16_t { ABSCISSA_LAMBDA = 0, ABSCISSA_ANGLE = 1 };
 
 enum class ErrorPolicy { Startup, Reporting, Calculation };
 
-struct SpectraStore {
-    PointArray unattLambda{}, attLambda{}, unattRate{}, attRate{}, segX{}, segY{}, curveLambda{},
-        curveLnLambda{}, transmission{}, attenCoef{}, lnAttenCoef{}, unattAngle{}, attAngle{},
-        derivLambda{}, derivAngle{}, derivValue{}, derivRate{}, workX{}, workY{};
+// A measured spectrum, as a Leer command read it: points 1..count of angle
+// (degrees), rate (1/s) and wavelength (pm).
+struct Spectrum {
+    PointArray angle{}, rate{}, lambda{};
+    std::int16_t count = 0;
+    // The counting time of each point (s) when the file gives it (a series
+    // of a measurement file does); noValue when it is not known (a text
+    // file).
+    float countingTime = noValue;
+    // The file name as typed (CP437), without directory; with ":" and the
+    // series number for one series of a measurement file of several.
+    std::string fileName;
+    std::int16_t loaded = 0;  // 1 once read
+};
+
+// A point array without a value anywhere.
+constexpr PointArray noValues() {
+    PointArray a{};
+    a.fill(noValue);
+    return a;
+}
+
+// The spectra a curve came from (bits).
+enum SpectrumSource : std::int16_t {
+    FROM_NONE = 0,
+    FROM_UNATTENUATED = 1,
+    FROM_ATTENUATED = 2,
+    FROM_BOTH = FROM_UNATTENUATED | FROM_ATTENUATED,
+};
+
+// A computed curve: points 1..count of (x, y) and dy, the uncertainty of y.
+// A point whose arithmetic failed holds noValue in y; dy holds noValue
+// where no uncertainty has been worked out.
+struct Curve {
+    PointArray x{}, y{}, dy = noValues();
+    std::int16_t count = 0;
+    std::int16_t from = FROM_NONE;
+};
+
+// What the Calcular commands computed.
+struct Curves {
+    Curve transmission;  // x: corrected wavelength (pm), y: T = r'/R'
+    Curve attenCoef;     // x: the same wavelengths, y: mu = -ln(T)/d (1/cm)
+    Curve lambdaLaw;     // x: ln(wavelength), y: ln(mu)
+    // x: the abscissa in force when it was computed, y: dR'/dx; from one
+    // spectrum, of which `derivativeOf` keeps the points as they were (the
+    // abscissae of both modes and the rates drawn under the curve).
+    Curve derivative;
+    Spectrum derivativeOf;
 };
 
 struct AnalysisParams {
@@ -84,14 +129,20 @@ struct Menus {
     MenuMemory mainMem, ficheroMem, leerMem, parametrosMem, graficosMem, calcularMem;
 };
 
-struct ProgramState {
-    SpectraStore store;
-    std::int16_t attCount = 0, unattCount = 0, curveCount = 0, derivCount = 0, workCount = 0;
+struct GraphKindTable;  // core/graph_kinds.h
 
-    std::int16_t attLoaded = 0, unattLoaded = 0;
+struct ProgramState {
+    Spectrum unattenuated, attenuated;
+    Curves curves;
+    // The number of points of the last work list (or of the last results
+    // file written); the list itself belongs to the command that made it.
+    std::int16_t workCount = 0;
+
     std::int16_t graphState = GRAPH_NONE;
+    // The graph kinds graphState chooses from; nullptr: the program's own
+    // (core::graphKinds()).
+    const GraphKindTable* graphKinds = nullptr;
     std::int16_t transmissionDone = 0, attenCoefDone = 0, lambdaLawDone = 0, derivativeDone = 0;
-    std::int16_t derivativeSource = 0;
     std::int16_t abscissaMode = ABSCISSA_LAMBDA;
 
     AnalysisParams params;
@@ -99,8 +150,8 @@ struct ProgramState {
     PlotFrame plotFrame;
     Config config;
 
-    // File names as typed (CP437), without directory.
-    std::string attFileName, unattFileName, lastOutputName;
+    // The name of the last results file, as typed (CP437).
+    std::string lastOutputName;
 
     // Error cells and the policy in force.
     std::int16_t lastError = 0, ioError = 0;

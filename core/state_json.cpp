@@ -27,19 +27,19 @@ nlohmann::json single(float v) {
 
 std::string stateJson(const ProgramState& st, long bells) {
     nlohmann::json j = nlohmann::json::object();
-    j["attLoaded"] = st.attLoaded;
-    j["unattLoaded"] = st.unattLoaded;
+    j["attLoaded"] = st.attenuated.loaded;
+    j["unattLoaded"] = st.unattenuated.loaded;
     j["graphState"] = st.graphState;
     j["transmissionDone"] = st.transmissionDone;
     j["attenCoefDone"] = st.attenCoefDone;
     j["lambdaLawDone"] = st.lambdaLawDone;
     j["derivativeDone"] = st.derivativeDone;
-    j["derivativeSource"] = st.derivativeSource;
+    j["derivativeSource"] = st.curves.derivative.from;
     j["abscissaMode"] = st.abscissaMode;
-    j["attCount"] = st.attCount;
-    j["unattCount"] = st.unattCount;
-    j["curveCount"] = st.curveCount;
-    j["derivCount"] = st.derivCount;
+    j["attCount"] = st.attenuated.count;
+    j["unattCount"] = st.unattenuated.count;
+    j["curveCount"] = st.curves.transmission.count;
+    j["derivCount"] = st.curves.derivative.count;
     j["workCount"] = st.workCount;
     j["backgroundUnatt"] = single(st.params.backgroundUnatt);
     j["backgroundAtt"] = single(st.params.backgroundAtt);
@@ -55,8 +55,8 @@ std::string stateJson(const ProgramState& st, long bells) {
     j["resultsDir"] = vga::toUtf8(st.config.resultsDir);
     j["markerSize"] = st.config.markerSize;
     j["reportCalcErrors"] = st.config.reportCalcErrors;
-    j["attFileName"] = vga::toUtf8(st.attFileName);
-    j["unattFileName"] = vga::toUtf8(st.unattFileName);
+    j["attFileName"] = vga::toUtf8(st.attenuated.fileName);
+    j["unattFileName"] = vga::toUtf8(st.unattenuated.fileName);
     j["lastOutputName"] = vga::toUtf8(st.lastOutputName);
     j["lastError"] = st.lastError;
     j["ioError"] = st.ioError;

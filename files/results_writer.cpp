@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/errors.h"
+#include "core/graph_kinds.h"
 #include "core/numtext.h"
 #include "platform/file_save.h"
 #include "toolkit/entry_field.h"
@@ -13,6 +14,10 @@
 namespace files {
 
 std::string resultsLine(std::initializer_list<float> values) {
+    return resultsLine(std::span<const float>(values.begin(), values.size()));
+}
+
+std::string resultsLine(std::span<const float> values) {
     std::string line;
     bool first = true;
     for (float v : values) {
@@ -57,40 +62,23 @@ bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed, s
     return true;
 }
 
-// The lines of the graph on screen; a point without a value has none.
-std::string writeLines(core::ProgramState& st) {
-    const core::SpectraStore& d = st.store;
-    const bool derivative = st.graphState == core::GRAPH_DERIVATIVE;
-    const int n = derivative ? st.derivCount : st.curveCount;
+// The lines of the graph on screen, as its kind says; a point without a
+// value has none.
+std::string writeLines(core::ProgramState& st, const core::SavedColumns& saved) {
+    const int n = saved.n;
     st.workCount = static_cast<std::int16_t>(n);
     std::string bytes;
     for (int i = 1; i <= n && i <= core::pointCapacity; ++i) {
-        std::string line;
-        float x = 0, y = 0;
-        switch (st.graphState) {
-            case core::GRAPH_TRANSMISSION:
-                x = d.curveLambda[i];
-                y = d.transmission[i];
-                break;
-            case core::GRAPH_ATTEN_COEF:
-                x = d.curveLambda[i];
-                y = d.attenCoef[i];
-                break;
-            case core::GRAPH_LAMBDA_LAW:
-                x = d.curveLnLambda[i];
-                y = d.lnAttenCoef[i];
-                break;
-            default:
-                break;
+        const auto k = static_cast<std::size_t>(i);
+        float values[3] = {0, 0, 0};
+        bool complete = true;
+        for (int c = 0; c < saved.columns; ++c) {
+            values[c] = (*saved.column[static_cast<std::size_t>(c)])[k];
+            if ((saved.required >> c & 1u) != 0 && !core::hasValue(values[c])) complete = false;
         }
-        if (derivative) {
-            if (!core::hasValue(d.derivValue[i])) continue;
-            line = resultsLine({d.derivLambda[i], d.derivAngle[i], d.derivValue[i]});
-        } else {
-            if (!core::hasValue(x) || !core::hasValue(y)) continue;
-            line = resultsLine({x, y});
-        }
-        bytes += line;
+        if (!complete) continue;
+        bytes +=
+            resultsLine(std::span<const float>(values, static_cast<std::size_t>(saved.columns)));
     }
     return bytes;
 }
@@ -98,7 +86,8 @@ std::string writeLines(core::ProgramState& st) {
 }  // namespace
 
 void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
-    if (st.graphState < core::GRAPH_TRANSMISSION || st.graphState > core::GRAPH_DERIVATIVE) return;
+    const core::GraphKind* kind = core::findKind(st, st.graphState);
+    if (kind == nullptr || kind->saved == nullptr) return;
     vga::Screen& s = ui.screen;
     const toolkit::Menu& dialog = st.menus.fileName;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, dialog.header);
@@ -113,7 +102,7 @@ void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
         st.lastOutputName = typed;
         // The whole file in one write; it replaces the earlier one only once
         // it is on the disk, so a failure leaves what was there.
-        int rc = file.write(writeLines(st));
+        int rc = file.write(writeLines(st, kind->saved(st)));
         if (rc == 0) rc = file.commit();
         if (rc != 0) {
             core::raiseError(st, ui, rc);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "core/state.h"
@@ -11,7 +12,7 @@
 
 namespace files {
 
-// The Grabar command, for graphState 2 to 5: asks for a file name (the last
+// The Grabar command, for a graph whose kind writes something: asks for a file name (the last
 // one is offered), creates the file in the results directory and writes one
 // line per point that has a value. A name with a drive, or a file that
 // cannot be created, makes it ask again; Esc writes nothing. A failing
@@ -22,5 +23,6 @@ void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui);
 // One line of a results file: each value as its number text followed by a
 // blank, one more blank between two values, CR LF at the end.
 std::string resultsLine(std::initializer_list<float> values);
+std::string resultsLine(std::span<const float> values);
 
 }  // namespace files

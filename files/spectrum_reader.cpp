@@ -15,16 +15,6 @@
 
 namespace files {
 
-SpectrumSlot attenuatedSlot(core::ProgramState& st) {
-    return {st.attCount,        st.attFileName,    st.attLoaded,
-            st.store.attLambda, st.store.attAngle, st.store.attRate};
-}
-
-SpectrumSlot unattenuatedSlot(core::ProgramState& st) {
-    return {st.unattCount,        st.unattFileName,    st.unattLoaded,
-            st.store.unattLambda, st.store.unattAngle, st.store.unattRate};
-}
-
 // --- layout rules ------------------------------------------------------------
 
 namespace {
@@ -263,7 +253,7 @@ class FirstLine {
 // Returns the number of points held; `failed` is set when a message of the
 // layout check or a read error ended the read.
 int readPoints(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform::DosFile& file,
-               SpectrumSlot& slot, bool& failed) {
+               core::Spectrum& slot, bool& failed) {
     // The first data line; when the file ends first, the last line read (or
     // an empty line for an empty file) stands in for it.
     LineLayout first;
@@ -330,7 +320,7 @@ int readPoints(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform
 
 // The text file path: a failed read leaves the spectrum marked as not read.
 bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform::DosFile& file,
-                  SpectrumSlot& slot, const std::string& typed) {
+                  core::Spectrum& slot, const std::string& typed) {
     bool failed = false;
     const int held = readPoints(st, ui, in, file, slot, failed);
     file.close();
@@ -344,13 +334,14 @@ bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platf
     }
     slot.loaded = 1;
     slot.count = static_cast<std::int16_t>(held);
-    slot.name = typed;
+    slot.countingTime = core::noValue;  // a text file does not give it
+    slot.fileName = typed;
     return true;
 }
 
 }  // namespace
 
-bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot) {
+bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
     vga::Screen& s = ui.screen;
     const toolkit::Menu& dialog = st.menus.fileName;
     const toolkit::MenuHeader& h = dialog.header;
@@ -365,7 +356,7 @@ bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot) {
     bool ok = false;
     std::string typed;
     platform::DosFile file;
-    if (askAndOpen(st, ui, offeredName(slot.name), typed, file)) {
+    if (askAndOpen(st, ui, offeredName(slot.fileName), typed, file)) {
         FirstLine head(file);
         ByteReader in([&head] { return head.next(); });
         if (head.isMeasurement()) {

@@ -1,4 +1,4 @@
-// Reading one spectrum file into the store.
+// Reading one spectrum file into a spectrum of the state.
 //
 // A spectrum file is text: any lines that are not data lines (titles, column
 // headings), then the points as angle, rate and wavelength. The first data
@@ -18,21 +18,9 @@
 
 namespace files {
 
-// The variables of one spectrum (attenuated or unattenuated).
-struct SpectrumSlot {
-    std::int16_t& count;
-    std::string& name;
-    std::int16_t& loaded;
-    core::PointArray& lambda;
-    core::PointArray& angle;
-    core::PointArray& rate;
-};
-SpectrumSlot attenuatedSlot(core::ProgramState& st);
-SpectrumSlot unattenuatedSlot(core::ProgramState& st);
-
 // The name dialog, the layout check and the reading. Returns ok. A file
 // whose first line is XR01 is read as a measurement file (files/xry_dialog.h).
-bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, SpectrumSlot slot);
+bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot);
 
 // The message of a file with fewer than two points (UTF-8).
 extern const char* const kFewPointsMessage;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ constexpr int kMaxRowsShown = 18;  // the box stays clear of the help line
 std::string pointsText(std::int64_t n) {
     if (n == 0) return "sin valores";
     return std::to_string(n) + (n == 1 ? " punto" : " puntos");
+}
+
+// The counting time of a series in seconds; noValue when the file does
+// not give one.
+float countingTime(const XrySeries& s) {
+    float t = core::noValue;
+    const std::optional<double> v = core::tryParseNumber(s.countingTime);
+    if (!v || !core::roundToSingle(*v, t)) return core::noValue;
+    return t;
 }
 
 // "Serie 2: 30 kV, 1 mA, 10 s por punto, 101 puntos." (UTF-8)
@@ -126,7 +136,8 @@ std::string offeredName(const std::string& stored) {
 }
 
 ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in,
-                            platform::DosFile& file, SpectrumSlot& slot, const std::string& typed) {
+                            platform::DosFile& file, core::Spectrum& slot,
+                            const std::string& typed) {
     XryFile x;
     XryProblem problem;
     bool parsed = false;
@@ -173,7 +184,8 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
     }
     slot.count = static_cast<std::int16_t>(n);
     slot.loaded = 1;
-    slot.name = x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed;
+    slot.countingTime = countingTime(x.series[static_cast<std::size_t>(series)]);
+    slot.fileName = x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed;
     return ReadOutcome::Read;
 }
 

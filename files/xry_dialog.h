@@ -22,7 +22,8 @@ enum class ReadOutcome { Read, Failed, Cancelled };
 // success the slot holds the points, loaded 1, and the name `typed`, with
 // ":" and the series number when the file held several.
 ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in,
-                            platform::DosFile& file, SpectrumSlot& slot, const std::string& typed);
+                            platform::DosFile& file, core::Spectrum& slot,
+                            const std::string& typed);
 
 // The series box for a file of several series: entries " 1 ", " 2 ", ...
 // with the series' settings on the help line. Returns the series (0-based)

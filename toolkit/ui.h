@@ -10,6 +10,8 @@
 
 namespace toolkit {
 
+class MenuScreen;
+
 struct Ui {
     vga::Screen& screen;
     platform::Platform& platform;
@@ -18,6 +20,9 @@ struct Ui {
     // waits for a key, and the key itself never reaches the waiting loop.
     // Without it F12 is an ordinary extended key.
     std::function<void(Ui&)> pictureKey = nullptr;
+    // The pull-down menu open now, whose commands are running (see
+    // toolkit/menu_screen.h); none outside the menus.
+    MenuScreen* openMenu = nullptr;
 
     // Shows the frame, then polls once; "" when no key is waiting.
     std::string pollKey() {

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/harness.h"
+#include "toolkit/menu_screen.h"
 #include "toolkit/ui.h"
 #include "vga/screen.h"
 #include "vga/screen_text.h"
@@ -37,24 +38,26 @@ struct Direct : kvtest::Direct {
     template <class Command>
     bool run(Command command) {
         try {
-            command(*st, *ui);
+            outcome = command(*st, *ui);
             return true;
         } catch (const platform::ProgramEnd&) {
             return false;
         }
     }
+    // What the last command left to its menu.
+    std::optional<toolkit::MenuOutcome> outcome;
     // Messages shown so far (each message box rings the bell once).
     long messages() const { return ui->bells; }
 
     void attenuated(std::initializer_list<std::pair<float, float>> points) {
-        fill(st->store.attLambda, st->store.attRate, st->attCount, points);
-        st->attLoaded = 1;
-        st->attFileName = "ATT.DAT";
+        fill(st->attenuated.lambda, st->attenuated.rate, st->attenuated.count, points);
+        st->attenuated.loaded = 1;
+        st->attenuated.fileName = "ATT.DAT";
     }
     void unattenuated(std::initializer_list<std::pair<float, float>> points) {
-        fill(st->store.unattLambda, st->store.unattRate, st->unattCount, points);
-        st->unattLoaded = 1;
-        st->unattFileName = "UNATT.DAT";
+        fill(st->unattenuated.lambda, st->unattenuated.rate, st->unattenuated.count, points);
+        st->unattenuated.loaded = 1;
+        st->unattenuated.fileName = "UNATT.DAT";
     }
     // (x, y) of graph points, e.g. the transmission curve.
     static void fill(PointArray& x, PointArray& y, std::int16_t& n,
@@ -74,6 +77,15 @@ struct Direct : kvtest::Direct {
     }
 };
 
+// --- the menu --------------------------------------------------------------
+
+TEST(CalcularMenu, EveryCommandItemHasOneRowAndEveryRowAnItem) {
+    core::Menus menus;
+    core::buildMenus(menus);
+    EXPECT_EQ(kvtest::tableKeys(analysis::kCalcularCommands),
+              kvtest::commandItemKeys(menus.calcular));
+}
+
 // --- transmission -----------------------------------------------------------
 
 TEST(TransmissionCommand, IdenticalGridsWithoutCorrectionsGiveRoverR) {
@@ -84,13 +96,13 @@ TEST(TransmissionCommand, IdenticalGridsWithoutCorrectionsGiveRoverR) {
     d.st->graphState = core::GRAPH_SPECTRA;
     ASSERT_TRUE(d.run(analysis::computeTransmission));
 
-    EXPECT_EQ(d.st->curveCount, 5);
-    EXPECT_EQ(d.values(d.st->store.transmission, 5),
+    EXPECT_EQ(d.st->curves.transmission.count, 5);
+    EXPECT_EQ(d.values(d.st->curves.transmission.y, 5),
               (std::vector<float>{.5f, .1f, .25f, .5f, .9f}));
-    EXPECT_EQ(d.values(d.st->store.curveLambda, 5), (std::vector<float>{60, 61, 62, 63, 64}));
+    EXPECT_EQ(d.values(d.st->curves.transmission.x, 5), (std::vector<float>{60, 61, 62, 63, 64}));
     EXPECT_EQ(d.st->graphState, core::GRAPH_TRANSMISSION);
     EXPECT_EQ(d.st->transmissionDone, 1);
-    EXPECT_EQ(d.st->menus.calcularMem.current, -1) << "the menu closes on a drawn curve";
+    EXPECT_EQ(d.outcome, toolkit::MenuOutcome::Close) << "the menu closes on a drawn curve";
     EXPECT_EQ(d.messages(), 0);
 }
 
@@ -126,23 +138,23 @@ TEST(TransmissionCommand, ShiftsPointsLeftOutAndTheThreePointMinimum) {
         d.st->params.zeroError = c.zeroError;
         d.st->params.relativeShift = c.shift;
         d.unattenuated({{69, 100}, {70, 200}, {71, 300}, {72, 400}});
-        d.fill(d.st->store.attLambda, d.st->store.attRate, d.st->attCount, {});
+        d.fill(d.st->attenuated.lambda, d.st->attenuated.rate, d.st->attenuated.count, {});
         for (const auto& [x, y] : c.att) {
-            ++d.st->attCount;
-            d.st->store.attLambda[d.st->attCount] = x;
-            d.st->store.attRate[d.st->attCount] = y;
+            ++d.st->attenuated.count;
+            d.st->attenuated.lambda[d.st->attenuated.count] = x;
+            d.st->attenuated.rate[d.st->attenuated.count] = y;
         }
-        d.st->attLoaded = 1;
+        d.st->attenuated.loaded = 1;
         d.st->graphState = core::GRAPH_SPECTRA;
         ASSERT_TRUE(d.run(analysis::computeTransmission));
         const int n = static_cast<int>(c.T.size());
-        ASSERT_EQ(d.st->curveCount, n);
-        EXPECT_EQ(d.values(d.st->store.transmission, n), c.T);
-        EXPECT_EQ(d.values(d.st->store.curveLambda, n), c.lambda);
+        ASSERT_EQ(d.st->curves.transmission.count, n);
+        EXPECT_EQ(d.values(d.st->curves.transmission.y, n), c.T);
+        EXPECT_EQ(d.values(d.st->curves.transmission.x, n), c.lambda);
         // Fewer than three points: nothing shown, no message, menu open.
         EXPECT_EQ(d.st->graphState, core::GRAPH_SPECTRA);
         EXPECT_EQ(d.st->transmissionDone, 0);
-        EXPECT_EQ(d.st->menus.calcularMem.current, 1);
+        EXPECT_EQ(d.outcome, toolkit::MenuOutcome::KeepOpen);
         EXPECT_EQ(d.messages(), 0);
     }
 }
@@ -153,7 +165,7 @@ TEST(TransmissionCommand, DescendingUnattenuatedSpectrumBracketsNothing) {
     d.attenuated({{69.5f, 50}, {70.5f, 60}, {71.5f, 70}});
     d.st->graphState = core::GRAPH_SPECTRA;
     ASSERT_TRUE(d.run(analysis::computeTransmission));
-    EXPECT_EQ(d.st->curveCount, 0);
+    EXPECT_EQ(d.st->curves.transmission.count, 0);
     EXPECT_EQ(d.st->graphState, core::GRAPH_SPECTRA);
     EXPECT_EQ(d.messages(), 0);
 }
@@ -173,9 +185,9 @@ TEST(TransmissionCommand, FailingPointIsLeftOutAndItsErrorShownOnce) {
     EXPECT_EQ(d.messages(), 1);
     EXPECT_TRUE(contains(d.row(0, 15), "División por cero"));
     // T = (r - 0) / (R - 100): 150/200, 300/400, 500/800.
-    ASSERT_EQ(d.st->curveCount, 3);
-    EXPECT_EQ(d.values(d.st->store.transmission, 3), (std::vector<float>{.75f, .75f, .625f}));
-    EXPECT_EQ(d.values(d.st->store.curveLambda, 3), (std::vector<float>{69, 71, 73}));
+    ASSERT_EQ(d.st->curves.transmission.count, 3);
+    EXPECT_EQ(d.values(d.st->curves.transmission.y, 3), (std::vector<float>{.75f, .75f, .625f}));
+    EXPECT_EQ(d.values(d.st->curves.transmission.x, 3), (std::vector<float>{69, 71, 73}));
     EXPECT_EQ(d.st->ioError, core::error::kDivisionByZero);
 }
 
@@ -210,10 +222,10 @@ TEST(AttenuationCommand, FailingPointsHaveNoValueAndOneMessageEach) {
         SCOPED_TRACE(c.name);
         Direct d("{text msg}x");
         d.st->params.absorberThickness = c.thickness;
-        d.st->curveCount = 4;
+        d.st->curves.transmission.count = 4;
         for (int i = 1; i <= 4; ++i) {
-            d.st->store.curveLambda[i] = static_cast<float>(59 + i);
-            d.st->store.transmission[i] = c.T[static_cast<std::size_t>(i - 1)];
+            d.st->curves.transmission.x[i] = static_cast<float>(59 + i);
+            d.st->curves.transmission.y[i] = c.T[static_cast<std::size_t>(i - 1)];
         }
         d.st->transmissionDone = 1;
         d.st->graphState = core::GRAPH_TRANSMISSION;
@@ -222,7 +234,7 @@ TEST(AttenuationCommand, FailingPointsHaveNoValueAndOneMessageEach) {
         EXPECT_EQ(d.messages(), c.bells);
         EXPECT_TRUE(contains(d.row(0, 15), c.message)) << d.row(0, 15);
         for (int i = 1; i <= 4; ++i) {
-            const float mu = d.st->store.attenCoef[i];
+            const float mu = d.st->curves.attenCoef.y[i];
             const float expected = c.mu[static_cast<std::size_t>(i - 1)];
             if (std::isnan(expected))
                 EXPECT_FALSE(core::hasValue(mu)) << i;
@@ -237,15 +249,15 @@ TEST(AttenuationCommand, FailingPointsHaveNoValueAndOneMessageEach) {
 TEST(LambdaLawCommand, LogarithmsSkipPointsWithoutValueAndEscLeavesThePlot) {
     // Keys: one to end the start wait, Esc in the selection.
     Direct d("x{esc}");
-    d.fill(d.st->store.curveLambda, d.st->store.attenCoef, d.st->curveCount,
+    d.fill(d.st->curves.attenCoef.x, d.st->curves.attenCoef.y, d.st->curves.attenCoef.count,
            {{50, 100}, {60, core::noValue}, {70, 1}, {80, 0.5f}});
     d.st->attenCoefDone = 1;
     d.st->graphState = core::GRAPH_ATTEN_COEF;
     d.limits(3.9f, 4.4f, -1, 5);
     ASSERT_TRUE(d.run(analysis::checkLambdaLaw));
     EXPECT_EQ(d.messages(), 0) << "a missing value is not a second error";
-    const PointArray& lnMu = d.st->store.lnAttenCoef;
-    const PointArray& lnLambda = d.st->store.curveLnLambda;
+    const PointArray& lnMu = d.st->curves.lambdaLaw.y;
+    const PointArray& lnLambda = d.st->curves.lambdaLaw.x;
     EXPECT_NEAR(lnMu[1], 4.6051702, 1e-6);  // ln 100
     EXPECT_FALSE(core::hasValue(lnMu[2]));
     EXPECT_EQ(lnMu[3], 0);
@@ -255,7 +267,7 @@ TEST(LambdaLawCommand, LogarithmsSkipPointsWithoutValueAndEscLeavesThePlot) {
     EXPECT_EQ(d.st->lambdaLawDone, 1) << "set once the plot is drawn, fit or no fit";
     EXPECT_EQ(d.st->workCount, 3) << "the point without a value is not in the work list";
     EXPECT_EQ(d.st->errorPolicy, core::ErrorPolicy::Reporting);
-    EXPECT_EQ(d.st->menus.calcularMem.current, -1);
+    EXPECT_EQ(d.outcome, toolkit::MenuOutcome::Close);
     EXPECT_TRUE(d.platform->finished());
 }
 
@@ -268,11 +280,11 @@ TEST(LambdaLawCommand, FitOnPowerLawPointsShowsSAndCk) {
     std::int16_t n = 0;
     for (float lambda = 40; lambda <= 60; lambda += 5) {
         ++n;
-        d.st->store.curveLambda[n] = lambda;
-        d.st->store.attenCoef[n] =
+        d.st->curves.attenCoef.x[n] = lambda;
+        d.st->curves.attenCoef.y[n] =
             static_cast<float>(0.002 * std::pow(static_cast<double>(lambda), 2.7));
     }
-    d.st->curveCount = n;
+    d.st->curves.attenCoef.count = n;
     d.st->attenCoefDone = 1;
     d.limits(3.6f, 4.2f, 3, 6);
     ASSERT_TRUE(d.run(analysis::checkLambdaLaw));
@@ -299,7 +311,8 @@ TEST(EdgeCommand, MidpointOfTheChosenEndsRoundedDown) {
         // Start wait, then the first end one point right (69 -> 69.5) and the
         // last one point left (71 -> c.last), Return, the box, a key.
         Direct d("x{right}{ctrl-left}{enter}{text box}y");
-        d.fill(d.st->store.curveLambda, d.st->store.transmission, d.st->curveCount,
+        d.fill(d.st->curves.transmission.x, d.st->curves.transmission.y,
+               d.st->curves.transmission.count,
                {{69, .1f}, {69.5f, .15f}, {c.last, .6f}, {71, .7f}});
         d.st->transmissionDone = 1;
         d.st->graphState = core::GRAPH_TRANSMISSION;
@@ -317,8 +330,8 @@ TEST(EdgeCommand, MidpointOfTheChosenEndsRoundedDown) {
 TEST(EdgeCommand, ResultBoxGoesAwayByItselfAfter120Seconds) {
     // No key after Return: 119.5 s keep the box, 120 s end the command.
     Direct d("x{enter}{wait 119.5}{text still}{wait 0.5}");
-    d.fill(d.st->store.curveLambda, d.st->store.transmission, d.st->curveCount,
-           {{69, .1f}, {70, .5f}, {71, .7f}});
+    d.fill(d.st->curves.transmission.x, d.st->curves.transmission.y,
+           d.st->curves.transmission.count, {{69, .1f}, {70, .5f}, {71, .7f}});
     d.st->transmissionDone = 1;
     d.st->graphState = core::GRAPH_TRANSMISSION;
     d.limits(68, 72, 0, 1);
@@ -331,8 +344,8 @@ TEST(EdgeCommand, ResultBoxGoesAwayByItselfAfter120Seconds) {
 
 TEST(EdgeCommand, TooFewPointsInTheWindowShowOneMessage) {
     Direct d("x{text msg}y");
-    d.fill(d.st->store.curveLambda, d.st->store.transmission, d.st->curveCount,
-           {{60, .1f}, {70, .5f}, {80, .9f}});
+    d.fill(d.st->curves.transmission.x, d.st->curves.transmission.y,
+           d.st->curves.transmission.count, {{60, .1f}, {70, .5f}, {80, .9f}});
     d.st->transmissionDone = 1;
     d.st->graphState = core::GRAPH_TRANSMISSION;
     d.limits(65, 75, 0, 1);  // one point inside
@@ -347,16 +360,16 @@ TEST(EdgeCommand, TooFewPointsInTheWindowShowOneMessage) {
 // Baseline 10 and a triangle of height 50 from x = 10 to 30 (apex 60 at
 // x = 20), points at x = 0..40: whole integers, so every sum is exact.
 void triangle(Direct& d) {
-    core::SpectraStore& s = d.st->store;
-    d.st->attCount = 41;
+    core::Spectrum& s = d.st->attenuated;
+    d.st->attenuated.count = 41;
     for (int i = 1; i <= 41; ++i) {
         const int x = i - 1;
-        s.attLambda[i] = static_cast<float>(x);
-        s.attAngle[i] = static_cast<float>(x) / 10;
-        s.attRate[i] = static_cast<float>(10 + std::max(0, 50 - 5 * std::abs(x - 20)));
+        s.lambda[i] = static_cast<float>(x);
+        s.angle[i] = static_cast<float>(x) / 10;
+        s.rate[i] = static_cast<float>(10 + std::max(0, 50 - 5 * std::abs(x - 20)));
     }
-    d.st->attLoaded = 1;
-    d.st->attFileName = "PICO.DAT";
+    d.st->attenuated.loaded = 1;
+    d.st->attenuated.fileName = "PICO.DAT";
     d.st->params.constantF = 1;
     d.st->graphState = core::GRAPH_SPECTRA;  // the limits below stay in force
 }
@@ -389,10 +402,10 @@ TEST(PeakCommand, IntensityAboveTheBaselineOfTheChosenStretch) {
         ASSERT_TRUE(d.run(analysis::integratePeak));
         ASSERT_EQ(d.snapshots.size(), 1u);
         EXPECT_TRUE(contains(d.row(0, 7), c.shown)) << d.row(0, 7);
-        EXPECT_EQ(d.st->attLoaded, 1);
+        EXPECT_EQ(d.st->attenuated.loaded, 1);
         EXPECT_EQ(d.st->graphState, core::GRAPH_SPECTRA);
         EXPECT_EQ(d.st->errorPolicy, core::ErrorPolicy::Reporting);
-        EXPECT_EQ(d.st->menus.calcularMem.current, -1);
+        EXPECT_EQ(d.outcome, toolkit::MenuOutcome::Close);
     }
 }
 
@@ -425,9 +438,9 @@ TEST(PeakCommand, EscPathsComputeNothingAndRestoreTheLoadedFlags) {
         EXPECT_TRUE(d.platform->finished()) << "no result box waited for a key";
         EXPECT_TRUE(aboveHelpLine(d.frame()) == aboveHelpLine(before))
             << "the graph is drawn as it was";
-        EXPECT_EQ(d.st->attLoaded, 1);
-        EXPECT_EQ(d.st->unattLoaded, c.both ? 1 : 0);
-        EXPECT_EQ(d.st->menus.calcularMem.current, -1);
+        EXPECT_EQ(d.st->attenuated.loaded, 1);
+        EXPECT_EQ(d.st->unattenuated.loaded, c.both ? 1 : 0);
+        EXPECT_EQ(d.outcome, toolkit::MenuOutcome::Close);
         EXPECT_EQ(d.messages(), 0);
     }
 }
@@ -439,27 +452,27 @@ TEST(DerivativeCommand, DerivativeOfTheCorrectedRatesOfTheChosenSpectrum) {
     // uneven wavelengths, angles x / 10.
     Direct d("2");
     d.unattenuated({{1, 1}, {2, 2}, {3, 3}});
-    core::SpectraStore& s = d.st->store;
+    core::Spectrum& s = d.st->attenuated;
     const float xs[] = {10, 10.5f, 11.5f, 12, 14};
-    d.st->attCount = 5;
+    d.st->attenuated.count = 5;
     for (int i = 1; i <= 5; ++i) {
-        s.attLambda[i] = xs[i - 1];
-        s.attAngle[i] = xs[i - 1] / 10;
-        s.attRate[i] = 3 * xs[i - 1] + 1;
+        s.lambda[i] = xs[i - 1];
+        s.angle[i] = xs[i - 1] / 10;
+        s.rate[i] = 3 * xs[i - 1] + 1;
     }
-    d.st->attLoaded = 1;
-    d.st->attFileName = "ATT.DAT";
+    d.st->attenuated.loaded = 1;
+    d.st->attenuated.fileName = "ATT.DAT";
     d.st->graphState = core::GRAPH_SPECTRA;
 
     // F = 1: dR/dx = 3 at every point, ends included.
     d.st->params.constantF = 1;
     ASSERT_TRUE(d.run(analysis::computeDerivative));
-    EXPECT_EQ(d.st->derivativeSource, 2);
-    EXPECT_EQ(d.st->derivCount, 5);
+    EXPECT_EQ(d.st->curves.derivative.from, 2);
+    EXPECT_EQ(d.st->curves.derivative.count, 5);
     for (int i = 1; i <= 5; ++i) {
-        EXPECT_NEAR(s.derivValue[i], 3, 1e-4) << i;
-        EXPECT_EQ(s.derivRate[i], s.attRate[i]) << "the measured rate is kept";
-        EXPECT_EQ(s.derivAngle[i], s.attAngle[i]);
+        EXPECT_NEAR(d.st->curves.derivative.y[i], 3, 1e-4) << i;
+        EXPECT_EQ(d.st->curves.derivativeOf.rate[i], s.rate[i]) << "the measured rate is kept";
+        EXPECT_EQ(d.st->curves.derivativeOf.angle[i], s.angle[i]);
     }
     EXPECT_EQ(d.st->graphState, core::GRAPH_DERIVATIVE);
     EXPECT_EQ(d.st->derivativeDone, 1);
@@ -469,23 +482,23 @@ TEST(DerivativeCommand, DerivativeOfTheCorrectedRatesOfTheChosenSpectrum) {
     // R F^R, here the three-point slope of the corrected rates at the
     // inner point 3 (angles 1.05, 1.15, 1.2).
     Direct e("2");
-    e.st->store = s;
-    e.st->attCount = 5;
-    e.st->attLoaded = 1;
+    e.st->attenuated = s;
+    e.st->attenuated.count = 5;
+    e.st->attenuated.loaded = 1;
     e.unattenuated({{1, 1}, {2, 2}, {3, 3}});
     e.st->params.constantF = 1.001f;
     e.st->abscissaMode = core::ABSCISSA_ANGLE;
     ASSERT_TRUE(e.run(analysis::computeDerivative));
     const double F = static_cast<double>(1.001f);
     auto corrected = [&](int i) {
-        const double r = s.attRate[i];
+        const double r = s.rate[i];
         return r * std::pow(F, r);
     };
-    const double x0 = s.attAngle[2], x1 = s.attAngle[3], x2 = s.attAngle[4];
+    const double x0 = s.angle[2], x1 = s.angle[3], x2 = s.angle[4];
     const double slope = corrected(2) * (x1 - x2) / ((x0 - x1) * (x0 - x2)) +
                          corrected(3) * (2 * x1 - x0 - x2) / ((x1 - x0) * (x1 - x2)) +
                          corrected(4) * (x1 - x0) / ((x2 - x0) * (x2 - x1));
-    EXPECT_NEAR(e.st->store.derivValue[3], slope, 1e-4 * std::fabs(slope));
+    EXPECT_NEAR(e.st->curves.derivative.y[3], slope, 1e-4 * std::fabs(slope));
 }
 
 TEST(DerivativeCommand, SingularWindowIsReportedOnceAndEscEndsTheCommand) {
@@ -499,19 +512,19 @@ TEST(DerivativeCommand, SingularWindowIsReportedOnceAndEscEndsTheCommand) {
     ASSERT_TRUE(d.run(analysis::computeDerivative));
     EXPECT_EQ(d.messages(), 1);
     EXPECT_TRUE(contains(d.row(0, 15), "División por cero"));
-    for (int i : {1, 2, 3}) EXPECT_FALSE(core::hasValue(d.st->store.derivValue[i])) << i;
-    EXPECT_NEAR(d.st->store.derivValue[4], 24, 1e-3);
-    EXPECT_NEAR(d.st->store.derivValue[5], 26, 1e-3);
-    EXPECT_NEAR(d.st->store.derivValue[6], 28, 1e-3);
+    for (int i : {1, 2, 3}) EXPECT_FALSE(core::hasValue(d.st->curves.derivative.y[i])) << i;
+    EXPECT_NEAR(d.st->curves.derivative.y[4], 24, 1e-3);
+    EXPECT_NEAR(d.st->curves.derivative.y[5], 26, 1e-3);
+    EXPECT_NEAR(d.st->curves.derivative.y[6], 28, 1e-3);
     EXPECT_EQ(d.st->lastError, core::error::kDivisionByZero);
 
     // Esc in the Espectro box: the earlier derivative stays as it was.
     Direct esc("{esc}");
     esc.attenuated({{10, 1}, {11, 2}, {12, 3}});
     esc.unattenuated({{10, 1}, {11, 2}, {12, 3}});
-    esc.st->derivCount = 2;
-    esc.st->store.derivValue[1] = 42;
-    esc.st->derivativeSource = 1;
+    esc.st->curves.derivative.count = 2;
+    esc.st->curves.derivative.y[1] = 42;
+    esc.st->curves.derivative.from = 1;
     esc.st->graphState = core::GRAPH_SPECTRA;
     graphs::initLimits(*esc.st);
     graphs::drawGraphWindow(*esc.st, *esc.ui);
@@ -519,9 +532,9 @@ TEST(DerivativeCommand, SingularWindowIsReportedOnceAndEscEndsTheCommand) {
     ASSERT_TRUE(esc.run(analysis::computeDerivative));
     EXPECT_TRUE(aboveHelpLine(esc.frame()) == aboveHelpLine(before))
         << "the graph is drawn as it was";
-    EXPECT_EQ(esc.st->derivCount, 2);
-    EXPECT_EQ(esc.st->store.derivValue[1], 42);
-    EXPECT_EQ(esc.st->derivativeSource, 1);
+    EXPECT_EQ(esc.st->curves.derivative.count, 2);
+    EXPECT_EQ(esc.st->curves.derivative.y[1], 42);
+    EXPECT_EQ(esc.st->curves.derivative.from, 1);
     EXPECT_EQ(esc.st->derivativeDone, 0);
     EXPECT_EQ(esc.st->graphState, core::GRAPH_SPECTRA);
 }
@@ -559,14 +572,14 @@ TEST(PeakCommand, AreaIsFilledColumnByColumnAndRemovedAfterwards) {
     // Limits -1..45 and 0..62 on the plot frame: x maps to pixel column
     // 130 + 10 x, y to row 395 - 5 y; the baseline y = 10 is row 345.
     // Points 3 and 4 (x 20 and 20.02) fall into one pixel column, 330.
-    Direct::fill(st.store.attLambda, st.store.attRate, st.attCount,
+    Direct::fill(st.attenuated.lambda, st.attenuated.rate, st.attenuated.count,
                  {{0, 10}, {10, 10}, {20, 60}, {20.02f, 30}, {30, 10}, {40, 10}});
-    st.attLoaded = 1;
+    st.attenuated.loaded = 1;
     st.params.constantF = 1;
     st.graphState = core::GRAPH_SPECTRA;
     st.limits = core::WindowLimits{-1, 45, 0, 62};
     platform.keys = {"x", "\r", "SNAP", "y"};
-    analysis::integratePeak(st, ui);
+    const toolkit::MenuOutcome outcome = analysis::integratePeak(st, ui);
     ASSERT_EQ(platform.frame.size(), static_cast<std::size_t>(vga::kWidth * vga::kHeight));
     auto at = [&](int x, int y) {
         return platform.frame[static_cast<std::size_t>(y * vga::kWidth + x)];
@@ -589,5 +602,5 @@ TEST(PeakCommand, AreaIsFilledColumnByColumnAndRemovedAfterwards) {
 
     // The end of the command draws the graph afresh: the fill is gone.
     EXPECT_EQ(screen.pixel(250, 320), 6);
-    EXPECT_EQ(st.menus.calcularMem.current, -1);
+    EXPECT_EQ(outcome, toolkit::MenuOutcome::Close);
 }

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/checked.h"
 #include "core/state.h"
 
 namespace {

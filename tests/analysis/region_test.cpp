@@ -23,29 +23,29 @@ struct Direct : kvtest::Direct {
     explicit Direct(const std::string& keys, int points = 5) : kvtest::Direct(keys) {
         st->limits = core::WindowLimits{0, 460, 0, 310};
         st->config.markerSize = 1;
-        st->workCount = static_cast<std::int16_t>(points);
+        work.count = points;
         for (int i = 1; i <= points; ++i) {
-            st->store.workX[i] = static_cast<float>(100 * (i - 1));
-            st->store.workY[i] = 100;
+            work.x[i] = static_cast<float>(100 * (i - 1));
+            work.y[i] = 100;
         }
         screen->fillRect(120, 85, 580, 395, 6);
     }
     bool select(int& a, int& b, std::string& key) {
         try {
-            analysis::selectRegion(*ui, *st, 4, key, a, b);
+            analysis::selectRegion(*ui, *st, work, 4, key, a, b);
             return true;
         } catch (const platform::ProgramEnd&) {
             return false;
         }
     }
+    analysis::PointList work;
     // The curve as the graph window leaves it: filled circles, then the line.
     void drawCurve(int colour) {
         core::WindowLimits& w = st->limits;
         std::int16_t error = 0;
         for (int code : {10, 0})
-            graphs::plotSeries(*screen, w.xMin, w.xMax, w.yMin, w.yMax, 120, 580, 85, 395,
-                               st->store.workX, st->store.workY, st->workCount,
-                               st->config.markerSize, colour, code, error);
+            graphs::plotSeries(*screen, w.xMin, w.xMax, w.yMin, w.yMax, 120, 580, 85, 395, work.x,
+                               work.y, work.count, st->config.markerSize, colour, code, error);
     }
     int point(int i) const { return screen->pixel(20 + 100 * i, 295); }
     int between(int i) const { return screen->pixel(70 + 100 * i, 295); }  // i to i + 1
@@ -177,7 +177,7 @@ int column(const std::string& row, const std::string& text) {
 analysis::Selection dialogue(Direct& d, int& a, int& b) {
     const analysis::SelectionTexts texts{" Seleccionar la región a integrar con (Ctrl) + flechas.",
                                          15, "Delimitar la región a integrar"};
-    return analysis::runSelectionDialogue(*d.st, *d.ui, texts, 4, true, nullptr, a, b);
+    return analysis::runSelectionDialogue(*d.st, *d.ui, texts, 4, true, nullptr, d.work, a, b);
 }
 
 TEST(SelectionDialogue, PromptWaitAndWorkingLine) {

@@ -37,15 +37,15 @@ Points readThroughLeer(const fs::path& dir, const std::string& keys) {
     d.st->drive = platform::DriveC(dir);
     Points p;
     try {
-        p.ok = files::readSpectrum(*d.st, *d.ui, files::attenuatedSlot(*d.st));
+        p.ok = files::readSpectrum(*d.st, *d.ui, d.st->attenuated);
     } catch (const platform::ProgramEnd&) {
         ADD_FAILURE() << "the read asked for more keys than " << keys;
     }
-    const auto& s = d.st->store;
-    for (int i = 1; i <= d.st->attCount; ++i) {
-        p.angle.push_back(s.attAngle[i]);
-        p.rate.push_back(s.attRate[i]);
-        p.lambda.push_back(s.attLambda[i]);
+    const auto& s = d.st->attenuated;
+    for (int i = 1; i <= d.st->attenuated.count; ++i) {
+        p.angle.push_back(s.angle[i]);
+        p.rate.push_back(s.rate[i]);
+        p.lambda.push_back(s.lambda[i]);
     }
     return p;
 }
@@ -57,7 +57,7 @@ struct Conversion {
 
 Conversion convert(const fs::path& input, const fs::path& dir) {
     std::ostringstream out, err;
-    const int status = core::convertMeasurementFile(input.string(), dir.string(), out, err);
+    const int status = app::convertMeasurementFile(input.string(), dir.string(), out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -213,10 +213,10 @@ TEST_F(Convert, AFailingWriteKeepsTheEarlierFile) {
 TEST(ValueText, ComesBackAsTheSameSingle) {
     for (float v : {2.6f, 0.4666666667f, 24.601334f, 1e-7f, 3.4028235e38f, -0.1f, 609.0f,
                     16777217.0f, 1.17549435e-38f}) {
-        const std::string t = core::valueText(v);
+        const std::string t = app::valueText(v);
         EXPECT_EQ(std::stof(t), v) << t;
     }
-    EXPECT_EQ(core::valueText(2.6f), "2.6");
+    EXPECT_EQ(app::valueText(2.6f), "2.6");
 }
 
 }  // namespace

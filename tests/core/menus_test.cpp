@@ -1,11 +1,12 @@
 // The menu records filled at start-up: texts with their blanks and fixed
 // widths, hot keys, positions, geometry, and the Espectro choice texts.
+#include "core/menus.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "core/menus.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
@@ -152,8 +153,8 @@ TEST(Menus, LongTextsAreCutToTheirFields) {
 TEST(Menus, SpectrumChoiceShowsBothFileNamesCutTo21) {
     Built b;
     core::ProgramState& st = *b.st;
-    st.unattFileName = "SINFILT.DAT";
-    st.attFileName = "A_VERY_LONG_NAME_OF_A_SPECTRUM.DAT";
+    st.unattenuated.fileName = "SINFILT.DAT";
+    st.attenuated.fileName = "A_VERY_LONG_NAME_OF_A_SPECTRUM.DAT";
     core::fillSpectrumChoice(st);
     EXPECT_EQ(st.menus.espectro.items[1].title, toolkit::fit(" 1 SINFILT.DAT", 21));
     EXPECT_EQ(st.menus.espectro.items[3].title, " 2 A_VERY_LONG_NAME_O");
@@ -162,7 +163,7 @@ TEST(Menus, SpectrumChoiceShowsBothFileNamesCutTo21) {
     EXPECT_EQ(toolkit::rtrim(st.menus.espectro.items[3].help), "Espectro atenuado.");
 
     // A second fill with shorter names leaves nothing of the first.
-    st.attFileName = "B.DAT";
+    st.attenuated.fileName = "B.DAT";
     core::fillSpectrumChoice(st);
     EXPECT_EQ(st.menus.espectro.items[3].title, toolkit::fit(" 2 B.DAT", 21));
 }

@@ -1,3 +1,5 @@
+#include "core/state_json.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "core/state.h"
-#include "core/state_json.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ TEST(StateJson, AllKeysOfAFreshState) {
 
 TEST(StateJson, ValuesOfAModifiedState) {
     auto st = std::make_unique<core::ProgramState>();
-    st->attLoaded = 1;
+    st->attenuated.loaded = 1;
     st->graphState = core::GRAPH_TRANSMISSION;
-    st->attCount = 609;
+    st->attenuated.count = 609;
     st->params.zeroError = -2.5f;
     st->limits.yMax = 0.1f;
     st->config.spectraDir = "c:\\a\xA4o";  // CP437 n with tilde
     st->config.markerSize = 3;
-    st->attFileName = "AT.DAT";
+    st->attenuated.fileName = "AT.DAT";
     st->ioError = 53;
     auto j = nlohmann::json::parse(core::stateJson(*st, 4));
     EXPECT_EQ(j["attLoaded"], 1);

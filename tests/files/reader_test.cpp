@@ -135,7 +135,7 @@ class Reader : public kvtest::TempDirTest {
         const std::vector<std::uint8_t> before = kvtest::frameBytes(*screen);
         bool ok = false;
         try {
-            ok = files::readSpectrum(*st, ui, files::attenuatedSlot(*st));
+            ok = files::readSpectrum(*st, ui, st->attenuated);
         } catch (const platform::ProgramEnd&) {
             ADD_FAILURE() << "the reader asked for more keys than the script holds";
         }
@@ -157,11 +157,11 @@ class Reader : public kvtest::TempDirTest {
     }
 
     void expectGeneratedPoints(int count) {
-        const auto& s = st->store;
+        const auto& s = st->attenuated;
         for (int k = 1; k <= count; ++k) {
-            ASSERT_FLOAT_EQ(s.attAngle[k], static_cast<float>(k)) << "point " << k;
-            ASSERT_FLOAT_EQ(s.attRate[k], static_cast<float>(10 * k)) << "point " << k;
-            ASSERT_FLOAT_EQ(s.attLambda[k], static_cast<float>(k / 2.0)) << "point " << k;
+            ASSERT_FLOAT_EQ(s.angle[k], static_cast<float>(k)) << "point " << k;
+            ASSERT_FLOAT_EQ(s.rate[k], static_cast<float>(10 * k)) << "point " << k;
+            ASSERT_FLOAT_EQ(s.lambda[k], static_cast<float>(k / 2.0)) << "point " << k;
         }
     }
 
@@ -232,23 +232,23 @@ TEST_F(Reader, FileCases) {
         SCOPED_TRACE(c.what);
         write("DATA.DAT", c.bytes);
         // An earlier read that a failed one must not leave counted as read.
-        st->attCount = 7;
-        st->attFileName = "OLD.DAT";
-        st->attLoaded = 1;
+        st->attenuated.count = 7;
+        st->attenuated.fileName = "OLD.DAT";
+        st->attenuated.loaded = 1;
 
         const bool ok = read(typeName("DATA.DAT"));
         expectMessages(c.messages);
         EXPECT_EQ(ok, c.count > 0);
         if (c.count > 0) {
-            EXPECT_EQ(st->attLoaded, 1);
-            EXPECT_EQ(st->attCount, c.count);
-            EXPECT_EQ(st->attFileName, "DATA.DAT");
+            EXPECT_EQ(st->attenuated.loaded, 1);
+            EXPECT_EQ(st->attenuated.count, c.count);
+            EXPECT_EQ(st->attenuated.fileName, "DATA.DAT");
             expectGeneratedPoints(c.count);
             EXPECT_EQ(st->ioError, 0);
         } else {
-            EXPECT_EQ(st->attLoaded, 0);
-            EXPECT_EQ(st->attCount, 7);
-            EXPECT_EQ(st->attFileName, "OLD.DAT");
+            EXPECT_EQ(st->attenuated.loaded, 0);
+            EXPECT_EQ(st->attenuated.count, 7);
+            EXPECT_EQ(st->attenuated.fileName, "OLD.DAT");
         }
         EXPECT_EQ(st->errorPolicy, core::ErrorPolicy::Reporting);
     }
@@ -287,13 +287,13 @@ TEST_F(Reader, RefusedNamesAskAgain) {
         SCOPED_TRACE(c.what);
         st->ioError = 0;
         // Refused, asked again, then Esc: nothing changes.
-        st->attLoaded = 1;
-        st->attCount = 5;
+        st->attenuated.loaded = 1;
+        st->attenuated.count = 5;
         EXPECT_FALSE(read(typeName(c.name) + std::vector<std::string>{kEsc}));
         expectMessages({c.message});
         EXPECT_EQ(st->ioError, c.ioError);
-        EXPECT_EQ(st->attLoaded, 1);
-        EXPECT_EQ(st->attCount, 5);
+        EXPECT_EQ(st->attenuated.loaded, 1);
+        EXPECT_EQ(st->attenuated.count, 5);
         // The prompt is written again for the second try.
         ASSERT_GE(fake.helpLines.size(), 1u);
         EXPECT_EQ(fake.helpLines.back(),
@@ -302,8 +302,8 @@ TEST_F(Reader, RefusedNamesAskAgain) {
         // Refused, then a good name: read.
         EXPECT_TRUE(read(typeName(c.name) + typeName("GOOD.DAT")));
         expectMessages({c.message});
-        EXPECT_EQ(st->attCount, 4);
-        EXPECT_EQ(st->attFileName, "GOOD.DAT");
+        EXPECT_EQ(st->attenuated.count, 4);
+        EXPECT_EQ(st->attenuated.fileName, "GOOD.DAT");
     }
 }
 
@@ -323,9 +323,9 @@ TEST_F(Reader, EscLeavesEverythingAsItWas) {
 
     EXPECT_FALSE(read({kEsc}));
     expectMessages({});
-    EXPECT_EQ(st->attLoaded, 1);
-    EXPECT_EQ(st->attCount, 8);
-    EXPECT_EQ(st->attFileName, "FIRST.DAT");
+    EXPECT_EQ(st->attenuated.loaded, 1);
+    EXPECT_EQ(st->attenuated.count, 8);
+    EXPECT_EQ(st->attenuated.fileName, "FIRST.DAT");
     expectGeneratedPoints(8);
 }
 
@@ -336,7 +336,7 @@ TEST_F(Reader, OffersTheLastNameAndLooksLikeTheDialog) {
 
     // Return alone takes the offered name.
     EXPECT_TRUE(read({"\r"}));
-    EXPECT_EQ(st->attCount, 5);
+    EXPECT_EQ(st->attenuated.count, 5);
     ASSERT_EQ(fake.entryRows.size(), 1u);
     // The field at row 8 from column 20 shows the name offered.
     EXPECT_EQ(fake.entryRows.back().substr(19, 12), "LAST.DAT    ");
@@ -349,9 +349,9 @@ TEST_F(Reader, FailedReadAfterAGoodOneCountsAsNotRead) {
     write("BAD.DAT", "1 2\r\n");
     ASSERT_TRUE(read(typeName("GOOD.DAT")));
     EXPECT_FALSE(read(typeName("BAD.DAT")));
-    EXPECT_EQ(st->attLoaded, 0);
-    EXPECT_EQ(st->attCount, 6);
-    EXPECT_EQ(st->attFileName, "GOOD.DAT");
+    EXPECT_EQ(st->attenuated.loaded, 0);
+    EXPECT_EQ(st->attenuated.count, 6);
+    EXPECT_EQ(st->attenuated.fileName, "GOOD.DAT");
 }
 
 TEST_F(Reader, NameIsJoinedToTheSpectraFolder) {
@@ -360,8 +360,8 @@ TEST_F(Reader, NameIsJoinedToTheSpectraFolder) {
         SCOPED_TRACE(prefix);
         st->config.spectraDir = prefix;
         EXPECT_TRUE(read(typeName("a.dat")));
-        EXPECT_EQ(st->attCount, 3);
-        EXPECT_EQ(st->attFileName, "a.dat");
+        EXPECT_EQ(st->attenuated.count, 3);
+        EXPECT_EQ(st->attenuated.fileName, "a.dat");
     }
 }
 
@@ -370,16 +370,16 @@ TEST_F(Reader, FillsTheUnattenuatedSlotOnly) {
     fake.keys.clear();
     const auto keys = typeName("U.DAT");
     fake.keys.assign(keys.begin(), keys.end());
-    ASSERT_TRUE(files::readSpectrum(*st, ui, files::unattenuatedSlot(*st)));
-    EXPECT_EQ(st->unattCount, 3);
-    EXPECT_EQ(st->unattLoaded, 1);
-    EXPECT_EQ(st->unattFileName, "U.DAT");
-    EXPECT_FLOAT_EQ(st->store.unattAngle[3], 3);
-    EXPECT_FLOAT_EQ(st->store.unattRate[3], 30);
-    EXPECT_FLOAT_EQ(st->store.unattLambda[3], 1.5);
-    EXPECT_EQ(st->attLoaded, 0);
-    EXPECT_EQ(st->attCount, 0);
-    EXPECT_FLOAT_EQ(st->store.attAngle[3], 0);
+    ASSERT_TRUE(files::readSpectrum(*st, ui, st->unattenuated));
+    EXPECT_EQ(st->unattenuated.count, 3);
+    EXPECT_EQ(st->unattenuated.loaded, 1);
+    EXPECT_EQ(st->unattenuated.fileName, "U.DAT");
+    EXPECT_FLOAT_EQ(st->unattenuated.angle[3], 3);
+    EXPECT_FLOAT_EQ(st->unattenuated.rate[3], 30);
+    EXPECT_FLOAT_EQ(st->unattenuated.lambda[3], 1.5);
+    EXPECT_EQ(st->attenuated.loaded, 0);
+    EXPECT_EQ(st->attenuated.count, 0);
+    EXPECT_FLOAT_EQ(st->attenuated.angle[3], 0);
 }
 
 // --- the measured spectra -------------------------------------------------------------
@@ -413,21 +413,21 @@ TEST_F(Reader, MeasuredSpectraAreAccepted) {
         fs::copy_file(entry.path(), dir / "REAL.DAT", fs::copy_options::overwrite_existing);
         ASSERT_TRUE(read(typeName("REAL.DAT")));
         expectMessages({});
-        const int n = st->attCount;
-        const auto& s = st->store;
+        const int n = st->attenuated.count;
+        const auto& s = st->attenuated;
         // Angles rise through the scan, the wavelength with them, rates >= 0.
         for (int k = 2; k <= n; ++k) {
-            EXPECT_GT(s.attAngle[k], s.attAngle[k - 1]) << "point " << k;
-            EXPECT_GT(s.attLambda[k], s.attLambda[k - 1]) << "point " << k;
-            EXPECT_GE(s.attRate[k], 0) << "point " << k;
+            EXPECT_GT(s.angle[k], s.angle[k - 1]) << "point " << k;
+            EXPECT_GT(s.lambda[k], s.lambda[k - 1]) << "point " << k;
+            EXPECT_GE(s.rate[k], 0) << "point " << k;
         }
         const auto it = std::find_if(std::begin(known), std::end(known),
                                      [&](const RealCase& c) { return file == c.file; });
         if (it == std::end(known)) continue;
         EXPECT_EQ(n, it->count);
-        EXPECT_FLOAT_EQ(s.attAngle[1], it->angle1);
-        EXPECT_FLOAT_EQ(s.attRate[1], it->rate1);
-        EXPECT_FLOAT_EQ(s.attLambda[1], it->lambda1);
+        EXPECT_FLOAT_EQ(s.angle[1], it->angle1);
+        EXPECT_FLOAT_EQ(s.rate[1], it->rate1);
+        EXPECT_FLOAT_EQ(s.lambda[1], it->lambda1);
     }
     EXPECT_GE(seen, 1);
 }
@@ -438,15 +438,15 @@ TEST_F(Reader, DemoSpectraShowTheZirconiumEdge) {
     st->drive = platform::DriveC(fs::path(KV_SOURCE_DIR) / "demo");
     ASSERT_TRUE(read(typeName("MO_SIN.DAT")));
     expectMessages({});
-    const core::PointArray unattRate = st->store.attRate;
+    const core::PointArray unattRate = st->attenuated.rate;
     ASSERT_TRUE(read(typeName("MO_ZR.DAT")));
     expectMessages({});
-    ASSERT_EQ(st->attCount, 271);
-    const auto& s = st->store;
-    EXPECT_FLOAT_EQ(s.attAngle[1], 3.0f);
-    EXPECT_FLOAT_EQ(s.attLambda[1], 29.52f);
-    EXPECT_FLOAT_EQ(s.attAngle[271], 30.0f);
-    EXPECT_FLOAT_EQ(s.attLambda[271], 282.0f);
+    ASSERT_EQ(st->attenuated.count, 271);
+    const auto& s = st->attenuated;
+    EXPECT_FLOAT_EQ(s.angle[1], 3.0f);
+    EXPECT_FLOAT_EQ(s.lambda[1], 29.52f);
+    EXPECT_FLOAT_EQ(s.angle[271], 30.0f);
+    EXPECT_FLOAT_EQ(s.lambda[271], 282.0f);
 
     // Transmission after the default dead-time correction R F^R: high just
     // beyond the K edge (K-alpha, 71.07 pm), low just short of it (K-beta).
@@ -454,15 +454,14 @@ TEST_F(Reader, DemoSpectraShowTheZirconiumEdge) {
     const auto transmissionAt = [&](float lambda) {
         int best = 1;
         for (int k = 1; k <= 271; ++k)
-            if (std::fabs(s.attLambda[k] - lambda) < std::fabs(s.attLambda[best] - lambda))
-                best = k;
-        return corrected(s.attRate[best]) / corrected(unattRate[best]);
+            if (std::fabs(s.lambda[k] - lambda) < std::fabs(s.lambda[best] - lambda)) best = k;
+        return corrected(s.rate[best]) / corrected(unattRate[best]);
     };
     EXPECT_NEAR(transmissionAt(71.07f), 0.60f, 0.05f);
     EXPECT_LT(transmissionAt(63.1f), 0.15f);
     const float* top = std::max_element(&unattRate[1], &unattRate[272]);
     EXPECT_NEAR(*top, 1000.0f, 100.0f);
-    EXPECT_NEAR(s.attLambda[top - &unattRate[0]], 71.07f, 1.0f);
+    EXPECT_NEAR(s.lambda[top - &unattRate[0]], 71.07f, 1.0f);
 }
 
 TEST(DemoConfig, ReadsAsFiveFields) {

@@ -44,30 +44,30 @@ class ResultsWriter : public kvtest::TempDirTest {
         st.drive = platform::DriveC(dir);
         st.config.resultsDir = resultsDir;
         st.graphState = state;
-        core::SpectraStore& s = st.store;
-        st.curveCount = 3;
+        core::Curves& c = st.curves;
+        c.transmission.count = c.attenCoef.count = c.lambdaLaw.count = 3;
         const float lambda[] = {71.1f, 72, 73.5f};
         for (int i = 1; i <= 3; ++i) {
-            s.curveLambda[i] = lambda[i - 1];
-            s.curveLnLambda[i] = 0.5f * static_cast<float>(i);
+            c.transmission.x[i] = c.attenCoef.x[i] = lambda[i - 1];
+            c.lambdaLaw.x[i] = 0.5f * static_cast<float>(i);
         }
-        s.transmission[1] = 0.85f;
-        s.transmission[2] = core::noValue;
-        s.transmission[3] = 0.5f;
-        s.attenCoef[1] = 32.5f;
-        s.attenCoef[2] = core::noValue;
-        s.attenCoef[3] = 138.6294f;
-        s.lnAttenCoef[1] = -0.25f;
-        s.lnAttenCoef[2] = core::noValue;
-        s.lnAttenCoef[3] = 4.5f;
-        st.derivCount = 3;
+        c.transmission.y[1] = 0.85f;
+        c.transmission.y[2] = core::noValue;
+        c.transmission.y[3] = 0.5f;
+        c.attenCoef.y[1] = 32.5f;
+        c.attenCoef.y[2] = core::noValue;
+        c.attenCoef.y[3] = 138.6294f;
+        c.lambdaLaw.y[1] = -0.25f;
+        c.lambdaLaw.y[2] = core::noValue;
+        c.lambdaLaw.y[3] = 4.5f;
+        c.derivative.count = 3;
         for (int i = 1; i <= 3; ++i) {
-            s.derivLambda[i] = lambda[i - 1];
-            s.derivAngle[i] = 7.25f + static_cast<float>(i);
+            c.derivativeOf.lambda[i] = lambda[i - 1];
+            c.derivativeOf.angle[i] = 7.25f + static_cast<float>(i);
         }
-        s.derivValue[1] = -250;
-        s.derivValue[2] = core::noValue;
-        s.derivValue[3] = 0.125f;
+        c.derivative.y[1] = -250;
+        c.derivative.y[2] = core::noValue;
+        c.derivative.y[3] = 0.125f;
         return d;
     }
     static bool save(kvtest::Direct& d) {
@@ -250,10 +250,10 @@ TEST_F(ResultsWriter, ASmallDiskThatFillsUpOrTurnsReadOnlyKeepsTheEarlierFile) {
     const std::string earlier = std::string(998, '7') + "\r\n";
     kvtest::writeFile(dir / "disk" / "T.DAT", earlier);
     auto d = prepared("T.DAT{enter}{text msg}x", core::GRAPH_TRANSMISSION, "c:\\disk");
-    d->st->curveCount = 400;
+    d->st->curves.transmission.count = 400;
     for (int i = 1; i <= 400; ++i) {
-        d->st->store.curveLambda[i] = 40 + static_cast<float>(i);
-        d->st->store.transmission[i] = 0.5f;
+        d->st->curves.transmission.x[i] = 40 + static_cast<float>(i);
+        d->st->curves.transmission.y[i] = 0.5f;
     }
     ASSERT_TRUE(save(*d));
     ASSERT_EQ(d->snapshots.size(), 1u);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bytes.substr(0, 4) == "XR01" || r.ok) return 0;
 
     const kvfuzz::ReaderMessages& m = kvfuzz::readerMessages();
-    KV_FUZZ_CHECK(r.st->attLoaded == 0, "a failed read left the spectrum counted as read");
+    KV_FUZZ_CHECK(r.st->attenuated.loaded == 0, "a failed read left the spectrum counted as read");
     KV_FUZZ_CHECK(!r.messages.empty(), "a read failed without a message");
     const bool columns = r.messages[0] == &m.fewColumns || r.messages[0] == &m.manyColumns;
     KV_FUZZ_CHECK(!columns || (r.messages.size() == 2 && r.messages[1] == &m.fewPoints),

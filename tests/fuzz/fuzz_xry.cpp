@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const core::ProgramState& st = *r.st;
 
     if (r.ok) {
-        const std::string& name = st.attFileName;
+        const std::string& name = st.attenuated.fileName;
         const bool plain = name == "S.XRY";
         const bool ofSeries = name.size() > 6 && name.compare(0, 6, "S.XRY:") == 0 &&
                               name.find_first_not_of("0123456789", 6) == std::string::npos &&
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KV_FUZZ_CHECK(plain || ofSeries, "a measurement read named " + name);
         return 0;
     }
-    KV_FUZZ_CHECK(st.attLoaded == 1 && st.attCount == kvfuzz::kOldCount &&
-                      st.attFileName == kvfuzz::kOldName && kvfuzz::oldPointsIntact(st),
+    KV_FUZZ_CHECK(st.attenuated.loaded == 1 && st.attenuated.count == kvfuzz::kOldCount &&
+                      st.attenuated.fileName == kvfuzz::kOldName && kvfuzz::oldPointsIntact(st),
                   "a failed measurement read did not leave the spectrum as it was");
     return 0;
 }

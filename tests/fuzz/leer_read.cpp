@@ -41,8 +41,8 @@ bool intact(const core::PointArray& a, float base) {
 }  // namespace
 
 bool oldPointsIntact(const core::ProgramState& st) {
-    return intact(st.store.attAngle, 0.5f) && intact(st.store.attRate, 100) &&
-           intact(st.store.attLambda, 200);
+    return intact(st.attenuated.angle, 0.5f) && intact(st.attenuated.rate, 100) &&
+           intact(st.attenuated.lambda, 200);
 }
 
 LeerRead readThroughLeer(std::string_view bytes, const std::string& name,
@@ -61,18 +61,18 @@ LeerRead readThroughLeer(std::string_view bytes, const std::string& name,
     st.config.spectraDir = "c:";
     st.drive = platform::DriveC(drive);
 
-    st.attCount = kOldCount;
-    st.attFileName = kOldName;
-    st.attLoaded = 1;
-    fill(st.store.attAngle, 0.5f);
-    fill(st.store.attRate, 100);
-    fill(st.store.attLambda, 200);
-    st.unattCount = 5;
-    st.unattFileName = "OTHER.DAT";
-    st.unattLoaded = 1;
-    fill(st.store.unattAngle, 1000);
-    fill(st.store.unattRate, 2000);
-    fill(st.store.unattLambda, 3000);
+    st.attenuated.count = kOldCount;
+    st.attenuated.fileName = kOldName;
+    st.attenuated.loaded = 1;
+    fill(st.attenuated.angle, 0.5f);
+    fill(st.attenuated.rate, 100);
+    fill(st.attenuated.lambda, 200);
+    st.unattenuated.count = 5;
+    st.unattenuated.fileName = "OTHER.DAT";
+    st.unattenuated.loaded = 1;
+    fill(st.unattenuated.angle, 1000);
+    fill(st.unattenuated.rate, 2000);
+    fill(st.unattenuated.lambda, 3000);
 
     const std::vector<std::uint8_t> before(screen->data(),
                                            screen->data() + vga::kWidth * vga::kHeight);
@@ -85,7 +85,7 @@ LeerRead readThroughLeer(std::string_view bytes, const std::string& name,
     toolkit::Ui ui{*screen, fake};
 
     try {
-        r.ok = files::readSpectrum(st, ui, files::attenuatedSlot(st));
+        r.ok = files::readSpectrum(st, ui, st.attenuated);
     } catch (const platform::ProgramEnd&) {
         KV_FUZZ_CHECK(false, answers == 0 ? "the name dialog asked again for a file that exists"
                                           : "the reader asked for more keys than it was given");
@@ -93,9 +93,9 @@ LeerRead readThroughLeer(std::string_view bytes, const std::string& name,
 
     KV_FUZZ_CHECK(std::memcmp(before.data(), screen->data(), before.size()) == 0,
                   "the screen was not put back");
-    KV_FUZZ_CHECK(st.unattCount == 5 && st.unattFileName == "OTHER.DAT" && st.unattLoaded == 1 &&
-                      intact(st.store.unattAngle, 1000) && intact(st.store.unattRate, 2000) &&
-                      intact(st.store.unattLambda, 3000),
+    KV_FUZZ_CHECK(st.unattenuated.count == 5 && st.unattenuated.fileName == "OTHER.DAT" &&
+                      st.unattenuated.loaded == 1 && intact(st.unattenuated.angle, 1000) &&
+                      intact(st.unattenuated.rate, 2000) && intact(st.unattenuated.lambda, 3000),
                   "the other spectrum was touched");
 
     int shownCode = 0;
@@ -116,24 +116,24 @@ LeerRead readThroughLeer(std::string_view bytes, const std::string& name,
     KV_FUZZ_CHECK(st.ioError == shownCode, "ioError is not the code of the message shown");
 
     if (r.ok) {
-        KV_FUZZ_CHECK(st.attLoaded == 1, "a successful read left the spectrum not loaded");
-        KV_FUZZ_CHECK(st.attFileName.compare(0, name.size(), name) == 0,
+        KV_FUZZ_CHECK(st.attenuated.loaded == 1, "a successful read left the spectrum not loaded");
+        KV_FUZZ_CHECK(st.attenuated.fileName.compare(0, name.size(), name) == 0,
                       "a successful read did not take the name typed");
-        KV_FUZZ_CHECK(st.attCount >= 2 && st.attCount <= core::maxSpectrumPoints,
-                      "point count out of 2..609: " + std::to_string(st.attCount));
-        for (int k = 1; k <= st.attCount; ++k) {
-            KV_FUZZ_CHECK(std::isfinite(st.store.attAngle[k]) &&
-                              std::isfinite(st.store.attRate[k]) &&
-                              std::isfinite(st.store.attLambda[k]),
+        KV_FUZZ_CHECK(st.attenuated.count >= 2 && st.attenuated.count <= core::maxSpectrumPoints,
+                      "point count out of 2..609: " + std::to_string(st.attenuated.count));
+        for (int k = 1; k <= st.attenuated.count; ++k) {
+            KV_FUZZ_CHECK(std::isfinite(st.attenuated.angle[k]) &&
+                              std::isfinite(st.attenuated.rate[k]) &&
+                              std::isfinite(st.attenuated.lambda[k]),
                           "point " + std::to_string(k) + " is not finite");
         }
         KV_FUZZ_CHECK(
             r.messages.empty() || (r.messages.size() == 1 && r.messages[0] == &m.truncated),
             "a successful read showed a failure message");
-        KV_FUZZ_CHECK(r.messages.empty() || st.attCount == core::maxSpectrumPoints,
+        KV_FUZZ_CHECK(r.messages.empty() || st.attenuated.count == core::maxSpectrumPoints,
                       "truncated to fewer than 609 points");
     } else {
-        KV_FUZZ_CHECK(st.attCount == kOldCount && st.attFileName == kOldName,
+        KV_FUZZ_CHECK(st.attenuated.count == kOldCount && st.attenuated.fileName == kOldName,
                       "a failed read changed the count or the name");
     }
     return r;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/graph_kinds.h"
 #include "core/state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/frames.h"
@@ -60,9 +61,9 @@ TEST(GraphWindow, PanelOutlineAndTitleLabel) {
     Window w;
     ProgramState& st = *w.st;
     st.graphState = core::GRAPH_SPECTRA;
-    st.attLoaded = st.unattLoaded = 1;
-    st.attFileName = "MO_ZR.DAT";
-    st.unattFileName = "MO_SIN.DAT";
+    st.attenuated.loaded = st.unattenuated.loaded = 1;
+    st.attenuated.fileName = "MO_ZR.DAT";
+    st.unattenuated.fileName = "MO_SIN.DAT";
     w.limits(0, 100);
     w.draw();
     // Panel: text row 5, column 5, 71 by 23 cells: pixels (31, 63)-(608, 432),
@@ -91,12 +92,12 @@ TEST(GraphWindow, SpectraAttenuatedFirstThenUnattenuatedOverIt) {
     Window w;
     ProgramState& st = *w.st;
     st.graphState = core::GRAPH_SPECTRA;
-    st.attLoaded = st.unattLoaded = 1;
-    st.attCount = st.unattCount = 3;
-    fill(st.store.attLambda, {2, 4, 8});
-    fill(st.store.attRate, {50, 60, 90});
-    fill(st.store.unattLambda, {3, 5, 8});
-    fill(st.store.unattRate, {20, 80, 90});
+    st.attenuated.loaded = st.unattenuated.loaded = 1;
+    st.attenuated.count = st.unattenuated.count = 3;
+    fill(st.attenuated.lambda, {2, 4, 8});
+    fill(st.attenuated.rate, {50, 60, 90});
+    fill(st.unattenuated.lambda, {3, 5, 8});
+    fill(st.unattenuated.rate, {20, 80, 90});
     w.limits(0, 100);  // y maps to 395 - 3.1 y
     w.draw();
     EXPECT_EQ(w.pixel(212, 240), 4);          // (2, 50)
@@ -110,14 +111,14 @@ TEST(GraphWindow, SpectraAttenuatedFirstThenUnattenuatedOverIt) {
     // Only one spectrum: its name alone, its series alone.
     Window one;
     one.st->graphState = core::GRAPH_SPECTRA;
-    one.st->unattLoaded = 1;
-    one.st->unattFileName = "MO_SIN.DAT";
-    one.st->unattCount = 3;
-    one.st->store.unattLambda = st.store.unattLambda;
-    one.st->store.unattRate = st.store.unattRate;
-    one.st->attCount = 3;  // stale data of a spectrum that is not loaded
-    one.st->store.attLambda = st.store.attLambda;
-    one.st->store.attRate = st.store.attRate;
+    one.st->unattenuated.loaded = 1;
+    one.st->unattenuated.fileName = "MO_SIN.DAT";
+    one.st->unattenuated.count = 3;
+    one.st->unattenuated.lambda = st.unattenuated.lambda;
+    one.st->unattenuated.rate = st.unattenuated.rate;
+    one.st->attenuated.count = 3;  // stale data of a spectrum that is not loaded
+    one.st->attenuated.lambda = st.attenuated.lambda;
+    one.st->attenuated.rate = st.attenuated.rate;
     one.limits(0, 100);
     one.draw();
     EXPECT_TRUE(kvtest::contains(one.row(5), " MO_SIN.DAT "));
@@ -144,10 +145,10 @@ TEST(GraphWindow, TitlesAndLabelsOfEveryKind) {
         Window w;
         w.st->graphState = c.graph;
         w.st->abscissaMode = c.abscissa;
-        w.st->derivativeSource = c.source;
-        w.st->attLoaded = 1;
-        w.st->attFileName = "ZR.DAT";
-        w.st->unattFileName = "SIN.DAT";
+        w.st->curves.derivative.from = c.source;
+        w.st->attenuated.loaded = 1;
+        w.st->attenuated.fileName = "ZR.DAT";
+        w.st->unattenuated.fileName = "SIN.DAT";
         w.limits(0, 100);
         w.draw();
         const std::string title = vga::cp(c.title);
@@ -162,7 +163,7 @@ TEST(GraphWindow, TitlesAndLabelsOfEveryKind) {
 TEST(GraphWindow, LongTitleMovesLeftOfThePlot) {
     Window w;
     w.st->graphState = core::GRAPH_ATTEN_COEF;
-    w.st->attFileName = "ABSORBENTE_DE_CIRCONIO.DAT";  // title of 61 characters
+    w.st->attenuated.fileName = "ABSORBENTE_DE_CIRCONIO.DAT";  // title of 61 characters
     w.limits(0, 1);
     w.draw();
     // 16 + floor((460 - 488) / 16) = 16 - 2 = 14
@@ -175,12 +176,12 @@ TEST(GraphWindow, TransmissionWithItsReferenceOnItsOwnScale) {
     Window w;
     ProgramState& st = *w.st;
     st.graphState = core::GRAPH_TRANSMISSION;
-    st.curveCount = 3;
-    fill(st.store.curveLambda, {2, 4, 6});
-    fill(st.store.transmission, {0.2f, 0.5f, 0.3f});
-    st.attCount = 3;
-    fill(st.store.attLambda, {3, 5, 7});
-    fill(st.store.attRate, {100, 400, 200});
+    st.curves.transmission.count = 3;
+    fill(st.curves.transmission.x, {2, 4, 6});
+    fill(st.curves.transmission.y, {0.2f, 0.5f, 0.3f});
+    st.attenuated.count = 3;
+    fill(st.attenuated.lambda, {3, 5, 7});
+    fill(st.attenuated.rate, {100, 400, 200});
     st.params.zeroError = 1;
     st.params.relativeShift = 0.5f;
     w.limits(0, 1);
@@ -193,8 +194,10 @@ TEST(GraphWindow, TransmissionWithItsReferenceOnItsOwnScale) {
     EXPECT_EQ(w.pixel(189, 322), 2);
     EXPECT_EQ(w.pixel(281, 104), 2);
     EXPECT_EQ(w.pixel(373, 250), 2);
-    EXPECT_FLOAT_EQ(st.store.segX[1], 1.5f);
-    EXPECT_FLOAT_EQ(st.store.segX[3], 5.5f);
+    core::GraphView view;  // the shifted abscissae of the reference
+    core::describe(st, *core::findKind(st, st.graphState), view);
+    EXPECT_FLOAT_EQ((*view.reference.x)[1], 1.5f);
+    EXPECT_FLOAT_EQ((*view.reference.x)[3], 5.5f);
     EXPECT_EQ(st.limits.yMax, 1);  // the window keeps its own limits
 
     // A narrowed y range changes the curve and axes, not the reference.
@@ -212,12 +215,12 @@ TEST(GraphWindow, ReferenceIsDrawnOverTheCurve) {
     Window w;
     ProgramState& st = *w.st;
     st.graphState = core::GRAPH_TRANSMISSION;
-    st.curveCount = 3;
-    fill(st.store.curveLambda, {2, 4, 6});
-    fill(st.store.transmission, {0.5f, 0.5f, 0.5f});  // row 395 - 155 = 240
-    st.attCount = 2;
-    fill(st.store.attLambda, {4, 8});
-    fill(st.store.attRate, {80, 150});  // top 160: 80 is half way up, row 240 too
+    st.curves.transmission.count = 3;
+    fill(st.curves.transmission.x, {2, 4, 6});
+    fill(st.curves.transmission.y, {0.5f, 0.5f, 0.5f});  // row 395 - 155 = 240
+    st.attenuated.count = 2;
+    fill(st.attenuated.lambda, {4, 8});
+    fill(st.attenuated.rate, {80, 150});  // top 160: 80 is half way up, row 240 too
     w.limits(0, 1);
     w.draw();
     EXPECT_EQ(w.pixel(304, 240), 2);  // the curve's point (4, 0.5) lies under it
@@ -228,12 +231,12 @@ TEST(GraphWindow, ReferenceWithNoPointInsideTheRangeIsLeftOut) {
     auto prepared = [](Window& w, std::int16_t attCount) {
         ProgramState& st = *w.st;
         st.graphState = core::GRAPH_TRANSMISSION;
-        st.curveCount = 3;
-        fill(st.store.curveLambda, {2, 4, 6});
-        fill(st.store.transmission, {0.2f, 0.5f, 0.3f});
-        st.attCount = attCount;
-        fill(st.store.attLambda, {30, 40, 50});  // all beyond x 10
-        fill(st.store.attRate, {-100, 0, 200});
+        st.curves.transmission.count = 3;
+        fill(st.curves.transmission.x, {2, 4, 6});
+        fill(st.curves.transmission.y, {0.2f, 0.5f, 0.3f});
+        st.attenuated.count = attCount;
+        fill(st.attenuated.lambda, {30, 40, 50});  // all beyond x 10
+        fill(st.attenuated.rate, {-100, 0, 200});
         w.limits(0, 1);
         w.draw();
     };
@@ -247,12 +250,12 @@ TEST(GraphWindow, DerivativeAndReferenceShareTheirZeroRow) {
     Window w;
     ProgramState& st = *w.st;
     st.graphState = core::GRAPH_DERIVATIVE;
-    st.derivativeSource = 1;
-    st.unattFileName = "SIN.DAT";
-    st.derivCount = 3;
-    fill(st.store.derivLambda, {2, 4, 6});
-    fill(st.store.derivValue, {-5, 0, 10});
-    fill(st.store.derivRate, {0, 200, 300});
+    st.curves.derivative.from = 1;
+    st.unattenuated.fileName = "SIN.DAT";
+    st.curves.derivative.count = 3;
+    fill(st.curves.derivativeOf.lambda, {2, 4, 6});
+    fill(st.curves.derivative.y, {-5, 0, 10});
+    fill(st.curves.derivativeOf.rate, {0, 200, 300});
     w.limits(-6, 11.6f);
     w.draw();
     // Zero of the window: 395 - 310 * 6 / 17.6 = 289.3. The dashed zero line
@@ -269,10 +272,12 @@ TEST(GraphWindow, DerivativeAndReferenceShareTheirZeroRow) {
     // without a value is.
     auto topAtZero = [&](Window& v, bool reference) {
         v.st->graphState = core::GRAPH_DERIVATIVE;
-        v.st->derivativeSource = 1;
-        v.st->derivCount = 3;
-        v.st->store = st.store;
-        if (!reference) fill(w.st->store.derivRate, {core::noValue, core::noValue, core::noValue});
+        v.st->curves.derivative.from = 1;
+        v.st->curves.derivative.count = 3;
+        v.st->curves.derivativeOf = st.curves.derivativeOf;
+        v.st->curves.derivative.y = st.curves.derivative.y;
+        if (!reference)
+            fill(w.st->curves.derivativeOf.rate, {core::noValue, core::noValue, core::noValue});
         v.limits(-6, 0);
         v.draw();
     };
@@ -285,8 +290,8 @@ TEST(GraphWindow, DerivativeAndReferenceShareTheirZeroRow) {
 TEST(GraphWindow, EmptyRangeStillDrawsPanelAndTitle) {
     Window w;
     w.st->graphState = core::GRAPH_SPECTRA;
-    w.st->attLoaded = 1;
-    w.st->attFileName = "A.DAT";
+    w.st->attenuated.loaded = 1;
+    w.st->attenuated.fileName = "A.DAT";
     w.st->limits = core::WindowLimits{5, 5, 0, 10};
     w.draw();
     EXPECT_EQ(w.ui.bells, 1);
@@ -308,67 +313,67 @@ TEST(InitLimits, MarginsOfEveryGraphKind) {
         // x 30..80 from the first and last point, not a search: 30 - 1, 80 + 51 / 50
         {"unattenuated spectrum",
          [](ProgramState& st) {
-             st.unattLoaded = 1;
-             st.unattCount = 3;
-             fill(st.store.unattLambda, {30, 100, 80});
-             fill(st.store.unattRate, {10, 200, 50});
+             st.unattenuated.loaded = 1;
+             st.unattenuated.count = 3;
+             fill(st.unattenuated.lambda, {30, 100, 80});
+             fill(st.unattenuated.rate, {10, 200, 50});
          },
          29, 81.02f, 0, 220},
         // x 20..80, top 300: 20 - 1.2, 80 + 61.2 / 50; 300 + 30
         {"both spectra",
          [](ProgramState& st) {
-             st.attLoaded = st.unattLoaded = 1;
-             st.attCount = st.unattCount = 2;
-             fill(st.store.attLambda, {20, 70});
-             fill(st.store.attRate, {300, 5});
-             fill(st.store.unattLambda, {30, 80});
-             fill(st.store.unattRate, {100, 200});
+             st.attenuated.loaded = st.unattenuated.loaded = 1;
+             st.attenuated.count = st.unattenuated.count = 2;
+             fill(st.attenuated.lambda, {20, 70});
+             fill(st.attenuated.rate, {300, 5});
+             fill(st.unattenuated.lambda, {30, 80});
+             fill(st.unattenuated.rate, {100, 200});
          },
          18.8f, 81.224f, 0, 330},
         {"angle abscissa",
          [](ProgramState& st) {
-             st.attLoaded = 1;
+             st.attenuated.loaded = 1;
              st.abscissaMode = core::ABSCISSA_ANGLE;
-             st.attCount = 2;
-             fill(st.store.attAngle, {5, 15});
-             fill(st.store.attLambda, {30, 80});
-             fill(st.store.attRate, {100, 200});
+             st.attenuated.count = 2;
+             fill(st.attenuated.angle, {5, 15});
+             fill(st.attenuated.lambda, {30, 80});
+             fill(st.attenuated.rate, {100, 200});
          },
          4.8f, 15.204f, 0, 220},
         // listed in decreasing order: the range stays inverted (79 .. 30 + 49 / 50)
         {"decreasing spectrum",
          [](ProgramState& st) {
-             st.attLoaded = 1;
-             st.attCount = 2;
-             fill(st.store.attLambda, {80, 30});
-             fill(st.store.attRate, {100, 200});
+             st.attenuated.loaded = 1;
+             st.attenuated.count = 2;
+             fill(st.attenuated.lambda, {80, 30});
+             fill(st.attenuated.rate, {100, 200});
          },
          79, 30.98f, 0, 220},
         // 40..60 by 0..0.8, a point without a value ignored
         {"transmission",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_TRANSMISSION;
-             st.curveCount = 3;
-             fill(st.store.curveLambda, {40, 50, 60});
-             fill(st.store.transmission, {0.5f, core::noValue, 0.8f});
+             st.curves.transmission.count = 3;
+             fill(st.curves.transmission.x, {40, 50, 60});
+             fill(st.curves.transmission.y, {0.5f, core::noValue, 0.8f});
          },
          39.6f, 60.408f, 0, 0.88f},
         // 10..40: 10 - 30 / 15 = 8, 40 + 32 / 10
         {"attenuation coefficient",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_ATTEN_COEF;
-             st.curveCount = 4;
-             fill(st.store.curveLambda, {40, 45, 50, 60});
-             fill(st.store.attenCoef, {core::noValue, 40, 10, 20});
+             st.curves.attenCoef.count = 4;
+             fill(st.curves.attenCoef.x, {40, 45, 50, 60});
+             fill(st.curves.attenCoef.y, {core::noValue, 40, 10, 20});
          },
          39.6f, 60.408f, 8, 43.2f},
         // 3..4 by -1..2: -1 - 0.2, 2 + 3.2 / 10
         {"lambda-cube law",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_LAMBDA_LAW;
-             st.curveCount = 3;
-             fill(st.store.curveLnLambda, {3, 3.5f, 4});
-             fill(st.store.lnAttenCoef, {2, -1, core::noValue});
+             st.curves.lambdaLaw.count = 3;
+             fill(st.curves.lambdaLaw.x, {3, 3.5f, 4});
+             fill(st.curves.lambdaLaw.y, {2, -1, core::noValue});
          },
          2.98f, 4.0204f, -1.2f, 2.32f},
         // The x range from the outer points with a logarithm of the
@@ -377,19 +382,19 @@ TEST(InitLimits, MarginsOfEveryGraphKind) {
         {"lambda-cube law, outer points without a wavelength logarithm",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_LAMBDA_LAW;
-             st.curveCount = 5;
-             fill(st.store.curveLnLambda, {core::noValue, 3, 3.5f, 4, core::noValue});
-             fill(st.store.lnAttenCoef, {5, 2, 1, 1.5f, 7});
+             st.curves.lambdaLaw.count = 5;
+             fill(st.curves.lambdaLaw.x, {core::noValue, 3, 3.5f, 4, core::noValue});
+             fill(st.curves.lambdaLaw.y, {5, 2, 1, 1.5f, 7});
          },
          2.98f, 4.0204f, 0.93333333f, 2.1066667f},
         // 30..80 by -5..10: -5 - 1, 10 + 16 / 10
         {"derivative",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_DERIVATIVE;
-             st.derivCount = 3;
-             fill(st.store.derivLambda, {30, 55, 80});
-             fill(st.store.derivAngle, {5, 10, 15});
-             fill(st.store.derivValue, {-5, 10, 0});
+             st.curves.derivative.count = 3;
+             fill(st.curves.derivativeOf.lambda, {30, 55, 80});
+             fill(st.curves.derivativeOf.angle, {5, 10, 15});
+             fill(st.curves.derivative.y, {-5, 10, 0});
          },
          29, 81.02f, -6, 11.6f},
         // Data at the ends of the single range keep finite limits: the
@@ -398,28 +403,28 @@ TEST(InitLimits, MarginsOfEveryGraphKind) {
         // left out (y: 3.3e38 + 3.3e37).
         {"x across the whole single range",
          [](ProgramState& st) {
-             st.unattLoaded = 1;
-             st.unattCount = 2;
-             fill(st.store.unattLambda, {-3e38f, 3e38f});
-             fill(st.store.unattRate, {1, 2});
+             st.unattenuated.loaded = 1;
+             st.unattenuated.count = 2;
+             fill(st.unattenuated.lambda, {-3e38f, 3e38f});
+             fill(st.unattenuated.rate, {1, 2});
          },
          -3.12e38f, 3.1224e38f, 0, 2.2f},
         {"rates at the top of the single range",
          [](ProgramState& st) {
-             st.unattLoaded = 1;
-             st.unattCount = 3;
-             fill(st.store.unattLambda, {10, 11, 12});
-             fill(st.store.unattRate, {3.2e38f, 1, 3.3e38f});
+             st.unattenuated.loaded = 1;
+             st.unattenuated.count = 3;
+             fill(st.unattenuated.lambda, {10, 11, 12});
+             fill(st.unattenuated.rate, {3.2e38f, 1, 3.3e38f});
          },
          9.96f, 12.0408f, 0, 3.3e38f},
         {"derivative against angle",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_DERIVATIVE;
              st.abscissaMode = core::ABSCISSA_ANGLE;
-             st.derivCount = 3;
-             fill(st.store.derivLambda, {30, 55, 80});
-             fill(st.store.derivAngle, {5, 10, 15});
-             fill(st.store.derivValue, {-5, 10, 0});
+             st.curves.derivative.count = 3;
+             fill(st.curves.derivativeOf.lambda, {30, 55, 80});
+             fill(st.curves.derivativeOf.angle, {5, 10, 15});
+             fill(st.curves.derivative.y, {-5, 10, 0});
          },
          4.8f, 15.204f, -6, 11.6f},
         // A computed graph none of whose points has a value (every
@@ -429,25 +434,25 @@ TEST(InitLimits, MarginsOfEveryGraphKind) {
         {"no coefficient with a value",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_ATTEN_COEF;
-             st.curveCount = 2;
-             fill(st.store.curveLambda, {40, 60});
-             fill(st.store.attenCoef, {core::noValue, core::noValue});
+             st.curves.attenCoef.count = 2;
+             fill(st.curves.attenCoef.x, {40, 60});
+             fill(st.curves.attenCoef.y, {core::noValue, core::noValue});
          },
          39.6f, 60.408f, 0, 0},
         {"no logarithm with a value",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_LAMBDA_LAW;
-             st.curveCount = 2;
-             fill(st.store.curveLnLambda, {3, 4});
-             fill(st.store.lnAttenCoef, {core::noValue, core::noValue});
+             st.curves.lambdaLaw.count = 2;
+             fill(st.curves.lambdaLaw.x, {3, 4});
+             fill(st.curves.lambdaLaw.y, {core::noValue, core::noValue});
          },
          2.98f, 4.0204f, 0, 0},
         {"no derivative with a value",
          [](ProgramState& st) {
              st.graphState = core::GRAPH_DERIVATIVE;
-             st.derivCount = 2;
-             fill(st.store.derivLambda, {30, 80});
-             fill(st.store.derivValue, {core::noValue, core::noValue});
+             st.curves.derivative.count = 2;
+             fill(st.curves.derivativeOf.lambda, {30, 80});
+             fill(st.curves.derivative.y, {core::noValue, core::noValue});
          },
          29, 81.02f, 0, 0},
     };

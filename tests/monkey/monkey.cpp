@@ -17,6 +17,11 @@
 //
 // A broken rule stops the run with the seed and the key number, and writes
 // the keys of that run as a key script for kelvano --keys.
+//
+// With --screens each seed also prints a digest of every screen the program
+// showed at a key request: two builds that print the same digests for the
+// same seeds showed the same screens, pixel for pixel (a check for a change
+// meant to keep every screen as it is).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -332,6 +337,7 @@ struct Options {
     fs::path corpus = fs::path(KV_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     fs::path work = fs::temp_directory_path() / "kelvano-monkey";
     bool quiet = false;
+    bool screens = false;  // print each seed's digest of the screens
 };
 
 struct Totals {
@@ -361,6 +367,9 @@ class Monkey : public platform::Platform {
             throw;
         }
         stopWatch(watchdog);
+        if (o_.screens)
+            std::printf("seed %llu: screens %016llx\n", static_cast<unsigned long long>(seed_),
+                        static_cast<unsigned long long>(screenDigest_));
         fs::remove_all(drive_);
     }
 
@@ -371,6 +380,7 @@ class Monkey : public platform::Platform {
         totals_.longestGap = std::max(totals_.longestGap, gap);
 
         checkState();
+        if (o_.screens) digestScreen();
         if (filesDue_) checkFiles();
 
         if (prefix_.empty() && startPending_) {
@@ -411,6 +421,15 @@ class Monkey : public platform::Platform {
     void idle() override {}
 
   private:
+    // FNV-1a over the pixels of the screen, carried on from key to key.
+    void digestScreen() {
+        const std::uint8_t* p = screen_->data();
+        for (int i = 0; i < vga::kWidth * vga::kHeight; ++i) {
+            screenDigest_ ^= p[i];
+            screenDigest_ *= 1099511628211ull;
+        }
+    }
+
     // One run of the program, on a fresh drive C: (so that the keys of the
     // run reproduce it on a copy of the same drive).
     void session() {
@@ -431,11 +450,11 @@ class Monkey : public platform::Platform {
         ++sessions_;
         ++totals_.sessions;
 
-        core::StartupOptions options;
+        app::StartupOptions options;
         options.dataDir = o_.demo;
         options.icaPath = o_.work / ("ica-" + std::to_string(seed_));
         try {
-            core::runProgram(*st_, ui, options);
+            app::runProgram(*st_, ui, options);
             if (!st_->exitRequested) fail("the program ended without the exit question");
         } catch (const platform::ProgramEnd&) {
         } catch (const std::exception& e) {
@@ -451,23 +470,25 @@ class Monkey : public platform::Platform {
         totals_.graphStates[s.graphState]++;
         const auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
         const auto flag = [&](int v) { return in(v, 0, 1); };
-        if (!in(s.attCount, 0, core::maxSpectrumPoints) ||
-            !in(s.unattCount, 0, core::maxSpectrumPoints))
+        if (!in(s.attenuated.count, 0, core::maxSpectrumPoints) ||
+            !in(s.unattenuated.count, 0, core::maxSpectrumPoints))
             fail("spectrum count out of 0..609");
-        if (!in(s.curveCount, 0, core::pointCapacity) ||
-            !in(s.derivCount, 0, core::pointCapacity) || !in(s.workCount, 0, core::pointCapacity))
+        if (!in(s.curves.transmission.count, 0, core::pointCapacity) ||
+            !in(s.curves.derivative.count, 0, core::pointCapacity) ||
+            !in(s.workCount, 0, core::pointCapacity))
             fail("curve, derivative or work count out of 0..610");
-        if (!flag(s.attLoaded) || !flag(s.unattLoaded) || !flag(s.transmissionDone) ||
-            !flag(s.attenCoefDone) || !flag(s.lambdaLawDone) || !flag(s.derivativeDone))
+        if (!flag(s.attenuated.loaded) || !flag(s.unattenuated.loaded) ||
+            !flag(s.transmissionDone) || !flag(s.attenCoefDone) || !flag(s.lambdaLawDone) ||
+            !flag(s.derivativeDone))
             fail("a flag other than 0 or 1");
-        if (s.attLoaded && (s.attCount < 2 || s.attFileName.empty()))
+        if (s.attenuated.loaded && (s.attenuated.count < 2 || s.attenuated.fileName.empty()))
             fail("attenuated spectrum read with fewer than two points or no name");
-        if (s.unattLoaded && (s.unattCount < 2 || s.unattFileName.empty()))
+        if (s.unattenuated.loaded && (s.unattenuated.count < 2 || s.unattenuated.fileName.empty()))
             fail("unattenuated spectrum read with fewer than two points or no name");
         // The name as typed (12 characters at most), and for one series of a
         // measurement file ":" and its number.
         const auto typed = [](const std::string& name) { return name.substr(0, name.find(':')); };
-        if (typed(s.attFileName).size() > 12 || typed(s.unattFileName).size() > 12)
+        if (typed(s.attenuated.fileName).size() > 12 || typed(s.unattenuated.fileName).size() > 12)
             fail("a spectrum name longer than the entry field");
         if (!in(s.graphState, core::GRAPH_NONE, core::GRAPH_DERIVATIVE))
             fail("graph state out of 0..5");
@@ -498,21 +519,22 @@ class Monkey : public platform::Platform {
         // The points of a spectrum read are finite (checked now and then:
         // only the reader writes them).
         if (++checks_ % 64 == 0) {
-            const core::SpectraStore& a = s.store;
-            for (int k = 1; s.attLoaded && k <= s.attCount; ++k)
-                if (!std::isfinite(a.attAngle[k]) || !std::isfinite(a.attRate[k]) ||
-                    !std::isfinite(a.attLambda[k]))
+            const core::Spectrum &a = s.attenuated, &u = s.unattenuated;
+            for (int k = 1; a.loaded && k <= a.count; ++k)
+                if (!std::isfinite(a.angle[k]) || !std::isfinite(a.rate[k]) ||
+                    !std::isfinite(a.lambda[k]))
                     fail("a point of the attenuated spectrum is not finite");
-            for (int k = 1; s.unattLoaded && k <= s.unattCount; ++k)
-                if (!std::isfinite(a.unattAngle[k]) || !std::isfinite(a.unattRate[k]) ||
-                    !std::isfinite(a.unattLambda[k]))
+            for (int k = 1; u.loaded && k <= u.count; ++k)
+                if (!std::isfinite(u.angle[k]) || !std::isfinite(u.rate[k]) ||
+                    !std::isfinite(u.lambda[k]))
                     fail("a point of the unattenuated spectrum is not finite");
         }
     }
 
     void checkStart() {
         const core::ProgramState& s = *st_;
-        const bool both = s.attLoaded == 1 && s.unattLoaded == 1 && s.graphState != 0;
+        const bool both =
+            s.attenuated.loaded == 1 && s.unattenuated.loaded == 1 && s.graphState != 0;
         if (!both) fail("the start keys did not read both spectra");
         const bool all = s.transmissionDone && s.attenCoefDone && s.lambdaLawDone &&
                          s.derivativeDone && s.graphState == core::GRAPH_DERIVATIVE;
@@ -628,6 +650,7 @@ class Monkey : public platform::Platform {
     bool filesDue_ = false, picturesDue_ = false;
     double clock_ = 0;
     long sent_ = 0, sessions_ = 0, checks_ = 0;
+    std::uint64_t screenDigest_ = 14695981039346656037ull;
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -638,11 +661,12 @@ class Monkey : public platform::Platform {
 
 constexpr const char* kUsage =
     "usage: kelvano_monkey [--seeds FIRST..LAST | --seed N] [--keys N] [--gap SECONDS]\n"
-    "                      [--demo DIR] [--work DIR] [--quiet]\n"
+    "                      [--demo DIR] [--work DIR] [--quiet] [--screens]\n"
     "  --keys N      keys sent for each seed (default 20000)\n"
     "  --gap S       most seconds allowed between two key requests (default 20)\n"
     "  --demo DIR    the demo folder copied as drive C: (default: the build's)\n"
-    "  --work DIR    where the drives and the key scripts of faults go\n";
+    "  --work DIR    where the drives and the key scripts of faults go\n"
+    "  --screens     print a digest of each seed's screens (compare two builds)\n";
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -650,6 +674,8 @@ bool parse(int argc, char** argv, Options& o) {
         const bool hasValue = i + 1 < argc;
         if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--screens") {
+            o.screens = true;
         } else if (a == "--seeds" && hasValue) {
             const std::string v = argv[++i];
             const std::size_t dots = v.find("..");

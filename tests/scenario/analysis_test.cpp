@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/graph_kinds.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 
@@ -75,7 +76,7 @@ TEST_F(SmallPair, GrabarWritesTheDataOfEveryGraphKind) {
     EXPECT_EQ(kvtest::readFile(dir / "D.DAT"),
               " 50   5  -2.5 \r\n 60   6   2.5 \r\n 70   7   17.5 \r\n 80   8   42.5 \r\n");
     EXPECT_EQ(run->st->graphState, core::GRAPH_DERIVATIVE);
-    EXPECT_EQ(run->st->derivativeSource, 2);
+    EXPECT_EQ(run->st->curves.derivative.from, 2);
     EXPECT_EQ(run->st->lastOutputName, "D.DAT");
 }
 
@@ -111,7 +112,7 @@ TEST_F(SmallPair, ThicknessZeroShowsOneMessageForTheWholeCurve) {
     auto run = kvtest::runScript(dir, script);
     EXPECT_TRUE(contains(kvtest::fileRow(dir / "msg", 15), "División por cero"));
     EXPECT_FALSE(contains(kvtest::fileRow(dir / "after", 15), "División por cero"));
-    for (int i = 1; i <= 4; ++i) EXPECT_FALSE(core::hasValue(run->st->store.attenCoef[i])) << i;
+    for (int i = 1; i <= 4; ++i) EXPECT_FALSE(core::hasValue(run->st->curves.attenCoef.y[i])) << i;
     // Grabar then writes no line: every point lacks a value.
     auto saved = kvtest::runScript(dir, script + "FG" + typed("VACIO.DAT"));
     EXPECT_EQ(kvtest::readFile(dir / "VACIO.DAT"), "");
@@ -127,9 +128,9 @@ struct DemoCurve {
 DemoCurve demoCurve() {
     auto run = kvtest::runScript(kvtest::demoDir(), kReadDemo + "CCCa");
     DemoCurve c;
-    for (int i = 1; i <= run->st->curveCount; ++i) {
-        c.lambda.push_back(run->st->store.curveLambda[i]);
-        c.T.push_back(run->st->store.transmission[i]);
+    for (int i = 1; i <= run->st->curves.transmission.count; ++i) {
+        c.lambda.push_back(run->st->curves.transmission.x[i]);
+        c.T.push_back(run->st->curves.transmission.y[i]);
     }
     return c;
 }
@@ -159,13 +160,13 @@ TEST_F(Demo, AttenuationCoefficientAtKAlphaMatchesTheFoil) {
     const core::ProgramState& st = *run->st;
     ASSERT_EQ(st.graphState, core::GRAPH_ATTEN_COEF);
     int nearest = 1;
-    for (int i = 1; i <= st.curveCount; ++i) {
-        if (std::fabs(st.store.curveLambda[i] - 71.07f) <
-            std::fabs(st.store.curveLambda[nearest] - 71.07f))
+    for (int i = 1; i <= st.curves.transmission.count; ++i) {
+        if (std::fabs(st.curves.transmission.x[i] - 71.07f) <
+            std::fabs(st.curves.transmission.x[nearest] - 71.07f))
             nearest = i;
     }
-    EXPECT_NEAR(st.store.curveLambda[nearest], 71.07, 1.0);
-    EXPECT_NEAR(st.store.attenCoef[nearest], 101.8, 10.18);
+    EXPECT_NEAR(st.curves.transmission.x[nearest], 71.07, 1.0);
+    EXPECT_NEAR(st.curves.attenCoef.y[nearest], 101.8, 10.18);
 }
 
 TEST_F(Demo, LambdaCubeExponentBetween40And60pm) {
@@ -217,15 +218,15 @@ TEST_F(Demo, IntensityOfTheKAlphaPeak) {
     EXPECT_TRUE(contains(boxRow(7), " Intensidad: 6977.64 (1/s*pm)")) << boxRow(7);
     EXPECT_TRUE(contains(boxRow(5), "MO_SIN.DAT")) << "the chosen spectrum alone";
     EXPECT_FALSE(contains(boxRow(5), "MO_ZR.DAT"));
-    EXPECT_EQ(run->st->attLoaded, 1);
-    EXPECT_EQ(run->st->unattLoaded, 1);
+    EXPECT_EQ(run->st->attenuated.loaded, 1);
+    EXPECT_EQ(run->st->unattenuated.loaded, 1);
     EXPECT_TRUE(contains(kvtest::fileRow(dir / "after", 5), "MO_SIN.DAT - MO_ZR.DAT"));
 }
 
 TEST_F(Demo, DerivativeSavedWithThreeColumns) {
     auto run = kvtest::runScript(dir, kReadDemo + "CD2" + "FG" + typed("DZR.DAT"));
     EXPECT_EQ(run->st->graphState, core::GRAPH_DERIVATIVE);
-    EXPECT_EQ(run->st->derivCount, 271);
+    EXPECT_EQ(run->st->curves.derivative.count, 271);
     std::istringstream in(kvtest::readFile(dir / "DZR.DAT"));
     int lines = 0;
     for (std::string line; std::getline(in, line); ++lines) {
@@ -263,14 +264,14 @@ TEST_F(RealData, EveryCommandRunsOnTheCuPair) {
                              kvtest::textShot(dir / "peak") + "y" + "CD1" + "FG" + typed("D.DAT");
     auto run = kvtest::runScript(dir, keys);
     const core::ProgramState& st = *run->st;
-    EXPECT_GT(st.curveCount, 2);
+    EXPECT_GT(st.curves.transmission.count, 2);
     // The rate of 0 gives T = 0, whose logarithm fails: one message, and
     // that point has no coefficient (its line is left out of MU.DAT).
     EXPECT_TRUE(contains(kvtest::fileRow(dir / "zero", 15),
                          "Llamada a una función con un parámetro erróneo"));
     int missing = 0;
-    for (int i = 1; i <= st.curveCount; ++i)
-        if (!core::hasValue(st.store.attenCoef[i])) ++missing;
+    for (int i = 1; i <= st.curves.transmission.count; ++i)
+        if (!core::hasValue(st.curves.attenCoef.y[i])) ++missing;
     EXPECT_EQ(missing, 1);
     EXPECT_TRUE(contains(kvtest::fileRow(dir / "box", 7), " S : "));
     EXPECT_TRUE(contains(kvtest::fileRow(dir / "edge", 7), " lambda(K): "));
@@ -278,7 +279,7 @@ TEST_F(RealData, EveryCommandRunsOnTheCuPair) {
     for (const char* name : {"T.DAT", "MU.DAT", "LN.DAT", "D.DAT"})
         EXPECT_FALSE(kvtest::readFile(dir / name).empty()) << name;
     EXPECT_EQ(st.graphState, core::GRAPH_DERIVATIVE);
-    EXPECT_EQ(st.derivCount, st.unattCount);
+    EXPECT_EQ(st.curves.derivative.count, st.unattenuated.count);
 }
 
 }  // namespace
@@ -327,11 +328,26 @@ TEST(Selection, AnEndMovedBackLeavesTheScreenOfTheSameStretchMadeInOneGo) {
             return static_cast<int>(
                 std::lround(f.bottom - (y - w.yMin) / (w.yMax - w.yMin) * (f.bottom - f.top)));
         };
-        const int curve = direct->pixel(px(st.store.workX[end]), py(st.store.workY[end]));
+        // The work list of the selection: the points of the curve shown
+        // that have a value and lie inside the limits.
+        core::GraphView view;
+        core::describe(st, *core::findKind(st, st.graphState), view);
+        const core::SeriesView& shown = view.series[0];
+        std::vector<float> workX, workY;
+        for (int i = 1; i <= shown.n; ++i) {
+            const float x = (*shown.x)[static_cast<std::size_t>(i)];
+            const float y = (*shown.y)[static_cast<std::size_t>(i)];
+            if (w.xMin <= x && x <= w.xMax && w.yMin <= y && y <= w.yMax) {
+                workX.push_back(x);
+                workY.push_back(y);
+            }
+        }
+        ASSERT_EQ(static_cast<int>(workX.size()), st.workCount);
+        const auto k = static_cast<std::size_t>(end - 1);
+        const int curve = direct->pixel(px(workX[k]), py(workY[k]));
         int stray = 0;
         for (int y = f.top + 1; y < f.bottom; ++y)
-            for (int x = px(st.store.workX[end]) + 4; x < f.right; ++x)
-                stray += direct->pixel(x, y) == curve;
+            for (int x = px(workX[k]) + 4; x < f.right; ++x) stray += direct->pixel(x, y) == curve;
         EXPECT_EQ(stray, 0) << "curve colour " << curve;
     }
 }

@@ -1,12 +1,13 @@
 // The exit question: S or s ends the run and releases the image memory;
 // every other key returns to the menu bar with the screen as it was.
+#include "app/exit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/exit.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"
@@ -28,7 +29,7 @@ TEST(ExitQuestion, AnyKeyButSReturnsWithTheScreenUnchanged) {
         SCOPED_TRACE(key);
         Direct d(std::string("{text q}") + key);
         const std::vector<std::uint8_t> before = d.frame();
-        EXPECT_FALSE(core::exitConfirmation(*d.st, *d.ui));
+        EXPECT_FALSE(app::exitConfirmation(*d.st, *d.ui));
         EXPECT_TRUE(d.frame() == before);
         ASSERT_EQ(d.snapshots.size(), 1u);
         EXPECT_NE(d.row(0, 15).find(" ¿Salir del programa? (S/N)....... "), std::string::npos)
@@ -46,7 +47,7 @@ TEST(ExitQuestion, SInEitherCaseEndsAndReleasesTheImageMemory) {
     for (const char* key : {"S", "s"}) {
         SCOPED_TRACE(key);
         Direct d(key);
-        EXPECT_TRUE(core::exitConfirmation(*d.st, *d.ui));
+        EXPECT_TRUE(app::exitConfirmation(*d.st, *d.ui));
         EXPECT_TRUE(d.st->exitRequested);
         EXPECT_TRUE(d.st->imageReleased);
         EXPECT_TRUE(d.st->imageMemory.empty());

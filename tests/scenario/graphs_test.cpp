@@ -122,7 +122,7 @@ struct Direct : kvtest::Direct {
     using kvtest::Direct::Direct;
     void runLoop() {
         try {
-            core::runMainLoop(*st, *ui);
+            app::runMainLoop(*st, *ui);
         } catch (const platform::ProgramEnd&) {
         }
     }
@@ -136,23 +136,23 @@ void fill(core::PointArray& a, std::initializer_list<float> values) {
 // Two spectra, a transmission curve and a derivative, raw spectra shown.
 void prepareResults(core::ProgramState& st) {
     st.config.markerSize = 1;
-    st.attLoaded = st.unattLoaded = 1;
-    st.attFileName = "ZR.DAT";
-    st.unattFileName = "SIN.DAT";
-    st.attCount = st.unattCount = 3;
-    fill(st.store.attLambda, {40, 50, 60});
-    fill(st.store.attRate, {100, 300, 200});
-    fill(st.store.unattLambda, {40, 50, 60});
-    fill(st.store.unattRate, {200, 400, 300});
-    st.curveCount = 3;
-    fill(st.store.curveLambda, {40, 50, 60});
-    fill(st.store.transmission, {0.5f, 0.75f, 0.6f});
+    st.attenuated.loaded = st.unattenuated.loaded = 1;
+    st.attenuated.fileName = "ZR.DAT";
+    st.unattenuated.fileName = "SIN.DAT";
+    st.attenuated.count = st.unattenuated.count = 3;
+    fill(st.attenuated.lambda, {40, 50, 60});
+    fill(st.attenuated.rate, {100, 300, 200});
+    fill(st.unattenuated.lambda, {40, 50, 60});
+    fill(st.unattenuated.rate, {200, 400, 300});
+    st.curves.transmission.count = 3;
+    fill(st.curves.transmission.x, {40, 50, 60});
+    fill(st.curves.transmission.y, {0.5f, 0.75f, 0.6f});
     st.transmissionDone = 1;
-    st.derivCount = 3;
-    st.derivativeSource = 1;
-    fill(st.store.derivLambda, {40, 50, 60});
-    fill(st.store.derivValue, {-10, 0, 20});
-    fill(st.store.derivRate, {200, 400, 300});
+    st.curves.derivative.count = 3;
+    st.curves.derivative.from = 1;
+    fill(st.curves.derivativeOf.lambda, {40, 50, 60});
+    fill(st.curves.derivative.y, {-10, 0, 20});
+    fill(st.curves.derivativeOf.rate, {200, 400, 300});
     st.derivativeDone = 1;
     st.graphState = core::GRAPH_SPECTRA;
 }

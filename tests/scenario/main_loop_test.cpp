@@ -3,6 +3,8 @@
 // presets of the Leer box, reading both spectra, and what the Fichero menu
 // leaves when it closes. States the menus cannot reach yet are set directly
 // and the loop is run on them.
+#include "app/main_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"
@@ -82,7 +83,8 @@ TEST(MainLoop, EveryRefusalWithNothingLoadedShowsItsMessage) {
     EXPECT_FALSE(run->exited);
     const core::ProgramState& st = *run->st;
     EXPECT_EQ(st.graphState, core::GRAPH_NONE);
-    EXPECT_EQ(st.attLoaded + st.unattLoaded + st.transmissionDone + st.attenCoefDone, 0);
+    EXPECT_EQ(
+        st.attenuated.loaded + st.unattenuated.loaded + st.transmissionDone + st.attenCoefDone, 0);
     // The menus keep the command chosen last for the next opening.
     EXPECT_EQ(st.menus.graficosMem.hotKey, "g");
     EXPECT_EQ(st.menus.calcularMem.hotKey, "B");
@@ -97,7 +99,7 @@ TEST(MainLoop, GrabarClosesTheFicheroMenuAfterItsRefusal) {
     // raw spectra, and Grabar is refused with the other message.
     auto run = kvtest::runScript(d.dir, "FG " + d.text("after") + "FLaATEN.DAT{enter}{esc}" + "FG" +
                                             d.text("raw") + " " + d.text("closed"));
-    EXPECT_EQ(run->st->attLoaded, 1);
+    EXPECT_EQ(run->st->attenuated.loaded, 1);
     EXPECT_EQ(run->st->graphState, core::GRAPH_SPECTRA);
     EXPECT_TRUE(
         contains(d.row("raw", 15), "  En la ventana activa sólo hay datos sin transformar."));
@@ -148,8 +150,8 @@ TEST(MainLoop, LeerBoxReopensOnTheItemChosenLast) {
         EXPECT_EQ(d.row(e.shot, 30).substr(0, e.help.size()), e.help) << e.shot;
     }
     const core::ProgramState& st = *run->st;
-    EXPECT_EQ(st.attLoaded, 1);
-    EXPECT_EQ(st.unattLoaded, 1);
+    EXPECT_EQ(st.attenuated.loaded, 1);
+    EXPECT_EQ(st.unattenuated.loaded, 1);
 }
 
 TEST(MainLoop, BothSpectraReadInOneVisitCloseBothBoxesAndShowTheRawSpectra) {
@@ -159,12 +161,12 @@ TEST(MainLoop, BothSpectraReadInOneVisitCloseBothBoxesAndShowTheRawSpectra) {
     auto run = kvtest::runScript(kvtest::demoDir(),
                                  "FLaMO_ZR.DAT{enter}nMO_SIN.DAT{enter}" + d.text("bar"));
     const core::ProgramState& st = *run->st;
-    EXPECT_EQ(st.attLoaded, 1);
-    EXPECT_EQ(st.unattLoaded, 1);
-    EXPECT_EQ(st.attCount, 271);
-    EXPECT_EQ(st.unattCount, 271);
-    EXPECT_EQ(st.attFileName, "MO_ZR.DAT");
-    EXPECT_EQ(st.unattFileName, "MO_SIN.DAT");
+    EXPECT_EQ(st.attenuated.loaded, 1);
+    EXPECT_EQ(st.unattenuated.loaded, 1);
+    EXPECT_EQ(st.attenuated.count, 271);
+    EXPECT_EQ(st.unattenuated.count, 271);
+    EXPECT_EQ(st.attenuated.fileName, "MO_ZR.DAT");
+    EXPECT_EQ(st.unattenuated.fileName, "MO_SIN.DAT");
     EXPECT_EQ(st.graphState, core::GRAPH_SPECTRA);
     EXPECT_EQ(st.transmissionDone + st.attenCoefDone + st.lambdaLawDone + st.derivativeDone, 0);
     EXPECT_EQ(st.menus.leerMem.current, 1);
@@ -196,7 +198,7 @@ struct Direct : kvtest::Direct {
     // the exit question.
     bool runLoop() {
         try {
-            core::runMainLoop(*st, *ui);
+            app::runMainLoop(*st, *ui);
             return true;
         } catch (const platform::ProgramEnd&) {
             return false;
@@ -231,8 +233,8 @@ TEST(MainLoopDispatch, CalcularPreconditionsInTheirOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Direct d(std::string("C") + c.key + "{text m} ");
-        d.st->attLoaded = c.att;
-        d.st->unattLoaded = c.unatt;
+        d.st->attenuated.loaded = c.att;
+        d.st->unattenuated.loaded = c.unatt;
         d.st->transmissionDone = c.transmissionDone;
         d.st->attenCoefDone = c.attenCoefDone;
         d.st->graphState = c.graphState;
@@ -306,8 +308,8 @@ TEST(MainLoopDispatch, FicheroOpensTheRawSpectraOnlyWhenNoGraphIsShown) {
         SCOPED_TRACE(c.name);
         Direct d("F{esc}");
         core::ProgramState& st = *d.st;
-        st.attLoaded = c.att;
-        st.unattLoaded = c.unatt;
+        st.attenuated.loaded = c.att;
+        st.unattenuated.loaded = c.unatt;
         st.graphState = c.graphBefore;
         st.transmissionDone = st.attenCoefDone = st.lambdaLawDone = st.derivativeDone = 1;
         st.plotFrame = core::PlotFrame{10, 20, 30, 40};

@@ -1,6 +1,8 @@
 // The Parámetros menu: the range of every numeric parameter (both ends
 // accepted), the refusal and second question, what a changed value makes
 // invalid, the text a value is offered as, and the abscissa choice.
+#include "app/parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/parameters.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 #include "vga/screen.h"
@@ -78,7 +79,7 @@ TEST(Parameters, RangesAcceptBothEndsAndRefuseBeyond) {
             EXPECT_TRUE(contains(fileRow(dir / "msg", 15), "  Entrada no válida. "));
             const int frameRow = 7 + 2 * static_cast<int>(keys.find(c.key));
             EXPECT_TRUE(contains(fileRow(dir / "again", frameRow),
-                                 " " + core::shownAs(start.*(c.field)) + " "));
+                                 " " + app::shownAs(start.*(c.field)) + " "));
         }
         EXPECT_TRUE(run->st->saveBuffer2.empty());
         EXPECT_TRUE(run->st->saveBuffer1.empty());
@@ -86,11 +87,11 @@ TEST(Parameters, RangesAcceptBothEndsAndRefuseBeyond) {
 }
 
 TEST(Parameters, ValuesAreOfferedWithoutTheBlankOfThePositiveSign) {
-    EXPECT_EQ(core::shownAs(0.0f), "0");
-    EXPECT_EQ(core::shownAs(0.005f), ".005");
-    EXPECT_EQ(core::shownAs(1.00068f), "1.00068");
-    EXPECT_EQ(core::shownAs(-1.5f), "-1.5");
-    EXPECT_EQ(core::shownAs(1000.0f), "1000");
+    EXPECT_EQ(app::shownAs(0.0f), "0");
+    EXPECT_EQ(app::shownAs(0.005f), ".005");
+    EXPECT_EQ(app::shownAs(1.00068f), "1.00068");
+    EXPECT_EQ(app::shownAs(-1.5f), "-1.5");
+    EXPECT_EQ(app::shownAs(1000.0f), "1000");
 }
 
 // enterParameter / chooseAbscissa on a state set by the test; the whole
@@ -130,7 +131,7 @@ TEST(Parameters, ChangedValueInvalidatesWhatDependsOnIt) {
         SCOPED_TRACE(c.name);
         Direct d(typed(c.value));
         d.setFlags(c.graphBefore, 1, 1, 1, 1);
-        core::enterParameter(*d.st, *d.ui, c.key);
+        app::enterParameter(*d.st, *d.ui, c.key);
         EXPECT_EQ(d.st->graphState, c.graphAfter);
         EXPECT_EQ(d.st->transmissionDone, c.transmission);
         EXPECT_EQ(d.st->attenCoefDone, c.coefficient);
@@ -157,7 +158,7 @@ TEST(Parameters, TheStoredValueOrEscChangesNothing) {
         Direct d(c.keys);
         d.setFlags(core::GRAPH_ATTEN_COEF, 1, 1, 1, 0);
         const core::AnalysisParams before = d.st->params;
-        core::enterParameter(*d.st, *d.ui, c.key);
+        app::enterParameter(*d.st, *d.ui, c.key);
         EXPECT_EQ(d.st->graphState, core::GRAPH_ATTEN_COEF);
         EXPECT_EQ(d.st->transmissionDone + d.st->attenCoefDone + d.st->lambdaLawDone, 3);
         EXPECT_EQ(d.st->params.constantF, before.constantF);
@@ -172,7 +173,7 @@ TEST(Parameters, EntryBoxShowsTitlePromptAndValueAndRestoresTheScreen) {
     for (int y = 0; y < 480; y += 5) d.screen->fillRect(0, y, 639, y + 1, (y / 5) % 16);
     const std::vector<std::uint8_t> before = d.frame();
     d.st->params.zeroError = -1.5f;
-    core::enterParameter(*d.st, *d.ui, 'E');
+    app::enterParameter(*d.st, *d.ui, 'E');
     ASSERT_EQ(d.snapshots.size(), 1u);
     std::istringstream in(d.snapshots[0]);
     std::vector<std::string> rows;
@@ -215,7 +216,7 @@ TEST(Parameters, AbscissaChoiceClosesParametrosOnlyWhenMade) {
         Direct d(c.keys);
         d.st->abscissaMode = c.modeBefore;
         d.st->menus.parametrosMem.current = 13;
-        EXPECT_EQ(core::chooseAbscissa(*d.st, *d.ui), c.chosen);
+        EXPECT_EQ(app::chooseAbscissa(*d.st, *d.ui), c.chosen);
         EXPECT_EQ(d.st->abscissaMode, c.modeAfter);
         EXPECT_EQ(d.st->menus.parametrosMem.current, c.chosen ? -1 : 13);
         ASSERT_EQ(d.snapshots.size(), 1u);

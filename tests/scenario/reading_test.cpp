@@ -120,10 +120,10 @@ TEST(Reading, FailuresShowTheirMessagesInTheRunningProgram) {
             // Back in the Leer box, its entry highlighted.
             EXPECT_TRUE(contains(helpAfter, "Lectura del espectro atenuado.")) << helpAfter;
         }
-        EXPECT_EQ(run->st->attLoaded, c.loaded);
-        EXPECT_EQ(run->st->attCount, c.count);
+        EXPECT_EQ(run->st->attenuated.loaded, c.loaded);
+        EXPECT_EQ(run->st->attenuated.count, c.count);
         EXPECT_EQ(run->st->graphState, c.loaded ? core::GRAPH_SPECTRA : core::GRAPH_NONE);
-        EXPECT_EQ(run->st->attFileName, c.loaded ? "BAD.DAT" : "");
+        EXPECT_EQ(run->st->attenuated.fileName, c.loaded ? "BAD.DAT" : "");
         EXPECT_EQ(run->bells(), static_cast<long>(c.messages.size()));
         // Nothing is left open: back on the bar with Fichero highlighted.
         EXPECT_TRUE(contains(kvtest::fileRow(dir / "bar", 30),

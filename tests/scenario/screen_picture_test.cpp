@@ -57,7 +57,7 @@ TEST_F(ScreenPicture, SavesTheNextFreeNameWhereverAKeyIsAwaited) {
     auto run = kvtest::runScript(dir, script);
     for (const char* tag : {"bar", "menu", "entry", "message", "graph", "cursor"})
         expectUnchanged(tag);
-    EXPECT_EQ(run->st->attLoaded, 1);
+    EXPECT_EQ(run->st->attenuated.loaded, 1);
     EXPECT_EQ(run->bells(), 1);  // the message box's own bell only
 
     // KELV0001 and kelv0003 are left alone; the six pictures take 2, 4..8,

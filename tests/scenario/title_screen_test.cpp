@@ -42,10 +42,10 @@ struct Started {
     Started(const std::filesystem::path& driveC, const std::filesystem::path& dataDir,
             const std::filesystem::path& icaPath) {
         st->drive = platform::DriveC(driveC);
-        core::StartupOptions options;
+        app::StartupOptions options;
         options.dataDir = dataDir;
         options.icaPath = icaPath;
-        core::startUp(*st, *ui, options);
+        app::startUp(*st, *ui, options);
     }
 };
 
@@ -201,7 +201,7 @@ TEST_F(TitleScreen, LargeTitleUsesTheFontImage) {
 }
 
 TEST_F(TitleScreen, CreditLineSitsInsideThePanel) {
-    const std::string credit = core::creditLine();
+    const std::string credit = app::creditLine();
     ASSERT_FALSE(credit.empty());
     EXPECT_EQ(credit.rfind("kelvano ", 0), 0u);
     const int right = 174 + 8 * static_cast<int>(credit.size()) - 1;

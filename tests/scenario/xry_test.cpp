@@ -65,11 +65,11 @@ TEST_F(Xry, EveryRealFileOpensFromLeer) {
         auto run = kvtest::runScript(
             dir, std::string("F{enter}nREAL.XRY{enter}") + c.choice + "{esc}" + shot("after"));
         const core::ProgramState& st = *run->st;
-        ASSERT_EQ(st.unattLoaded, 1);
-        EXPECT_EQ(st.unattCount, c.count);
-        EXPECT_FLOAT_EQ(st.store.unattAngle[1], c.firstAngle);
-        EXPECT_NEAR(st.store.unattAngle[c.count], c.lastAngle, 1e-5);
-        EXPECT_EQ(st.unattFileName, c.name);
+        ASSERT_EQ(st.unattenuated.loaded, 1);
+        EXPECT_EQ(st.unattenuated.count, c.count);
+        EXPECT_FLOAT_EQ(st.unattenuated.angle[1], c.firstAngle);
+        EXPECT_NEAR(st.unattenuated.angle[c.count], c.lastAngle, 1e-5);
+        EXPECT_EQ(st.unattenuated.fileName, c.name);
         EXPECT_EQ(st.graphState, core::GRAPH_SPECTRA);  // the Fichero menu opened the window
         EXPECT_EQ(run->bells(), 0);
     }
@@ -100,8 +100,8 @@ TEST_F(Xry, TheSeriesBoxNamesEachSeriesAndScrolls) {
     // Esc: nothing read, the name dialog and the box are gone, Leer is back.
     EXPECT_TRUE(contains(row("esc", 30), "Lectura del espectro atenuado.")) << row("esc", 30);
     EXPECT_EQ(kvtest::readFile(dir / "before.png"), kvtest::readFile(dir / "after.png"));
-    EXPECT_EQ(run->st->attLoaded, 0);
-    EXPECT_EQ(run->st->attFileName, "");
+    EXPECT_EQ(run->st->attenuated.loaded, 0);
+    EXPECT_EQ(run->st->attenuated.fileName, "");
     EXPECT_EQ(run->bells(), 0);
 }
 
@@ -125,8 +125,8 @@ TEST_F(Xry, AFailedReadKeepsTheSpectrumReadBefore) {
     noCountLine.erase(noCountLine.find("2 101\r\n"), 7);
 
     const auto before = kvtest::runScript(dir, "F{enter}{enter}GOOD.XRY{enter}{esc}");
-    ASSERT_EQ(before->st->attLoaded, 1);
-    ASSERT_EQ(before->st->attCount, 101);
+    ASSERT_EQ(before->st->attenuated.loaded, 1);
+    ASSERT_EQ(before->st->attenuated.count, 101);
 
     const char* const pastEnd = " Se ha intentado leer más alla del final de un fichero.";
     const char* const mismatch = " Type mismatch.";
@@ -164,12 +164,12 @@ TEST_F(Xry, AFailedReadKeepsTheSpectrumReadBefore) {
             EXPECT_TRUE(contains(row("message", 15), c.message)) << row("message", 15);
         }
         EXPECT_EQ(run->bells(), c.message ? 1 : 0);
-        EXPECT_EQ(st.attLoaded, 1);
-        EXPECT_EQ(st.attCount, 101);
-        EXPECT_EQ(st.attFileName, "GOOD.XRY");
-        EXPECT_EQ(st.store.attAngle, before->st->store.attAngle);
-        EXPECT_EQ(st.store.attRate, before->st->store.attRate);
-        EXPECT_EQ(st.store.attLambda, before->st->store.attLambda);
+        EXPECT_EQ(st.attenuated.loaded, 1);
+        EXPECT_EQ(st.attenuated.count, 101);
+        EXPECT_EQ(st.attenuated.fileName, "GOOD.XRY");
+        EXPECT_EQ(st.attenuated.angle, before->st->attenuated.angle);
+        EXPECT_EQ(st.attenuated.rate, before->st->attenuated.rate);
+        EXPECT_EQ(st.attenuated.lambda, before->st->attenuated.lambda);
     }
 }
 
@@ -183,15 +183,18 @@ TEST_F(Xry, OneFileGivesBothSpectraOfTheTransmission) {
     auto run = kvtest::runScript(
         dir, "F{enter}{enter}CU.XRY{enter}2nCU.XRY{enter}1CC" + shot("curve") + "{esc}");
     const core::ProgramState& st = *run->st;
-    EXPECT_EQ(st.attFileName, "CU.XRY:2");
-    EXPECT_EQ(st.unattFileName, "CU.XRY:1");
+    EXPECT_EQ(st.attenuated.fileName, "CU.XRY:2");
+    EXPECT_EQ(st.unattenuated.fileName, "CU.XRY:1");
+    // Both series were counted 10 s a step (their parameter lines "30 30 1 10 0.1").
+    EXPECT_EQ(st.attenuated.countingTime, 10);
+    EXPECT_EQ(st.unattenuated.countingTime, 10);
     ASSERT_EQ(st.transmissionDone, 1);
     EXPECT_EQ(st.graphState, core::GRAPH_TRANSMISSION);
-    ASSERT_EQ(st.curveCount, 101);  // every row has 0 <= T < 1
-    EXPECT_NEAR(st.store.curveLambda[1], 24.601334, 1e-4);
-    EXPECT_NEAR(st.store.transmission[1], 0.49972818, 1e-6);    // r 0.8, R 1.6
-    EXPECT_NEAR(st.store.transmission[51], 0.08861130, 1e-6);   // r 51, R 441.4
-    EXPECT_NEAR(st.store.transmission[101], 0.16065418, 1e-6);  // r 15, R 88.8
+    ASSERT_EQ(st.curves.transmission.count, 101);  // every row has 0 <= T < 1
+    EXPECT_NEAR(st.curves.transmission.x[1], 24.601334, 1e-4);
+    EXPECT_NEAR(st.curves.transmission.y[1], 0.49972818, 1e-6);    // r 0.8, R 1.6
+    EXPECT_NEAR(st.curves.transmission.y[51], 0.08861130, 1e-6);   // r 51, R 441.4
+    EXPECT_NEAR(st.curves.transmission.y[101], 0.16065418, 1e-6);  // r 15, R 88.8
     EXPECT_TRUE(contains(row("curve", 5) + row("curve", 4) + row("curve", 6),
                          "Curva de transmisión - CU.XRY:2"));
     EXPECT_EQ(run->bells(), 0);
@@ -202,9 +205,11 @@ TEST_F(Xry, OneFileGivesBothSpectraOfTheTransmission) {
 TEST_F(Xry, TextFilesStillReadAsBefore) {
     kvtest::writeFile(dir / "T.DAT", "XR01 spectrum\r\n10.5 123 71.1\r\n11.5 124 72.1\r\n");
     auto run = kvtest::runScript(dir, "F{enter}{enter}T.DAT{enter}{esc}");
-    EXPECT_EQ(run->st->attLoaded, 1);
-    EXPECT_EQ(run->st->attCount, 2);
-    EXPECT_FLOAT_EQ(run->st->store.attLambda[2], 72.1f);
+    EXPECT_EQ(run->st->attenuated.loaded, 1);
+    EXPECT_EQ(run->st->attenuated.count, 2);
+    EXPECT_FLOAT_EQ(run->st->attenuated.lambda[2], 72.1f);
+    EXPECT_FALSE(core::hasValue(run->st->attenuated.countingTime))
+        << "a text file does not give it";
 }
 
 }  // namespace

@@ -121,23 +121,38 @@ std::unique_ptr<Run> runScript(const std::filesystem::path& driveC, const std::s
     run->platform = std::make_unique<platform::HeadlessPlatform>(
         std::move(events), [r](platform::ScriptEvent::Kind kind, const std::string& path) {
             std::string error;
-            if (!core::writeSnapshot(kind, path, *r->st, *r->ui, error)) {
+            if (!app::writeSnapshot(kind, path, *r->st, *r->ui, error)) {
                 ADD_FAILURE() << "snapshot " << path << ": " << error;
             }
         });
     run->ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*run->screen, *run->platform});
     run->st->drive = platform::DriveC(driveC);
 
-    core::StartupOptions options;
+    app::StartupOptions options;
     options.dataDir = KV_BINARY_DIR;
     options.icaPath = tempDir("ica") / "ica.bin";
     try {
-        core::runProgram(*run->st, *run->ui, options);
+        app::runProgram(*run->st, *run->ui, options);
         run->exited = true;
     } catch (const platform::ProgramEnd&) {
         run->exited = false;
     }
     return run;
+}
+
+std::vector<std::string> commandItemKeys(const toolkit::Menu& menu) {
+    std::vector<std::string> keys;
+    for (const toolkit::MenuItem& item : menu.items)
+        if (!item.hotKey.empty() && item.hotKey != "S") keys.push_back(item.hotKey);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<std::string> tableKeys(std::span<const core::CommandRow> table) {
+    std::vector<std::string> keys;
+    for (const core::CommandRow& row : table) keys.emplace_back(row.hotKey);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 }  // namespace kvtest

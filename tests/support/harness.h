@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/menus.h"
 #include "core/state.h"
 #include "platform/headless.h"
 #include "toolkit/ui.h"
@@ -95,6 +97,12 @@ std::string textShot(const std::filesystem::path& file);
 bool contains(const std::string& haystack, const std::string& needle);
 
 // Writes a file (bytes as given) under a folder; creates parent folders.
+// The hot keys of a menu's items that are commands (neither spacers nor
+// Salir), and those of a command table, each sorted: a menu and its table
+// agree when both are the same.
+std::vector<std::string> commandItemKeys(const toolkit::Menu& menu);
+std::vector<std::string> tableKeys(std::span<const core::CommandRow> table);
+
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 // The names in a folder (hidden ones too), sorted.

@@ -1,0 +1,287 @@
+// The rows of the graph kinds and what they show.
+#include "core/graph_kinds.h"
+
+#include <algorithm>
+
+#include "vga/cp437.h"
+
+namespace core {
+
+namespace {
+
+constexpr int kAttenuatedColour = 4, kUnattenuatedColour = 0, kReferenceColour = 2;
+
+int count(std::int16_t n) {
+    return std::clamp<int>(n, 0, pointCapacity);
+}
+
+float at(const PointArray& a, int i) {
+    return a[static_cast<std::size_t>(std::clamp(i, 0, pointCapacity))];
+}
+
+SeriesView curveSeries(const Curve& c, int colour) {
+    return {&c.x, &c.y, &c.dy, count(c.count), colour};
+}
+
+// --- what each kind shows ------------------------------------------------------
+
+void showSpectra(const ProgramState& st, GraphView& v) {
+    const Spectrum &att = st.attenuated, &unatt = st.unattenuated;
+    if (att.loaded == 1) {
+        v.add({&abscissae(st, att), &att.rate, nullptr, count(att.count), kAttenuatedColour});
+    }
+    if (unatt.loaded == 1) {
+        v.add(
+            {&abscissae(st, unatt), &unatt.rate, nullptr, count(unatt.count), kUnattenuatedColour});
+    }
+}
+
+void showTransmission(const ProgramState& st, GraphView& v) {
+    v.add(curveSeries(st.curves.transmission, kAttenuatedColour));
+    // The attenuated spectrum, shifted like the transmission curve.
+    const Spectrum& att = st.attenuated;
+    const int n = count(att.count);
+    for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        v.referenceX[k] = att.lambda[k] - st.params.zeroError - st.params.relativeShift;
+    }
+    v.reference = {&v.referenceX, &att.rate, nullptr, n, kReferenceColour};
+    v.hasReference = true;
+}
+
+void showAttenCoef(const ProgramState& st, GraphView& v) {
+    v.add(curveSeries(st.curves.attenCoef, kAttenuatedColour));
+}
+
+void showLambdaLaw(const ProgramState& st, GraphView& v) {
+    v.add(curveSeries(st.curves.lambdaLaw, kAttenuatedColour));
+}
+
+void showDerivative(const ProgramState& st, GraphView& v) {
+    const Curve& d = st.curves.derivative;
+    const Spectrum& from = st.curves.derivativeOf;
+    const int n = count(d.count);
+    const int colour = d.from == FROM_ATTENUATED ? kAttenuatedColour : kUnattenuatedColour;
+    v.add({&abscissae(st, from), &d.y, &d.dy, n, colour});
+    v.reference = {&abscissae(st, from), &from.rate, nullptr, n, kReferenceColour};
+    v.hasReference = true;
+}
+
+// --- how the limits are fitted ---------------------------------------------------
+
+// The x range from the first and last point of each spectrum (the files
+// list them in increasing order), the y range from 0 to the largest rate.
+DataRange fitSpectra(const ProgramState& st, const GraphView&) {
+    const auto largest = [](const PointArray& y, int n) {
+        float m = -1e38f;
+        for (int i = 1; i <= n; ++i)
+            if (hasValue(at(y, i)) && at(y, i) > m) m = at(y, i);
+        return m;
+    };
+    DataRange r;
+    const Spectrum &att = st.attenuated, &unatt = st.unattenuated;
+    float a1 = 0, a2 = 0, attTop = -1e38f;
+    if (att.loaded == 1) {
+        const int n = count(att.count);
+        a1 = at(abscissae(st, att), 1);
+        a2 = at(abscissae(st, att), n);
+        attTop = largest(att.rate, n);
+    }
+    if (unatt.loaded == 1) {
+        const int n = count(unatt.count);
+        r.xMin = at(abscissae(st, unatt), 1);
+        r.xMax = at(abscissae(st, unatt), n);
+        r.yMin = 0;
+        r.yMax = largest(unatt.rate, n);
+    }
+    if (att.loaded == 1) {
+        if (a2 > r.xMax) r.xMax = a2;
+        if (a1 < r.xMin) r.xMin = a1;
+        if (attTop > r.yMax) r.yMax = attTop;
+        if (0 < r.yMin) r.yMin = 0;
+    }
+    return r;
+}
+
+// --- what Grabar writes -----------------------------------------------------------
+
+SavedColumns curveColumns(const Curve& c) {
+    return {{&c.x, &c.y, nullptr}, 2, c.count, 0b11};
+}
+SavedColumns savedTransmission(const ProgramState& st) {
+    return curveColumns(st.curves.transmission);
+}
+SavedColumns savedAttenCoef(const ProgramState& st) {
+    return curveColumns(st.curves.attenCoef);
+}
+SavedColumns savedLambdaLaw(const ProgramState& st) {
+    return curveColumns(st.curves.lambdaLaw);
+}
+// Wavelength, angle and derivative; a point is left out only when its
+// derivative has no value.
+SavedColumns savedDerivative(const ProgramState& st) {
+    const Spectrum& from = st.curves.derivativeOf;
+    const Curve& d = st.curves.derivative;
+    return {{&from.lambda, &from.angle, &d.y}, 3, d.count, 0b100};
+}
+
+// --- the rows ---------------------------------------------------------------------
+
+using P = AnalysisParams;
+constexpr std::array<float P::*, 6> kTransmissionInputs{
+    &P::backgroundAtt, &P::backgroundUnatt, &P::zeroError, &P::relativeShift, &P::constantF};
+constexpr std::array<float P::*, 6> kCoefficientInputs{&P::backgroundAtt, &P::backgroundUnatt,
+                                                       &P::zeroError,     &P::relativeShift,
+                                                       &P::constantF,     &P::absorberThickness};
+
+const GraphKind kRows[] = {
+    {.id = GRAPH_SPECTRA,
+     .title = "",
+     .titleNames = TitleNames::LoadedSpectra,
+     .xLabel = nullptr,
+     .yLabel = "R(1/s)",
+     .show = showSpectra,
+     .referenceSharesZero = false,
+     .fit = fitSpectra,
+     .yBase = YBase::Zero,
+     .saved = nullptr,
+     .next = {GRAPH_TRANSMISSION, GRAPH_DERIVATIVE},
+     .done = nullptr,
+     .invalidatedBy = {},
+     .shownInstead = GRAPH_NONE},
+    {.id = GRAPH_TRANSMISSION,
+     .title = "Curva de transmisión - ",
+     .titleNames = TitleNames::Attenuated,
+     .xLabel = "lambda(pm)",
+     .yLabel = "T=r'/R'",
+     .show = showTransmission,
+     .referenceSharesZero = false,
+     .fit = nullptr,
+     .yBase = YBase::Zero,
+     .saved = savedTransmission,
+     .next = {GRAPH_ATTEN_COEF, GRAPH_DERIVATIVE},
+     .done = &ProgramState::transmissionDone,
+     .invalidatedBy = kTransmissionInputs,
+     .shownInstead = GRAPH_SPECTRA},
+    {.id = GRAPH_ATTEN_COEF,
+     .title = "Coeficiente de atenuación lineal - ",
+     .titleNames = TitleNames::Attenuated,
+     .xLabel = "lambda(pm)",
+     .yLabel = "-ln(T)/d",
+     .show = showAttenCoef,
+     .referenceSharesZero = false,
+     .fit = nullptr,
+     .yBase = YBase::Data,
+     .saved = savedAttenCoef,
+     .next = {GRAPH_LAMBDA_LAW, GRAPH_DERIVATIVE},
+     .done = &ProgramState::attenCoefDone,
+     .invalidatedBy = kCoefficientInputs,
+     .shownInstead = GRAPH_TRANSMISSION},
+    {.id = GRAPH_LAMBDA_LAW,
+     .title = "Ley lambda cubo - ",
+     .titleNames = TitleNames::Attenuated,
+     .xLabel = "ln(lambda)",
+     .yLabel = "ln(µ)",
+     .show = showLambdaLaw,
+     .referenceSharesZero = false,
+     .fit = nullptr,
+     .yBase = YBase::Data,
+     .saved = savedLambdaLaw,
+     .next = {GRAPH_DERIVATIVE, GRAPH_NONE},
+     .done = &ProgramState::lambdaLawDone,
+     .invalidatedBy = kCoefficientInputs,
+     .shownInstead = GRAPH_ATTEN_COEF},
+    {.id = GRAPH_DERIVATIVE,
+     .title = "Derivada - ",
+     .titleNames = TitleNames::CurveSpectrum,
+     .xLabel = nullptr,
+     .yLabel = "dR/dx",
+     .show = showDerivative,
+     .referenceSharesZero = true,
+     .fit = nullptr,
+     .yBase = YBase::Data,
+     .saved = savedDerivative,
+     .next = {GRAPH_NONE, GRAPH_NONE},
+     .done = &ProgramState::derivativeDone,
+     .invalidatedBy = {},  // not even by F, which its rates are corrected with
+     .shownInstead = GRAPH_NONE},
+};
+
+const GraphKindTable kProgramKinds{kRows};
+
+}  // namespace
+
+const GraphKindTable& graphKinds() {
+    return kProgramKinds;
+}
+
+std::span<const GraphKind> kindsInUse(const ProgramState& st) {
+    return (st.graphKinds != nullptr ? *st.graphKinds : kProgramKinds).rows;
+}
+
+const GraphKind* findKind(const ProgramState& st, std::int16_t id) {
+    if (id == GRAPH_NONE) return nullptr;
+    for (const GraphKind& k : kindsInUse(st))
+        if (k.id == id) return &k;
+    return nullptr;
+}
+
+void clearDoneFlags(ProgramState& st) {
+    for (const GraphKind& k : kindsInUse(st))
+        if (k.done != nullptr) st.*(k.done) = 0;
+}
+
+const PointArray& abscissae(const ProgramState& st, const Spectrum& s) {
+    return st.abscissaMode == ABSCISSA_ANGLE ? s.angle : s.lambda;
+}
+
+void describe(const ProgramState& st, const GraphKind& kind, GraphView& view) {
+    view.title = vga::cp(kind.title);
+    switch (kind.titleNames) {
+        case TitleNames::LoadedSpectra: {
+            const bool att = st.attenuated.loaded == 1, unatt = st.unattenuated.loaded == 1;
+            if (att && unatt) {
+                view.title += st.unattenuated.fileName + " - " + st.attenuated.fileName;
+            } else {
+                view.title += att ? st.attenuated.fileName : st.unattenuated.fileName;
+            }
+            break;
+        }
+        case TitleNames::Attenuated:
+            view.title += st.attenuated.fileName;
+            break;
+        case TitleNames::CurveSpectrum:
+            view.title += st.curves.derivative.from == FROM_ATTENUATED ? st.attenuated.fileName
+                                                                       : st.unattenuated.fileName;
+            break;
+    }
+    const bool angle = st.abscissaMode == ABSCISSA_ANGLE;
+    view.xLabel = vga::cp(kind.xLabel != nullptr ? kind.xLabel
+                          : angle                ? "ángulo(º)"
+                                                 : "lambda(pm)");
+    view.yLabel = vga::cp(kind.yLabel);
+    kind.show(st, view);
+}
+
+DataRange fitSeries(const ProgramState&, const GraphView& view) {
+    DataRange r;
+    for (int k = 0; k < view.seriesCount; ++k) {
+        const SeriesView& s = view.series[static_cast<std::size_t>(k)];
+        // The first and the last abscissa with a value; both 0 when none has.
+        int i = 1, j = s.n;
+        while (i <= s.n && !hasValue(at(*s.x, i))) ++i;
+        while (j >= i && !hasValue(at(*s.x, j))) --j;
+        const float first = i <= j ? at(*s.x, i) : 0, last = i <= j ? at(*s.x, j) : 0;
+        r.xMin = k == 0 ? first : std::min(r.xMin, first);
+        r.xMax = k == 0 ? last : std::max(r.xMax, last);
+        for (int p = 1; p <= s.n; ++p) {
+            const float y = at(*s.y, p);
+            if (!hasValue(at(*s.x, p)) || !hasValue(y)) continue;
+            r.yMin = std::min(r.yMin, y);
+            r.yMax = std::max(r.yMax, y);
+        }
+    }
+    return r;
+}
+
+}  // namespace core

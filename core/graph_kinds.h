@@ -1,0 +1,130 @@
+// The graph kinds, one row each: what the graph shows (title, axis labels,
+// series and reference), how its limits are fitted, what Grabar writes,
+// where Conmutar gráfica goes next and which parameter changes make it
+// invalid. The graph window, the results writer and the Parámetros
+// commands read the rows; a new kind is one row plus the data it shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/state.h"
+
+namespace core {
+
+// The plot code of the points of a series: filled circles (a line through
+// them follows).
+constexpr int kFilledCircles = 10;
+
+// One series of a graph: points 1..n of (x, y) in a colour, with the
+// uncertainty dy of y when it has one.
+struct SeriesView {
+    const PointArray* x = nullptr;
+    const PointArray* y = nullptr;
+    const PointArray* dy = nullptr;
+    int n = 0;
+    int colour = 0;
+    int marker = kFilledCircles;
+};
+
+// What a graph shows now. It is filled in place: the reference may point
+// into `referenceX`.
+struct GraphView {
+    std::string title, xLabel, yLabel;  // CP437
+    std::array<SeriesView, 2> series{};
+    int seriesCount = 0;
+    // The spectrum a computed graph came from, drawn as a line on its own
+    // vertical scale.
+    SeriesView reference;
+    bool hasReference = false;
+    PointArray referenceX{};  // abscissae worked out for the reference
+
+    GraphView() = default;
+    GraphView(const GraphView&) = delete;
+    GraphView& operator=(const GraphView&) = delete;
+    void add(const SeriesView& s) { series[static_cast<std::size_t>(seriesCount++)] = s; }
+};
+
+// Whose file names follow the title text.
+enum class TitleNames {
+    LoadedSpectra,  // the unattenuated and the attenuated one, those loaded
+    Attenuated,     // the attenuated spectrum's
+    CurveSpectrum,  // the spectrum the derivative came from
+};
+
+// The data range of a graph, before the margins.
+struct DataRange {
+    float xMin = 1e38f, xMax = -1e38f, yMin = 1e38f, yMax = -1e38f;
+};
+
+// Where the y range of a graph starts.
+enum class YBase {
+    Zero,  // at 0, the data only setting the top
+    Data,  // at the lowest value less a fifteenth of the range
+};
+
+// What Grabar writes: one line for each point 1..n at which the columns
+// named in `required` (bit k for column k) have a value.
+struct SavedColumns {
+    std::array<const PointArray*, 3> column{};
+    int columns = 0;
+    int n = 0;
+    unsigned required = 0;
+};
+
+struct GraphKind {
+    std::int16_t id;    // the graphState that selects it
+    const char* title;  // UTF-8; the file names follow
+    TitleNames titleNames;
+    const char* xLabel;  // UTF-8; nullptr: the abscissa in force
+    const char* yLabel;  // UTF-8
+    // The series and the reference, into the view.
+    void (*show)(const ProgramState& st, GraphView& view);
+    // The reference's zero on the row of the curve's zero (else at the
+    // bottom of the plot).
+    bool referenceSharesZero;
+    // The data range; nullptr: fitSeries.
+    DataRange (*fit)(const ProgramState& st, const GraphView& view);
+    YBase yBase;
+    // nullptr: there is nothing to write (the data are not transformed).
+    SavedColumns (*saved)(const ProgramState& st);
+    // Conmutar gráfica: the first of these kinds that has been computed,
+    // else the spectra (0: no kind).
+    std::array<std::int16_t, 2> next;
+    // The flag of the command that computed it; nullptr: always there.
+    std::int16_t ProgramState::*done;
+    // A change of any of these parameters makes it invalid: its flag is
+    // cleared and, when it is on screen, `shownInstead` takes its place.
+    std::array<float AnalysisParams::*, 6> invalidatedBy;
+    std::int16_t shownInstead;
+};
+
+// A set of rows; the program's own is graphKinds().
+struct GraphKindTable {
+    std::span<const GraphKind> rows;
+};
+const GraphKindTable& graphKinds();
+
+// The row of graph kind `id` in the table the state uses; nullptr when
+// there is none (GRAPH_NONE).
+const GraphKind* findKind(const ProgramState& st, std::int16_t id);
+// The rows in use.
+std::span<const GraphKind> kindsInUse(const ProgramState& st);
+
+// Every kind in use marked as not computed (its done flag cleared).
+void clearDoneFlags(ProgramState& st);
+
+// The view of a kind: title, labels, series and reference.
+void describe(const ProgramState& st, const GraphKind& kind, GraphView& view);
+
+// The range of the series of the view: x from the first to the last point
+// that has an abscissa (the abscissae of a graph rise with the point
+// number), y over the points that have both values.
+DataRange fitSeries(const ProgramState& st, const GraphView& view);
+
+// The abscissae of a spectrum in the mode in force.
+const PointArray& abscissae(const ProgramState& st, const Spectrum& s);
+
+}  // namespace core
