@@ -9,6 +9,8 @@
 #               MONKEY_KEYS keys (default 2000000) over MONKEY_SEEDS
 #   make web    the web page in build-web/ (Emscripten): index.html,
 #               kelvano.js, kelvano.wasm; serve the folder as it is
+#   make bench-web  the page's load time, key-to-paint time and size in
+#               headless Chromium (tools/bench_web.py)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -28,7 +30,7 @@ TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3 lintian
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
 WEB_DEPS   = emscripten
 
-.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps web-deps fuzz monkey web install package \
+.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps web-deps fuzz monkey web bench-web install package \
         format clean
 
 define apt_install
@@ -73,6 +75,10 @@ build-fuzz: fuzz-deps
 web: build web-deps
 	tools/build_web.sh $(BUILD) $(WEB_BUILD) $(JOBS)
 
+bench-web: web
+	$(call apt_install,chromium chromium-driver python3-selenium)
+	/usr/bin/python3 tools/bench_web.py $(WEB_BUILD)
+
 run: build
 	$(BUILD)/kelvano --drive-c $(BUILD)/demo
 
@@ -105,7 +111,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 format:
-	find app core files analysis graphs toolkit vga setup platform tests tools bench \
+	find app core files analysis graphs toolkit vga setup platform tests tools bench web \
 	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:

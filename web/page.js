@@ -95,6 +95,9 @@
   // (or a script is handed over).
   let wake = null;
   page.waitForInput = function (ms, resolve) {
+    // The program is between keys: what it wrote goes to IndexedDB now,
+    // not only at the next round of the timer.
+    if (page.drive && performance.now() - lastScan > 50) scan();
     const timer = setTimeout(() => { wake = null; resolve(); }, ms);
     wake = () => { clearTimeout(timer); wake = null; resolve(); };
   };
@@ -203,7 +206,9 @@
   }
 
   // What changed since the last look was written by the program.
+  let lastScan = 0;
   function scan() {
+    lastScan = performance.now();
     let now;
     try { now = listFiles(page.drive); } catch (e) { return; }
     let changed = false;
