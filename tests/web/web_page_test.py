@@ -10,7 +10,9 @@
 - A real measurement file uploaded through the file input (a long name gets
   a short one) and a series read from it by a script typed in the page's
   box: the same screen as the native run, and the state says so.
-- Coming back (the same browser profile): the files are still there.
+- Coming back (the same browser profile): the files are still there, and
+  keys typed for real (Spanish characters, Ctrl+Left) give the native
+  run's screen.
 - Emptying drive C: after the question: the demo spectra alone again.
 
 Exit status 0 passed, 1 failed.
@@ -35,6 +37,9 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 XRY = "mo-nacl-30kv-cu-filter-2series.xry"
 XRY_SHORT = "MO-NAC~1.XRY"
 XRY_KEYS = "FLa" + XRY_SHORT + "{enter}2{state XRY.JSON}"
+# Typed for real into the page after it starts again: the Spanish characters
+# of an entry field and an extended key with Ctrl.
+TYPED_SCRIPT = "FLaÑá¿{ctrl-left}z"
 
 
 def native_run(kelvano, demo, drive, script, shot):
@@ -103,6 +108,7 @@ def main():
             native_run(a.kelvano, a.demo, work / "native2", both, work / "native2.png")
         else:
             xry = None
+        native_run(a.kelvano, a.demo, work / "native3", TYPED_SCRIPT, work / "native3.png")
         downloads = work / "downloads"
         downloads.mkdir()
 
@@ -151,6 +157,17 @@ def main():
                 assert d.execute_script(
                     "return !!FS.analyzePath(kelvanoPage.drive + '/%s').exists" % XRY_SHORT)
             print("ok: the files are still there after coming back")
+
+            # Keys from the keyboard into the screen.
+            d.find_element(By.ID, "screen").click()
+            (ActionChains(d).send_keys("FLa").send_keys("Ñá¿").key_down(Keys.CONTROL)
+             .send_keys(Keys.ARROW_LEFT).key_up(Keys.CONTROL).send_keys("z").send_keys(Keys.F12)
+             .perform())
+            # The picture of F12, the last key, says that every key was taken.
+            pd.wait_for(d, "document.querySelector('#written a[download=\"KELV0002.PNG\"]')", 10,
+                        "the second F12 picture")
+            same_pixels("keys typed into an entry field", pd.canvas_rgba(d),
+                        (work / "native3.png").read_bytes())
 
             # Emptying drive C:, after the question.
             d.execute_script("window.kvBefore = true")
