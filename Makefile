@@ -11,6 +11,8 @@
 #               kelvano.js, kelvano.wasm; serve the folder as it is
 #   make bench-web  the page's load time, key-to-paint time and size in
 #               headless Chromium (tools/bench_web.py)
+#   make bench-road  the typical headless road against a numpy + matplotlib
+#               script doing the same, side by side (BENCH_RUNS runs each)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -22,6 +24,11 @@ FUZZ_SECONDS      ?= 180
 FUZZ_TEST_SECONDS ?= 5
 MONKEY_KEYS       ?= 2000000
 MONKEY_SEEDS      ?= 1..40
+BENCH_RUNS        ?= 21
+# Where the road runs: a memory file system, so that the disk's flushes of
+# the results files (which the script does not ask for) are left out; give
+# BENCH_TMPDIR=/tmp for the road on the disk.
+BENCH_TMPDIR      ?= $(if $(wildcard /dev/shm/.),/dev/shm,/tmp)
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux \
@@ -29,9 +36,10 @@ BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
 TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3 lintian
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
 WEB_DEPS   = emscripten
+BENCH_DEPS = python3 python3-numpy python3-matplotlib time
 
 .PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps web-deps fuzz monkey web bench-web install package \
-        format clean
+        format clean bench-road
 
 define apt_install
 	@missing=""; for p in $(1); do \
@@ -102,6 +110,11 @@ monkey: build-fuzz
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kelvano_monkey
 	$(SANITIZER_ENV) tests/monkey/run_monkey.sh $(FUZZ_BUILD)/tests/monkey/kelvano_monkey \
 	  $(MONKEY_SEEDS) $(MONKEY_KEYS) $(JOBS) $(FUZZ_BUILD)/monkey
+
+# Debian's own python3, which has the numpy and matplotlib of the packages.
+bench-road: build
+	$(call apt_install,$(BENCH_DEPS))
+	TMPDIR=$(BENCH_TMPDIR) /usr/bin/python3 tools/bench_road.py $(BUILD)/kelvano $(BUILD)/demo $(BENCH_RUNS)
 
 install: build
 	cmake --install $(BUILD)

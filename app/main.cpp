@@ -19,7 +19,7 @@
 #include "app/app.h"
 #include "app/convert.h"
 #include "platform/headless.h"
-#include "platform/sdl_window.h"
+#include "platform/window_module.h"
 
 namespace app {
 
@@ -250,7 +250,8 @@ int kelvanoMain(int argc, char** argv) {
             platform::WindowOptions wo;
             wo.scale = o.scale;
             std::string error;
-            std::unique_ptr<platform::SdlPlatform> window = platform::SdlPlatform::open(wo, error);
+            std::unique_ptr<platform::Platform> window =
+                platform::openWindow(wo, KELVANO_WINDOW_MODULE_DIR, error);
             if (!window) {
                 std::cerr << "kelvano: no display available (" << oneLine(error) << "); "
                           << kHeadlessHint << "\n";

@@ -4,9 +4,15 @@
 // back and forth; the time per key is reported as a counter.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <numbers>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/state.h"
 #include "graphs/cursor.h"
@@ -72,6 +78,55 @@ void BM_GraphWindowTwoSpectra(benchmark::State& bm) {
     }
 }
 BENCHMARK(BM_GraphWindowTwoSpectra)->Unit(benchmark::kMillisecond);
+
+// Both spectra of 609 points with counting noise, as measured: the shape of
+// a real spectrum (the 35 kV Mo/NaCl scan, 231 points over 2..25 degrees)
+// interpolated onto 609 angles, counted for 5 s a point with Poisson noise
+// of a fixed seed; the attenuated one through a foil with an edge at 68.9 pm.
+bool noisySpectra(core::ProgramState& s) {
+    std::ifstream in(std::string(KV_REAL_DATA_DIR) + "/mo-nacl-35kv.dat");
+    std::vector<double> angle, rate;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        double a = 0, r = 0;
+        if (fields >> a >> r) angle.push_back(a), rate.push_back(r);
+    }
+    if (angle.size() < 2) return false;
+    std::mt19937 rng(609);
+    auto counted = [&rng](double mean) {
+        return static_cast<float>(std::poisson_distribution<int>(std::max(mean, 0.0))(rng) / 5.0);
+    };
+    const int n = core::maxSpectrumPoints;
+    for (int i = 1; i <= n; ++i) {
+        const double a = angle.front() + (angle.back() - angle.front()) * (i - 1) / (n - 1);
+        std::size_t k = 1;
+        while (k + 1 < angle.size() && angle[k] < a) ++k;
+        const double t = (a - angle[k - 1]) / (angle[k] - angle[k - 1]);
+        const double r = rate[k - 1] + t * (rate[k] - rate[k - 1]);
+        const double l = 564.0 * std::sin(a * std::numbers::pi / 180);
+        const double foil = std::exp(-(l < 68.9 ? 7.0 : 1.5) * std::pow(l / 70, 3));
+        s.unattenuated.angle[i] = s.attenuated.angle[i] = static_cast<float>(a);
+        s.unattenuated.lambda[i] = s.attenuated.lambda[i] = static_cast<float>(l);
+        s.unattenuated.rate[i] = counted(5 * r);
+        s.attenuated.rate[i] = counted(5 * r * foil);
+    }
+    return true;
+}
+
+void BM_GraphWindowNoisySpectra(benchmark::State& bm) {
+    Prepared p;
+    if (!noisySpectra(*p.st)) {
+        bm.SkipWithError("no real spectrum mo-nacl-35kv.dat in " KV_REAL_DATA_DIR);
+        return;
+    }
+    graphs::initLimits(*p.st);
+    for (auto _ : bm) {
+        graphs::drawGraphWindow(*p.st, p.ui);
+        benchmark::DoNotOptimize(p.screen->data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GraphWindowNoisySpectra)->Unit(benchmark::kMillisecond);
 
 // Runs an interactive loop over `steps` keys that alternate between two
 // moves, then Esc; reports the time per key.

@@ -1,8 +1,9 @@
 // The one text form of a number, and the value of a typed number.
 //
 // singleToText rounds the exact binary value of the single to 7 significant
-// digits, half up on the exact decimal expansion (a float has a finite one;
-// "%.120e" on the widened double prints all of it). Not-a-number and the
+// digits, half up on the exact decimal expansion (a float has a finite one):
+// std::to_chars rounds exactly, and the halfway cases, which it takes to
+// the even neighbour, are told apart from the binary form of the value. Not-a-number and the
 // infinities never come out of a checked calculation; should one reach the
 // screen it is shown as " NaN", " Inf" or "-Inf".
 //
@@ -16,8 +17,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/float_chars.h"
@@ -35,66 +37,97 @@ bool isDigit(char c) {
 
 }  // namespace
 
+namespace {
+
+// Whether |v| lies exactly halfway between two numbers of seven significant
+// digits whose first digit has the decimal weight 10^exp10, that is whether
+// 2 * |v| * 10^(6 - exp10) is an odd integer; if so, that integer.
+// |v| = m * 2^e with m odd, so the product is m * 5^s * 2^(e + 1 + s) with
+// s = 6 - exp10: odd only when e + 1 + s = 0 and, for s < 0, when 5^-s
+// divides m. The integer is below 2 * 10^7, so s lies within +-10.
+std::optional<std::uint32_t> halfwayTwice(float v, int exp10) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int biased = static_cast<int>(bits >> 23 & 0xFF);
+    std::uint32_t m = bits & 0x7FFFFF;
+    int e = -149;
+    if (biased != 0) {
+        m |= 0x800000;
+        e = biased - 150;
+    }
+    while ((m & 1) == 0) {
+        m >>= 1;
+        ++e;
+    }
+    const int s = 6 - exp10;
+    if (e + 1 + s != 0 || s > 10 || s < -10) return std::nullopt;
+    std::uint64_t p5 = 1;
+    for (int i = 0; i < (s < 0 ? -s : s); ++i) p5 *= 5;
+    if (s >= 0) return static_cast<std::uint32_t>(m * p5);
+    if (m % p5 != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(m / p5);
+}
+
+}  // namespace
+
 std::string singleToText(float v) {
     if (std::isnan(v)) return " NaN";
     if (std::isinf(v)) return v < 0 ? "-Inf" : " Inf";
     if (v == 0) return " 0";
+    const float a = std::fabs(v);
 
-    std::string text = v < 0 ? "-" : " ";
-
-    // Exact expansion: d.ddd...e±x (a float needs at most ~112 digits).
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%.120e", std::fabs(static_cast<double>(v)));
-    std::string digits;
-    const char* p = buf;
-    for (; *p != 'e'; ++p)
-        if (isDigit(*p)) digits += *p;
-    int exp10 = std::atoi(p + 1);  // value = d1.d2d3... * 10^exp10
-
-    // Round to 7 significant digits; the eighth decides, 5 or more up.
-    bool up = digits[7] >= '5';
-    digits.resize(7);
-    if (up) {
-        int i = 6;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-        if (i < 0) {
-            digits = "1000000";
-            ++exp10;
-        } else {
-            ++digits[i];
-        }
+    // Seven significant digits, correctly rounded (as std::to_chars rounds
+    // the exact value, halfway cases to the even neighbour): d.dddddde±x.
+    char buf[32];
+    const auto res = platform::scientificChars(buf, buf + sizeof buf, a, 6);
+    char digits[8] = {buf[0], buf[2], buf[3], buf[4], buf[5], buf[6], buf[7], 0};
+    int exp10 = 0;
+    {
+        const char* p = buf + 9;  // after "d.dddddde"
+        const bool negative = *p++ == '-';
+        for (; p < res.ptr; ++p) exp10 = exp10 * 10 + (*p - '0');
+        if (negative) exp10 = -exp10;
     }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // Halfway cases go up instead: 2n + 1 halves to n + 1 (never 10^7,
+    // whose halfway case the even rounding already takes up).
+    if (const auto twice = halfwayTwice(a, exp10)) {
+        std::uint32_t up = *twice / 2 + 1;
+        for (int i = 6; i >= 0; --i, up /= 10) digits[i] = static_cast<char>('0' + up % 10);
+    }
+    int n = 7;
+    while (n > 1 && digits[n - 1] == '0') --n;
 
-    const int n = static_cast<int>(digits.size());
+    char out[32];
+    char* o = out;
+    *o++ = v < 0 ? '-' : ' ';
     const int e = exp10 + 1;  // value = 0.d1d2...dn * 10^e
     if (e <= 7 && n - e <= 7) {
         if (e <= 0) {
-            text += '.';
-            text.append(static_cast<std::size_t>(-e), '0');
-            text += digits;
+            *o++ = '.';
+            for (int i = 0; i < -e; ++i) *o++ = '0';
+            for (int i = 0; i < n; ++i) *o++ = digits[i];
         } else if (n <= e) {
-            text += digits;
-            text.append(static_cast<std::size_t>(e - n), '0');
+            for (int i = 0; i < n; ++i) *o++ = digits[i];
+            for (int i = n; i < e; ++i) *o++ = '0';
         } else {
-            text += digits.substr(0, static_cast<std::size_t>(e));
-            text += '.';
-            text += digits.substr(static_cast<std::size_t>(e));
+            for (int i = 0; i < e; ++i) *o++ = digits[i];
+            *o++ = '.';
+            for (int i = e; i < n; ++i) *o++ = digits[i];
         }
     } else {
-        text += digits[0];
+        *o++ = digits[0];
         if (n > 1) {
-            text += '.';
-            text += digits.substr(1);
+            *o++ = '.';
+            for (int i = 1; i < n; ++i) *o++ = digits[i];
         }
-        int shown = e - 1;
-        text += 'E';
-        text += shown < 0 ? '-' : '+';
-        int mag = shown < 0 ? -shown : shown;
-        if (mag < 10) text += '0';
-        text += std::to_string(mag);
+        const int shown = e - 1;
+        *o++ = 'E';
+        *o++ = shown < 0 ? '-' : '+';
+        const int mag = shown < 0 ? -shown : shown;
+        if (mag < 10) *o++ = '0';
+        o = std::to_chars(o, out + sizeof out, mag).ptr;
     }
-    return text;
+    return std::string(out, o);
 }
 
 std::string intToText(long v) {

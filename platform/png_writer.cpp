@@ -1,16 +1,24 @@
 // Screenshots: the frame's colour indexes, two pixels to a byte, with the
 // palette as the display shows it (the plane display mask applied).
+//
+// The encoder is written for the screen: every row is filtered with "up"
+// (the difference to the row above), so the large areas of one colour and
+// the rows that repeat become long runs of zeros, and the deflate stream is
+// one block of the fixed codes holding literals and repeats of the byte
+// before (distance 1). That takes a few runs' worth of work a row instead
+// of a general compressor's search.
 #include "platform/png_writer.h"
 
-#include <png.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_save.h"
@@ -20,69 +28,208 @@ namespace platform {
 
 namespace {
 
-struct WriteError {
-    std::string message;
-};
+constexpr int kRowBytes = vga::kWidth / 2;
 
-void onError(png_structp png, png_const_charp message) {
-    auto* e = static_cast<WriteError*>(png_get_error_ptr(png));
-    e->message = message ? message : "PNG error";
-    std::longjmp(png_jmpbuf(png), 1);
+constexpr std::array<std::uint32_t, 256> makeCrcTable() {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[n] = c;
+    }
+    return t;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) c = kCrcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
 }
 
-void onWarning(png_structp, png_const_charp) {}
+// A fixed Huffman code: the code bits already reversed (deflate sends
+// codes from their first bit on, into the low end of each byte), and their
+// count.
+struct Code {
+    std::uint32_t bits = 0;
+    int length = 0;
+};
 
-// The rows, packed: the left pixel of each pair in the high nibble.
-std::vector<std::uint8_t> packedRows(const vga::Screen& screen) {
-    constexpr int kRowBytes = vga::kWidth / 2;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(kRowBytes) * vga::kHeight);
+constexpr std::uint32_t reversed(std::uint32_t code, int length) {
+    std::uint32_t r = 0;
+    for (int i = 0; i < length; ++i) r |= ((code >> i) & 1u) << (length - 1 - i);
+    return r;
+}
+
+constexpr Code fixedCode(int symbol) {
+    if (symbol < 144) return {reversed(0x30u + symbol, 8), 8};
+    if (symbol < 256) return {reversed(0x190u + (symbol - 144), 9), 9};
+    if (symbol < 280) return {reversed(static_cast<std::uint32_t>(symbol - 256), 7), 7};
+    return {reversed(0xC0u + (symbol - 280), 8), 8};
+}
+
+constexpr std::array<Code, 256> makeLiteralCodes() {
+    std::array<Code, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = fixedCode(i);
+    return t;
+}
+constexpr std::array<Code, 256> kLiteral = makeLiteralCodes();
+
+// A repeat of length 3..258 at distance 1: the length's code, its extra
+// bits and the five zero bits of distance code 0, as one group of bits.
+constexpr std::array<Code, 259> makeRepeatCodes() {
+    constexpr int base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    constexpr int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    std::array<Code, 259> t{};
+    for (int len = 3; len <= 258; ++len) {
+        int i = 28;
+        while (base[i] > len) --i;
+        const Code c = fixedCode(257 + i);
+        const auto extraBits = static_cast<std::uint32_t>(len - base[i]);
+        t[len] = {c.bits | extraBits << c.length, c.length + extra[i] + 5};
+    }
+    return t;
+}
+constexpr std::array<Code, 259> kRepeat = makeRepeatCodes();
+
+// Deflate bits, first bit in the low end of each byte, and the Adler-32
+// sum of the bytes they stand for.
+class DeflateWriter {
+  public:
+    explicit DeflateWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    void put(Code c) {
+        acc_ |= static_cast<std::uint64_t>(c.bits) << count_;
+        count_ += c.length;
+        while (count_ >= 8) {
+            out_.push_back(static_cast<std::uint8_t>(acc_));
+            acc_ >>= 8;
+            count_ -= 8;
+        }
+    }
+    void literal(std::uint8_t b) {
+        put(kLiteral[b]);
+        a_ += b;
+        if (a_ >= kMod) a_ -= kMod;
+        b_ += a_;
+        if (b_ >= kMod) b_ -= kMod;
+        last_ = b;
+    }
+    // `n` more copies of the byte just written.
+    void repeat(std::size_t n) {
+        // The sums after n bytes of value v: a + n v, and b + n a + v n (n + 1) / 2.
+        const std::uint64_t v = last_, a = a_, m = n % kMod;
+        b_ = static_cast<std::uint32_t>((b_ + m * a + v * ((n * (n + 1) / 2) % kMod)) % kMod);
+        a_ = static_cast<std::uint32_t>((a + m * v) % kMod);
+        while (n >= 3) {
+            std::size_t len = n < 258 ? n : 258;
+            if (n - len == 1 || n - len == 2) len = 255;  // leave no tail of 1 or 2
+            put(kRepeat[len]);
+            n -= len;
+        }
+        for (; n > 0; --n) put(kLiteral[last_]);
+    }
+    void finish() {
+        put({0, 7});  // end of block (code 256: seven zero bits)
+        if (count_ > 0) put({0, 8 - count_});
+    }
+    std::uint32_t adler() const { return b_ << 16 | a_; }
+
+  private:
+    static constexpr std::uint32_t kMod = 65521;
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t acc_ = 0;
+    int count_ = 0;
+    std::uint32_t a_ = 1, b_ = 0;
+    std::uint8_t last_ = 0;
+};
+
+void putBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+// Appends a chunk of `type` whose data the callback appends.
+template <class Fill>
+void chunk(std::vector<std::uint8_t>& out, const char* type, Fill&& fill) {
+    const std::size_t at = out.size();
+    putBe32(out, 0);
+    out.insert(out.end(), type, type + 4);
+    fill();
+    const auto length = static_cast<std::uint32_t>(out.size() - at - 8);
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    putBe32(out, crc32(out.data() + at + 4, length + 4));
+}
+
+// The deflate data of the filtered rows.
+void compressRows(const vga::Screen& screen, DeflateWriter& w) {
+    std::uint8_t rows[2][kRowBytes];
+    std::memset(rows[1], 0, kRowBytes);  // the row above the first is zeros
     const std::uint8_t* p = screen.data();
-    for (std::size_t i = 0; i < rows.size(); ++i, p += 2)
-        rows[i] = static_cast<std::uint8_t>((p[0] & 15) << 4 | (p[1] & 15));
-    return rows;
+    for (int y = 0; y < vga::kHeight; ++y, p += vga::kWidth) {
+        std::uint8_t* cur = rows[y & 1];
+        const std::uint8_t* prev = rows[(y + 1) & 1];
+        for (int i = 0; i < kRowBytes; ++i)
+            cur[i] = static_cast<std::uint8_t>((p[2 * i] & 15) << 4 | (p[2 * i + 1] & 15));
+        w.literal(2);  // filter type "up"
+        int i = 0;
+        while (i < kRowBytes) {
+            const auto d = static_cast<std::uint8_t>(cur[i] - prev[i]);
+            int j = i + 1;
+            if (d == 0) {
+                // Equal stretches, eight bytes at a time.
+                while (j + 8 <= kRowBytes && std::memcmp(cur + j, prev + j, 8) == 0) j += 8;
+            }
+            while (j < kRowBytes && static_cast<std::uint8_t>(cur[j] - prev[j]) == d) ++j;
+            w.literal(d);
+            if (j - i > 1) w.repeat(static_cast<std::size_t>(j - i - 1));
+            i = j;
+        }
+    }
+}
+
+// The whole PNG file of the frame.
+std::vector<std::uint8_t> encodePng(const vga::Screen& screen) {
+    std::vector<std::uint8_t> png;
+    png.reserve(32768);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.insert(png.end(), kSignature, kSignature + 8);
+    chunk(png, "IHDR", [&] {
+        putBe32(png, vga::kWidth);
+        putBe32(png, vga::kHeight);
+        // 4 bits a pixel, palette colours, deflate, adaptive filters, no interlace.
+        static constexpr std::uint8_t kRest[5] = {4, 3, 0, 0, 0};
+        png.insert(png.end(), kRest, kRest + 5);
+    });
+    chunk(png, "PLTE", [&] {
+        for (int i = 0; i < 16; ++i) {
+            const std::uint32_t c = vga::paletteRgba(screen, i & screen.planeDisplayMask());
+            png.push_back(static_cast<std::uint8_t>(c >> 16));
+            png.push_back(static_cast<std::uint8_t>(c >> 8));
+            png.push_back(static_cast<std::uint8_t>(c));
+        }
+    });
+    chunk(png, "IDAT", [&] {
+        png.push_back(0x78);  // zlib: deflate, 32 KB window
+        png.push_back(0x01);
+        DeflateWriter w(png);
+        w.put({1, 1});  // the last block
+        w.put({1, 2});  // of the fixed codes
+        compressRows(screen, w);
+        w.finish();
+        putBe32(png, w.adler());
+    });
+    chunk(png, "IEND", [] {});
+    return png;
 }
 
 }  // namespace
 
 bool writeScreenshot(const vga::Screen& screen, std::FILE* out, std::string& error) {
-    const std::vector<std::uint8_t> rows = packedRows(screen);
-    std::array<png_color, 16> palette{};
-    for (int i = 0; i < 16; ++i) {
-        const std::uint32_t c = vga::paletteRgba(screen, i & screen.planeDisplayMask());
-        palette[i] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
-                      static_cast<png_byte>(c)};
-    }
-    std::array<png_bytep, vga::kHeight> rowPointers{};
-    for (int y = 0; y < vga::kHeight; ++y)
-        rowPointers[y] =
-            const_cast<png_bytep>(&rows[static_cast<std::size_t>(y) * vga::kWidth / 2]);
-
-    WriteError e;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, onError, onWarning);
-    if (!png) {
-        error = "cannot start the PNG writer";
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        error = e.message.empty() ? "cannot start the PNG writer" : e.message;
-        return false;
-    }
-    png_init_io(png, out);
-    // The screen is mostly large areas of one colour: the fastest setting
-    // already packs it well, and the "up" filter helps with what repeats
-    // from row to row.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, vga::kWidth, vga::kHeight, 4, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_PLTE(png, info, palette.data(), 16);
-    png_write_info(png, info);
-    png_write_image(png, rowPointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    if (std::fflush(out) != 0 || std::ferror(out)) {
+    const std::vector<std::uint8_t> png = encodePng(screen);
+    if (std::fwrite(png.data(), 1, png.size(), out) != png.size() || std::fflush(out) != 0 ||
+        std::ferror(out)) {
         error = std::strerror(errno);
         return false;
     }
@@ -90,42 +237,50 @@ bool writeScreenshot(const vga::Screen& screen, std::FILE* out, std::string& err
 }
 
 bool writeScreenshot(const vga::Screen& screen, const std::string& path, std::string& error) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
+    // An existing file is written over from its start and then cut to the
+    // new length, rather than emptied first: a file system that sees a file
+    // emptied and written again (ext4) flushes it to the disk when it is
+    // closed, which costs a picture many times its making.
+    const std::vector<std::uint8_t> png = encodePng(screen);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::string why;
-    bool ok = writeScreenshot(screen, out, why);
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
+    std::size_t done = 0;
+    int err = 0;
+    while (done < png.size()) {
+        const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    if (!ok) error = "cannot write " + path + ": " + why;
-    return ok;
+    // After a failure the file holds what was written, as after a write
+    // into an emptied file. (Only a plain file has a length to cut: a pipe
+    // or a device, /dev/stdout, just takes the bytes.)
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::ftruncate(fd, static_cast<off_t>(done)) != 0 && err == 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        error = "cannot write " + path + ": " + std::strerror(err);
+        return false;
+    }
+    return true;
 }
 
 int writeNewScreenshot(const vga::Screen& screen, const std::string& path, std::string& error) {
     // The picture is made in memory and then saved whole under a name that
     // must still be free, so a failure or a killed run leaves no picture
     // cut short.
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = ::open_memstream(&data, &size);
-    if (!out) {
-        const int err = errno;
-        error = std::strerror(err);
-        return err;
-    }
-    bool ok = writeScreenshot(screen, out, error);
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    const std::string bytes = data ? std::string(data, size) : std::string();
-    std::free(data);
-    if (!ok) return EIO;
-    const int err = writeWholeFile(path, bytes, WholeFileWrite::Mode::NoReplace);
+    const std::vector<std::uint8_t> png = encodePng(screen);
+    const int err = writeWholeFile(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+        WholeFileWrite::Mode::NoReplace);
     if (err != 0) error = std::strerror(err);
     return err;
 }

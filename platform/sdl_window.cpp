@@ -10,8 +10,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "vga/screen.h"
@@ -118,20 +121,31 @@ class QuietStderr {
     int saved_ = -1;
 };
 
+// Whether the machine has a GPU to render with (a DRM render node).
+bool hasRenderNode() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     SDL_AudioDeviceID audio = 0;
     std::vector<std::int16_t> tone;
     std::deque<std::string> keys;
-    std::vector<std::uint32_t> rgba = std::vector<std::uint32_t>(vga::kWidth * vga::kHeight, 0);
+    // The colour indexes and palette of the frame on show, so that only the
+    // rows that changed are drawn into the window and sent to the display.
+    std::vector<std::uint8_t> shownPixels =
+        std::vector<std::uint8_t>(vga::kWidth * vga::kHeight, 0);
+    std::uint32_t shownLut[16] = {};
     std::uint32_t borderRgba = 0xFF000000u;  // border of the frame on show
     std::uint64_t shownGeneration = 0;
-    bool uploaded = false;  // a frame has been put into the texture
-    bool redraw = true;     // exposed, resized or switched: draw again
+    bool shown = false;  // a frame has been taken
+    bool redraw = true;  // exposed, resized or switched: draw it all again
     bool fullscreen = false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::string title;        // the window's own title
@@ -149,8 +163,6 @@ struct SdlPlatform::Impl {
 
     ~Impl() {
         if (audio != 0) SDL_CloseAudioDevice(audio);
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) {
             SDL_StopTextInput();
             SDL_DestroyWindow(window);
@@ -249,7 +261,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::open(const WindowOptions& options, std
         }
     }
 
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
+    // The frame goes into the window's own framebuffer. Without a GPU, SDL
+    // would back it with an OpenGL texture drawn by a software rasteriser,
+    // which takes far longer to start (and to show a frame) than the
+    // display's shared memory. (SDL_FRAMEBUFFER_ACCELERATION still decides.)
+    if (!hasRenderNode()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     impl->title = options.title;
     impl->window =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -258,21 +274,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::open(const WindowOptions& options, std
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
-    if (!impl->renderer) {
+    if (!SDL_GetWindowSurface(impl->window)) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_RenderSetLogicalSize(impl->renderer, vga::kWidth, vga::kHeight);
-    SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
-    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, vga::kWidth, vga::kHeight);
-    if (!impl->texture) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return nullptr;
-    }
-    SDL_UpdateTexture(impl->texture, nullptr, impl->rgba.data(),
-                      vga::kWidth * static_cast<int>(sizeof(std::uint32_t)));
 
     // Sound on its own, after the video: without a sound server a combined
     // start would fail as a whole. No sound only makes the bell silent.
@@ -321,26 +326,146 @@ void SdlPlatform::showStatus(const std::string& text) {
     impl_->statusUntil = impl_->now() + kStatusSeconds;
 }
 
+namespace {
+
+// A rectangle of the frame: rows top..bottom, columns left..right.
+struct Area {
+    int top = 0, bottom = -1, left = 0, right = -1;
+    bool empty() const { return top > bottom; }
+};
+
+// The smallest area that holds every pixel in which a and b differ.
+Area changedArea(const std::uint8_t* a, const std::uint8_t* b) {
+    constexpr int w = vga::kWidth;
+    auto rowDiffers = [&](int y) {
+        return std::memcmp(a + static_cast<std::size_t>(y) * w, b + static_cast<std::size_t>(y) * w,
+                           w) != 0;
+    };
+    Area r{0, vga::kHeight - 1, w, -1};
+    while (r.top <= r.bottom && !rowDiffers(r.top)) ++r.top;
+    while (r.bottom >= r.top && !rowDiffers(r.bottom)) --r.bottom;
+    for (int y = r.top; y <= r.bottom; ++y) {
+        const std::uint8_t* p = a + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* q = b + static_cast<std::size_t>(y) * w;
+        int x = 0;
+        while (x < r.left && p[x] == q[x]) ++x;
+        r.left = std::min(r.left, x);
+        x = w - 1;
+        while (x > r.right && p[x] == q[x]) --x;
+        r.right = std::max(r.right, x);
+    }
+    return r;
+}
+
+// The area of the frame (colour indexes through lut) into the window
+// surface at `scale`, the frame's top-left corner at (ox, oy); whatever
+// falls outside the surface is left out.
+void drawArea(SDL_Surface* surface, const std::uint8_t* pixels, const std::uint32_t* lut,
+              const Area& area, int scale, int ox, int oy) {
+    const int top = area.top, bottom = area.bottom;
+    const SDL_PixelFormat* f = surface->format;
+    const int bpp = f->BytesPerPixel;
+    std::uint32_t mapped[16];
+    for (int i = 0; i < 16; ++i)
+        mapped[i] = SDL_MapRGB(f, static_cast<Uint8>(lut[i] >> 16), static_cast<Uint8>(lut[i] >> 8),
+                               static_cast<Uint8>(lut[i]));
+    // The frame's columns that land on the surface.
+    const int x0 = std::max(area.left, (-ox + scale - 1) / scale);
+    const int x1 = std::min(area.right + 1, (surface->w - ox) / scale);
+    if (x0 >= x1) return;
+    auto* base = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* src = pixels + static_cast<std::size_t>(y) * vga::kWidth;
+        const int sy = oy + y * scale;
+        int first = -1;  // the first surface row of this frame row
+        for (int k = 0; k < scale; ++k) {
+            const int row = sy + k;
+            if (row < 0 || row >= surface->h) continue;
+            std::uint8_t* dst = base + static_cast<std::ptrdiff_t>(row) * surface->pitch +
+                                static_cast<std::ptrdiff_t>(ox + x0 * scale) * bpp;
+            const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * scale * bpp;
+            if (first >= 0) {
+                std::memcpy(dst,
+                            base + static_cast<std::ptrdiff_t>(first) * surface->pitch +
+                                static_cast<std::ptrdiff_t>(ox + x0 * scale) * bpp,
+                            bytes);
+                continue;
+            }
+            first = row;
+            if (bpp == 4 && scale == 1) {
+                auto* out = reinterpret_cast<std::uint32_t*>(dst);
+                for (int x = x0; x < x1; ++x) *out++ = mapped[src[x] & 15];
+            } else if (bpp == 4) {
+                auto* out = reinterpret_cast<std::uint32_t*>(dst);
+                for (int x = x0; x < x1; ++x)
+                    for (int r = 0; r < scale; ++r) *out++ = mapped[src[x] & 15];
+            } else {
+                for (int x = x0; x < x1; ++x)
+                    for (int r = 0; r < scale; ++r, dst += bpp)
+                        std::memcpy(dst, &mapped[src[x] & 15], static_cast<std::size_t>(bpp));
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void SdlPlatform::present(const vga::Screen& screen) {
     Impl& m = *impl_;
-    bool changed = !m.uploaded || screen.generation() != m.shownGeneration;
-    if (changed && screen.refreshOn()) {
-        vga::frameToRgba(screen, m.rgba.data());
-        SDL_UpdateTexture(m.texture, nullptr, m.rgba.data(),
-                          vga::kWidth * static_cast<int>(sizeof(std::uint32_t)));
-        m.borderRgba = vga::paletteRgba(screen, screen.borderColour());
+    Area area;  // what to send, if anything
+    if ((!m.shown || screen.generation() != m.shownGeneration) && screen.refreshOn()) {
+        std::uint32_t lut[16];
+        for (int i = 0; i < 16; ++i)
+            lut[i] = vga::paletteRgba(screen, i & screen.planeDisplayMask());
+        const std::uint8_t* now = screen.data();
+        if (!m.shown || std::memcmp(lut, m.shownLut, sizeof lut) != 0)
+            area = Area{0, vga::kHeight - 1, 0, vga::kWidth - 1};
+        else
+            area = changedArea(now, m.shownPixels.data());
+        for (int y = area.top; y <= area.bottom; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + area.left;
+            std::memcpy(m.shownPixels.data() + at, now + at,
+                        static_cast<std::size_t>(area.right - area.left + 1));
+        }
+        std::memcpy(m.shownLut, lut, sizeof lut);
+        const std::uint32_t border = vga::paletteRgba(screen, screen.borderColour());
+        if (border != m.borderRgba) m.redraw = true;
+        m.borderRgba = border;
         m.shownGeneration = screen.generation();
-        m.uploaded = true;
-        m.redraw = true;
+        m.shown = true;
     }
-    if (!m.redraw) return;
-    m.redraw = false;
-    SDL_SetRenderDrawColor(m.renderer, static_cast<Uint8>(m.borderRgba >> 16),
-                           static_cast<Uint8>(m.borderRgba >> 8), static_cast<Uint8>(m.borderRgba),
-                           255);
-    SDL_RenderClear(m.renderer);
-    SDL_RenderCopy(m.renderer, m.texture, nullptr, nullptr);
-    SDL_RenderPresent(m.renderer);
+    if (!m.redraw && area.empty()) return;
+
+    // The window's surface (made again by SDL after a change of size), the
+    // frame at the largest integer scale that fits, centred.
+    SDL_Surface* surface = SDL_GetWindowSurface(m.window);
+    if (!surface) return;
+    const int scale = std::max(1, std::min(surface->w / vga::kWidth, surface->h / vga::kHeight));
+    auto half = [](int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); };  // floor of v / 2
+    const int ox = half(surface->w - vga::kWidth * scale);
+    const int oy = half(surface->h - vga::kHeight * scale);
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) != 0) return;
+    if (m.redraw) {
+        m.redraw = false;
+        SDL_FillRect(
+            surface, nullptr,
+            SDL_MapRGB(surface->format, static_cast<Uint8>(m.borderRgba >> 16),
+                       static_cast<Uint8>(m.borderRgba >> 8), static_cast<Uint8>(m.borderRgba)));
+        drawArea(surface, m.shownPixels.data(), m.shownLut,
+                 Area{0, vga::kHeight - 1, 0, vga::kWidth - 1}, scale, ox, oy);
+        if (locked) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(m.window);
+        return;
+    }
+    drawArea(surface, m.shownPixels.data(), m.shownLut, area, scale, ox, oy);
+    if (locked) SDL_UnlockSurface(surface);
+    // The area in window pixels, cut to the surface.
+    const int x1 = std::max(ox + area.left * scale, 0), y1 = std::max(oy + area.top * scale, 0);
+    const int x2 = std::min(ox + (area.right + 1) * scale, surface->w);
+    const int y2 = std::min(oy + (area.bottom + 1) * scale, surface->h);
+    const SDL_Rect rows{x1, y1, x2 - x1, y2 - y1};
+    if (rows.w > 0 && rows.h > 0) SDL_UpdateWindowSurfaceRects(m.window, &rows, 1);
 }
 
 void SdlPlatform::idle() {
@@ -348,3 +473,10 @@ void SdlPlatform::idle() {
 }
 
 }  // namespace platform
+
+// The module's entry (platform/window_module.h).
+extern "C" __attribute__((visibility("default"))) platform::Platform* kelvano_open_window_v1(
+    const platform::WindowOptions& options, std::string& error) {
+    static_assert(std::is_same_v<decltype(&kelvano_open_window_v1), platform::OpenWindowFn>);
+    return platform::SdlPlatform::open(options, error).release();
+}

@@ -1,18 +1,15 @@
 // The window platform (SDL2): the frame at an integer scale, letterboxed in
-// the border colour, keys as key strings, a short tone as the bell.
+// the border colour, keys as key strings, a short tone as the bell. Built
+// as the window module (platform/window_module.h).
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/window_module.h"
 
 namespace platform {
-
-struct WindowOptions {
-    int scale = 0;  // 0: the largest integer scale that fits the desktop
-    std::string title = "kelvano";
-};
 
 class SdlPlatform : public Platform {
   public:

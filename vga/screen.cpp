@@ -27,7 +27,10 @@ std::uint32_t widen6(unsigned v) {
 
 // floor(sqrt(d)), exact for every 64-bit d used here (d < 2^62).
 u64 isqrt(u64 d) {
-    auto r = static_cast<u64>(std::sqrt(static_cast<long double>(d)));
+    // A double holds every d below 2^53 exactly; its root is then off by at
+    // most one, which the steps below put right.
+    auto r = d < (u64{1} << 53) ? static_cast<u64>(std::sqrt(static_cast<double>(d)))
+                                : static_cast<u64>(std::sqrt(static_cast<long double>(d)));
     while (r > 0 && r * r > d) --r;
     while ((r + 1) * (r + 1) <= d) ++r;
     return r;
@@ -90,12 +93,6 @@ int Screen::pixel(int x, int y) const {
     return onScreen(x, y) ? pixels_[static_cast<std::size_t>(y) * kWidth + x] : 0;
 }
 
-void Screen::plot(i64 x, i64 y, int colour) {
-    if (!onScreen(x, y)) return;
-    std::uint8_t& p = pixels_[static_cast<std::size_t>(y * kWidth + x)];
-    p = static_cast<std::uint8_t>((p & ~writeMask_) | (colour & writeMask_));
-}
-
 void Screen::span(i64 y, i64 x1, i64 x2, int colour) {
     if (y < 0 || y >= kHeight) return;
     x1 = std::max<i64>(x1, 0);
@@ -115,6 +112,24 @@ void Screen::span(i64 y, i64 x1, i64 x2, int colour) {
 void Screen::drawGlyph(int code, int x, int y, int fg, int bg) {
     const int h = fontHeight_;
     const std::uint8_t* glyph = font_ + (code & 255) * h;
+    if (x >= 0 && x <= kWidth - 8) {
+        // The whole cell width on the screen: a row of eight at a time.
+        const int keep = ~writeMask_ & 15;
+        const auto f = static_cast<std::uint8_t>(fg & writeMask_);
+        const auto b = static_cast<std::uint8_t>(bg & writeMask_);
+        for (int i = 0; i < h; ++i) {
+            const i64 row = static_cast<i64>(y) + i;
+            if (row < 0 || row >= kHeight) continue;
+            std::uint8_t* p = pixels_.data() + row * kWidth + x;
+            const unsigned bits = glyph[i];
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t c = (bits & (0x80u >> k)) != 0 ? f : b;
+                p[k] = static_cast<std::uint8_t>((p[k] & keep) | c);
+            }
+        }
+        touch();
+        return;
+    }
     for (int i = 0; i < h; ++i) {
         const i64 row = static_cast<i64>(y) + i;
         if (row < 0 || row >= kHeight) continue;
@@ -337,30 +352,56 @@ void Screen::circle(int cx, int cy, int radius, int colour) {
 }
 
 void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
-    borderColour &= 15;
-    auto open = [&](i64 px, i64 py) {
-        return inViewport(px, py) && onScreen(px, py) &&
-               pixels_[static_cast<std::size_t>(py * kWidth + px)] != borderColour;
+    // The region is every pixel 4-connected to (x, y) that is inside the
+    // viewport and not of the border colour, as the pixels stand before the
+    // fill. It is found run by run first (a run is a maximal stretch of such
+    // pixels in one row), with a mark per pixel in fillSeen_, and painted
+    // afterwards; the marks are cleared again over the runs alone.
+    const auto border = static_cast<std::uint8_t>(borderColour & 15);
+    const int left = std::max(vx1_, 0), right = std::min(vx2_, kWidth - 1);
+    const int top = std::max(vy1_, 0), bottom = std::min(vy2_, kHeight - 1);
+    if (x < left || x > right || y < top || y > bottom) return;
+    if (pixels_[static_cast<std::size_t>(y) * kWidth + x] == border) return;
+    if (fillSeen_.empty()) fillSeen_.assign(static_cast<std::size_t>(kWidth) * kHeight / 64, 0);
+    auto seen = [&](std::size_t i) { return (fillSeen_[i / 64] >> (i % 64) & 1u) != 0; };
+    auto mark = [&](std::size_t from, std::size_t to, bool on) {
+        for (std::size_t i = from; i <= to; ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+            fillSeen_[i / 64] = on ? fillSeen_[i / 64] | bit : fillSeen_[i / 64] & ~bit;
+        }
     };
-    if (!open(x, y)) return;
-    std::vector<std::uint8_t> visited(static_cast<std::size_t>(kWidth) * kHeight, 0);
-    std::vector<int> stack;
-    auto push = [&](i64 px, i64 py) {
-        const auto i = static_cast<std::size_t>(py * kWidth + px);
-        if (visited[i] != 0 || !open(px, py)) return;
-        visited[i] = 1;
-        stack.push_back(static_cast<int>(i));
+    auto open = [&](std::size_t i) { return pixels_[i] != border && !seen(i); };
+
+    struct Run {
+        int y, x1, x2;
     };
-    push(x, y);
-    while (!stack.empty()) {
-        const int i = stack.back();
-        stack.pop_back();
-        const int px = i % kWidth, py = i / kWidth;
-        plot(px, py, fillColour);
-        if (px > 0) push(px - 1, py);
-        if (px < kWidth - 1) push(px + 1, py);
-        if (py > 0) push(px, py - 1);
-        if (py < kHeight - 1) push(px, py + 1);
+    std::vector<Run> runs;
+    std::vector<std::pair<int, int>> seeds{{x, y}};
+    while (!seeds.empty()) {
+        const auto [sx, sy] = seeds.back();
+        seeds.pop_back();
+        const std::size_t rowStart = static_cast<std::size_t>(sy) * kWidth;
+        if (!open(rowStart + sx)) continue;
+        int x1 = sx, x2 = sx;
+        while (x1 > left && open(rowStart + x1 - 1)) --x1;
+        while (x2 < right && open(rowStart + x2 + 1)) ++x2;
+        mark(rowStart + x1, rowStart + x2, true);
+        runs.push_back({sy, x1, x2});
+        // One seed for each stretch of open pixels above and below the run.
+        for (const int ny : {sy - 1, sy + 1}) {
+            if (ny < top || ny > bottom) continue;
+            const std::size_t nStart = static_cast<std::size_t>(ny) * kWidth;
+            for (int nx = x1; nx <= x2; ++nx) {
+                if (!open(nStart + nx)) continue;
+                seeds.push_back({nx, ny});
+                while (nx < x2 && open(nStart + nx + 1)) ++nx;
+            }
+        }
+    }
+    for (const Run& r : runs) {
+        const std::size_t rowStart = static_cast<std::size_t>(r.y) * kWidth;
+        mark(rowStart + r.x1, rowStart + r.x2, false);
+        span(r.y, r.x1, r.x2, fillColour);
     }
     touch();
 }
@@ -396,7 +437,14 @@ void Screen::putRect(const SavedRect& saved, int x, int y) {
         const i64 py = top + row;
         if (py < 0 || py >= kHeight) continue;
         const std::uint8_t* src = saved.pixels.data() + static_cast<std::size_t>(row) * saved.width;
-        for (int col = 0; col < saved.width; ++col) plot(left + col, py, src[col]);
+        const i64 from = std::max<i64>(left, 0), to = std::min<i64>(left + saved.width, kWidth);
+        if (from >= to) continue;
+        std::uint8_t* dst = pixels_.data() + py * kWidth;
+        if (writeMask_ == 0x0F) {
+            std::memcpy(dst + from, src + (from - left), static_cast<std::size_t>(to - from));
+            continue;
+        }
+        for (i64 px = from; px < to; ++px) plot(px, py, src[px - left]);
     }
     touch();
 }

@@ -175,7 +175,11 @@ class Screen {
 
   private:
     // Plot one pixel through the plane write mask; off-screen is skipped.
-    void plot(std::int64_t x, std::int64_t y, int colour);
+    void plot(std::int64_t x, std::int64_t y, int colour) {
+        if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+        std::uint8_t& p = pixels_[static_cast<std::size_t>(y * kWidth + x)];
+        p = static_cast<std::uint8_t>((p & ~writeMask_) | (colour & writeMask_));
+    }
     // Plot one pixel of a general operation (also clipped to the viewport).
     void plotClipped(std::int64_t x, std::int64_t y, int colour) {
         if (inViewport(x, y)) plot(x, y, colour);
@@ -209,6 +213,9 @@ class Screen {
     bool world_ = false;
     float wx1_ = 0, wy1_ = 0, wx2_ = 1, wy2_ = 1;
     int cursorRow_ = 1, cursorColumn_ = 1;
+    // floodFill's marks of the pixels already taken, a bit a pixel; all zero
+    // between fills.
+    std::vector<std::uint64_t> fillSeen_;
 };
 
 // The frame as 0xAARRGGBB pixels through the display mask and the palette,

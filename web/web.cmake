@@ -23,20 +23,12 @@ foreach(dir vga platform toolkit core graphs files analysis app)
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   list(APPEND KV_WEB_SRC ${srcs})
 endforeach()
-list(FILTER KV_WEB_SRC EXCLUDE REGEX "/(sdl_window|main)\\.cpp$")
+list(FILTER KV_WEB_SRC EXCLUDE REGEX "/(sdl_window|window_module|main)\\.cpp$")
 # The reference data come from xraylib on the desktop, which has no
 # WebAssembly build here: the page reads the tables the native build wrote
 # with it (xray-tables.txt; a native test checks they give the same numbers).
 list(FILTER KV_WEB_SRC EXCLUDE REGEX "/analysis/xray_source_xraylib\\.cpp$")
 list(APPEND KV_WEB_SRC ${PROJECT_SOURCE_DIR}/web/xray_source_web.cpp)
-# The native screenshot writer through libpng has no WebAssembly build.
-foreach(src ${KV_WEB_SRC})
-  file(STRINGS ${src} uses_libpng REGEX "#include <png.h>")
-  if(uses_libpng)
-    list(REMOVE_ITEM KV_WEB_SRC ${src})
-    list(APPEND KV_WEB_SRC ${PROJECT_SOURCE_DIR}/web/stored_png.cpp)
-  endif()
-endforeach()
 
 # What is packed: the demo folder, the title font, the x-ray tables.
 set(KV_WEB_DATA ${PROJECT_BINARY_DIR}/data)

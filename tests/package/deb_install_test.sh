@@ -28,7 +28,7 @@ DEB=$(ls "$WORK"/pkg/kelvano_*.deb 2>/dev/null | head -1)
 [ -n "$DEB" ] || fail "no kelvano_*.deb made"
 pass "built $(basename "$DEB")"
 depends=$(dpkg-deb -f "$DEB" Depends)
-for p in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libxrl11; do
+for p in libc6 libstdc++6 libsdl2-2.0-0 libxrl11; do
     case ", $depends," in *", $p,"*) ;; *) fail "Depends '$depends' lacks $p" ;; esac
 done
 pass "depends on $depends"
@@ -102,6 +102,24 @@ KELVANO_ICA="$WORK/ica" "$BUILD/kelvano" --keys - --drive-c "$WORK/drive2" \
 cmp -s "$WORK/installed.png" "$WORK/built.png" ||
     fail "the installed program's screen differs from the built one's (title font not found?)"
 pass "the installed program found its title font"
+
+# The window lives in a module of its own: the program itself does not
+# link SDL, the module does, and the installed program finds it (with no
+# display to open, the reason given is the display, not the module).
+module=$(find "$ROOT/usr/lib" -name kelvano-window.so 2>/dev/null | head -1)
+[ -n "$module" ] || fail "the package has no kelvano-window.so"
+if command -v readelf >/dev/null 2>&1; then
+    readelf -d "$ROOT/usr/bin/kelvano" | grep -q 'NEEDED.*libSDL2' && fail "kelvano links SDL"
+    readelf -d "$module" | grep -q 'NEEDED.*libSDL2' || fail "the window module lacks SDL"
+fi
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER KELVANO_ICA="$WORK/ica" \
+    "$ROOT/usr/bin/kelvano" --drive-c "$WORK/drive" 2>&1 </dev/null)
+case "$out" in
+    *"window module"*) fail "the installed program did not load its window module: $out" ;;
+    *"no display available"*) ;;
+    *) fail "the installed program without a display said: $out" ;;
+esac
+pass "the window module $(basename "$module") is installed and found; only it links SDL"
 
 # --- and removed again -----------------------------------------------------------------------
 dpkg --root="$ROOT" --log=/dev/null "$FORCE" -r kelvano >"$WORK/dpkg.log" 2>&1 ||

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,55 @@ TEST(Screenshot, EveryPixelAsShown) {
         for (int x = 0; x < vga::kWidth; ++x)
             if (png.at(x, y) != vga::paletteRgba(screen, ((x * 7 + y * 3) % 16) & 0x0B)) ++wrong;
     EXPECT_EQ(wrong, 0);
+}
+
+// Runs of every length the compressed data splits differently (within a
+// row, across the repeats of rows, and scattered pixels), read back pixel
+// for pixel with libpng, which checks the sums of the data as well.
+TEST(Screenshot, RunsOfEveryLengthReadBack) {
+    vga::Screen screen;
+    screen.enterGraphicsMode();
+    std::mt19937 rng(7);
+    for (int y = 0; y < vga::kHeight; ++y) {
+        if (y % 3 == 2) continue;  // a row like the one above
+        const int run = y % 300 + 1;
+        for (int x = 0; x < vga::kWidth; ++x) {
+            int colour = (x / run) % 2 == 0 ? y % 16 : 15 - y % 16;
+            if (y % 7 == 0 && rng() % 5 == 0) colour = static_cast<int>(rng() % 16);
+            screen.fillRect(x, y, x, y, colour);
+        }
+        if (y % 3 == 1) screen.fillRect(0, y + 1, 639, y + 1, 0);
+    }
+    for (int y = 2; y < vga::kHeight; y += 3)
+        for (int x = 0; x < vga::kWidth; ++x) screen.fillRect(x, y, x, y, screen.pixel(x, y - 1));
+    const fs::path dir = kvtest::tempDir("png");
+    std::string error;
+    ASSERT_TRUE(platform::writeScreenshot(screen, (dir / "runs.png").string(), error)) << error;
+    Png png;
+    png_uint_32 format = 0;
+    ASSERT_TRUE(readPng(dir / "runs.png", png, format));
+    int wrong = 0;
+    for (int y = 0; y < vga::kHeight; ++y)
+        for (int x = 0; x < vga::kWidth; ++x)
+            if (png.at(x, y) != vga::paletteRgba(screen, screen.pixel(x, y))) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+// A picture over a longer file of that name leaves the picture alone, byte
+// for byte what a new file gets.
+TEST(Screenshot, ReplacesALongerFileWhole) {
+    vga::Screen screen;
+    screen.enterGraphicsMode();
+    screen.fillRect(10, 10, 200, 100, 3);
+    const fs::path dir = kvtest::tempDir("png");
+    kvtest::writeFile(dir / "old.png", std::string(100000, 'x'));
+    std::string error;
+    ASSERT_TRUE(platform::writeScreenshot(screen, (dir / "old.png").string(), error)) << error;
+    ASSERT_TRUE(platform::writeScreenshot(screen, (dir / "new.png").string(), error)) << error;
+    EXPECT_EQ(kvtest::readFile(dir / "old.png"), kvtest::readFile(dir / "new.png"));
+    Png png;
+    png_uint_32 format = 0;
+    EXPECT_TRUE(readPng(dir / "old.png", png, format));
 }
 
 TEST(Screenshot, ANewPictureNeverReplacesAFile) {

@@ -5,8 +5,8 @@
   canvas must hold the same pixels as the native headless screenshot of the
   same script, and the results file it saved must appear as a link whose
   download has the native run's bytes.
-- F12 from the keyboard: the picture appears as a link, and it shows the
-  canvas.
+- F12 from the keyboard: the picture appears as a link, shows the canvas
+  and has the native program's bytes.
 - A real measurement file uploaded through the file input (a long name gets
   a short one) and a series read from it by a script typed in the page's
   box: the same screen as the native run, and the state says so.
@@ -99,7 +99,9 @@ def main():
     work = pathlib.Path(tempfile.mkdtemp(prefix="kv-web-test."))
     try:
         script = pathlib.Path(a.keys).read_text(encoding="utf-8")
-        native_run(a.kelvano, a.demo, work / "native", script, work / "native.png")
+        # F12 changes nothing on the screen: the picture it leaves is the
+        # page's F12 picture further down.
+        native_run(a.kelvano, a.demo, work / "native", script + "{f12}", work / "native.png")
         xry = pathlib.Path(a.real_data).resolve() / "xry" / XRY if a.real_data else None
         if xry and xry.is_file():
             both = script + "{f12}" + XRY_KEYS
@@ -128,7 +130,10 @@ def main():
             pd.wait_for(d, "document.querySelector('#written a[download=\"KELV0001.PNG\"]')", 10,
                         "a link to the F12 picture")
             assert link_names(d)[0] == "KELV0001.PNG", link_names(d)
-            same_pixels("the F12 picture", pd.canvas_rgba(d), pd.read_drive_file(d, "KELV0001.PNG"))
+            picture = pd.read_drive_file(d, "KELV0001.PNG")
+            same_pixels("the F12 picture", pd.canvas_rgba(d), picture)
+            assert picture == (work / "native" / "KELV0001.PNG").read_bytes(), "KELV0001.PNG differs"
+            print("ok: the F12 picture has the native program's bytes")
 
             if xry:
                 d.find_element(By.ID, "file-input").send_keys(str(xry))

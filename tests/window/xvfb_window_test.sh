@@ -191,5 +191,31 @@ pass "a quit request ends kelvano with status 0"
 [ -s "$WORK/kelvano-2.json" ] || fail "no state file written after a quit request"
 pass "state file written after a quit request"
 
+# At scale 2 every pixel of the frame is a 2 x 2 block; in a window larger
+# than that the frame stays at scale 2, centred.
+start_kelvano_scaled() {
+    (cd "$WORK" && exec "$KELVANO" --drive-c "$DEMO" --scale 2 \
+        >"$WORK/kelvano-3.out" 2>"$WORK/kelvano-3.err") &
+    KV_PID=$!
+    WID=
+    for _ in $(seq 200); do
+        WID=$(xdotool search --onlyvisible --name kelvano 2>/dev/null | head -1)
+        [ -n "$WID" ] && break
+        sleep 0.1
+    done
+    [ -n "$WID" ] || fail "run 3: no kelvano window appeared within 20 s"
+}
+start_kelvano_scaled
+geometry=$(xdotool getwindowgeometry "$WID" | sed -n 's/.*Geometry: *//p')
+[ "$geometry" = "1280x960" ] || fail "window is $geometry, expected 1280x960 at --scale 2"
+wait_pixel "$WID" 221 381 73 146 146 "title panel at scale 2"
+wait_pixel "$WID" 600 800 45 45 170 "work area at scale 2"
+xdotool windowsize "$WID" 1400 1000
+wait_pixel "$WID" $((60 + 221)) $((20 + 381)) 73 146 146 "title panel at scale 2, centred in 1400x1000"
+wait_pixel "$WID" 61 21 85 255 255 "the frame's top-left pixel at (60, 20)"
+kill -TERM "$KV_PID"
+wait_exit 10 || fail "kelvano still runs 10 s after a quit request"
+pass "the frame at scale 2, centred in a larger window"
+
 echo "PASS"
 exit 0
