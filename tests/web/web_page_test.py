@@ -43,11 +43,13 @@ TYPED_SCRIPT = "FLaÑá¿{ctrl-left}z"
 
 
 def native_run(kelvano, demo, drive, script, shot):
+    kelvano = str(pathlib.Path(kelvano).resolve())
     shutil.copytree(demo, drive, dirs_exist_ok=True)
     keys = drive.parent / (drive.name + ".keys")
     keys.write_text(script, encoding="utf-8")
+    # In the drive, as in the page: the script's snapshots land on drive C:.
     subprocess.run([kelvano, "--keys", str(keys), "--drive-c", str(drive), "--screenshot", str(shot)],
-                   check=True, timeout=60)
+                   check=True, timeout=60, cwd=drive)
 
 
 def same_pixels(what, canvas, png_bytes):
