@@ -14,6 +14,7 @@
   keys typed for real (Spanish characters, Ctrl+Left) give the native
   run's screen.
 - Emptying drive C: after the question: the demo spectra alone again.
+- Random keys from fixed seeds in the fresh page: the native screen.
 
 Exit status 0 passed, 1 failed.
 """
@@ -21,6 +22,7 @@ import argparse
 import json
 import os
 import pathlib
+import random
 import shutil
 import subprocess
 import sys
@@ -37,6 +39,19 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 XRY = "mo-nacl-30kv-cu-filter-2series.xry"
 XRY_SHORT = "MO-NAC~1.XRY"
 XRY_KEYS = "FLa" + XRY_SHORT + "{enter}2{state XRY.JSON}"
+# Random keys from a fixed seed, run in the fresh page and natively: the
+# menus, entry fields, graphs and their messages reached at random must give
+# the same screen (Salir's S is left out: it would end the run).
+RANDOM_KEYS = ["{enter}", "{esc}", "{up}", "{down}", "{left}", "{right}", "{pgup}", "{pgdn}",
+               "{home}", "{end}", "{ctrl-left}", "{ctrl-right}", "{bksp}", "{tab}", "{del}",
+               "{ins}", "MO_ZR.DAT{enter}", "MO_SIN.DAT{enter}"] + list("FPGCLanrxcdmDg1234567890.-+eE")
+
+
+def random_script(seed, n):
+    rng = random.Random(seed)
+    return "".join(rng.choice(RANDOM_KEYS) for _ in range(n))
+
+
 # Typed for real into the page after it starts again: the Spanish characters
 # of an entry field and an extended key with Ctrl.
 TYPED_SCRIPT = "FLaÑá¿{ctrl-left}z"
@@ -113,6 +128,11 @@ def main():
         else:
             xry = None
         native_run(a.kelvano, a.demo, work / "native3", TYPED_SCRIPT, work / "native3.png")
+        randoms = [random_script(seed, 5000) for seed in (1, 2)]
+        # The second run starts again on the drive the first one left.
+        for i, keys in enumerate(randoms):
+            start = work / f"random{i - 1}" if i else a.demo
+            native_run(a.kelvano, start, work / f"random{i}", keys, work / f"random{i}.png")
         downloads = work / "downloads"
         downloads.mkdir()
 
@@ -186,6 +206,15 @@ def main():
             names = d.execute_script("return FS.readdir(kelvanoPage.drive)")
             assert "MO_ZR.DAT" in names and "TRANS.DAT" not in names and XRY_SHORT not in names, names
             print("ok: emptying drive C: leaves the demo spectra alone")
+
+            for i, keys in enumerate(randoms):
+                if i > 0:
+                    d.get(url + "index.html")
+                    pd.wait_for(d, "document.body.dataset.program === 'running'", 30, "a fresh start")
+                d.execute_script("kelvanoPage.runScript(arguments[0])", keys)
+                wait_script_done(d, 120)
+                same_pixels(f"5000 random keys (seed {i + 1})", pd.canvas_rgba(d),
+                            (work / f"random{i}.png").read_bytes())
         return 0
     except AssertionError as e:
         print("FAIL:", e)
