@@ -10,6 +10,7 @@
 - A real measurement file uploaded through the file input (a long name gets
   a short one) and a series read from it by a script typed in the page's
   box: the same screen as the native run, and the state says so.
+- A file dropped on the page lands on drive C:.
 - Coming back (the same browser profile): the files are still there, and
   keys typed for real (Spanish characters, Ctrl+Left) give the native
   run's screen.
@@ -173,6 +174,17 @@ def main():
                 print("ok: a series of the uploaded .xry file read")
             else:
                 print("skipped: the upload of a real .xry file (no real data)")
+
+            # A file dropped on the page lands on drive C: as well.
+            d.execute_script("""
+                const dt = new DataTransfer();
+                dt.items.add(new File(['10 5 20\\r\\n'], 'dropped.dat'));
+                document.querySelector('main').dispatchEvent(
+                    new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));""")
+            pd.wait_for(d, "FS.analyzePath(kelvanoPage.drive + '/dropped.dat').exists", 10, "the drop")
+            assert pd.read_drive_file(d, "dropped.dat") == b"10 5 20\r\n"
+            assert "dropped.dat" not in link_names(d), "a dropped file is listed as written"
+            print("ok: a file dropped on the page")
 
             # Coming back: the files are still there.
             expected = set(link_names(d))
