@@ -116,7 +116,9 @@ def main():
 
     work = pathlib.Path(tempfile.mkdtemp(prefix="kv-web-test."))
     try:
-        script = pathlib.Path(a.keys).read_text(encoding="utf-8")
+        # The state at the end of the walkthrough, as JSON: its numbers come
+        # from the page's own float-to-text conversion.
+        script = pathlib.Path(a.keys).read_text(encoding="utf-8") + "{state WALK.JSON}"
         # F12 changes nothing on the screen: the picture it leaves is the
         # page's F12 picture further down.
         native_run(a.kelvano, a.demo, work / "native", script + "{f12}", work / "native.png")
@@ -129,7 +131,7 @@ def main():
         else:
             xry = None
         native_run(a.kelvano, a.demo, work / "native3", TYPED_SCRIPT, work / "native3.png")
-        randoms = [random_script(seed, 5000) for seed in (1, 2)]
+        randoms = [random_script(seed, 5000) + f"{{state RANDOM{seed}.JSON}}" for seed in (1, 2)]
         # The second run starts again on the drive the first one left.
         for i, keys in enumerate(randoms):
             start = work / f"random{i - 1}" if i else a.demo
@@ -146,6 +148,9 @@ def main():
             got = download(d, "TRANS.DAT", downloads)
             assert got == (work / "native" / "TRANS.DAT").read_bytes(), "TRANS.DAT differs"
             print("ok: the saved results file downloads with the native run's bytes")
+            assert pd.read_drive_file(d, "WALK.JSON") == (work / "native" / "WALK.JSON").read_bytes(), \
+                "the state JSON differs"
+            print("ok: the state at the end has the native run's text")
 
             # F12 from the keyboard, into the focused canvas.
             d.find_element(By.ID, "screen").click()
@@ -227,6 +232,9 @@ def main():
                 wait_script_done(d, 120)
                 same_pixels(f"5000 random keys (seed {i + 1})", pd.canvas_rgba(d),
                             (work / f"random{i}.png").read_bytes())
+                name = f"RANDOM{i + 1}.JSON"
+                assert pd.read_drive_file(d, name) == (work / f"random{i}" / name).read_bytes(), \
+                    name + " differs"
         return 0
     except AssertionError as e:
         print("FAIL:", e)
