@@ -20,6 +20,9 @@ FUZZ_BUILD ?= build-fuzz
 WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
+# Warnings are errors in the builds made here (and so in the tests and CI);
+# WERROR=OFF for a compiler that warns about something new.
+WERROR     ?= ON
 FUZZ_SECONDS      ?= 180
 FUZZ_TEST_SECONDS ?= 5
 MONKEY_KEYS       ?= 2000000
@@ -66,17 +69,19 @@ web-deps: deps
 	$(call apt_install,$(WEB_DEPS))
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_WERROR=$(WERROR) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVANO_SANITIZE=ON -DKELVANO_BENCHMARKS=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKELVANO_SANITIZE=ON -DKELVANO_BENCHMARKS=OFF \
+	  -DKELVANO_WERROR=$(WERROR) $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The fuzz targets: clang with libFuzzer, AddressSanitizer and UBSan.
 build-fuzz: fuzz-deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_FUZZ=ON \
-	  -DKELVANO_SANITIZE=ON -DKELVANO_TESTS=OFF -DKELVANO_BENCHMARKS=OFF $(CMAKE_ARGS)
+	  -DKELVANO_SANITIZE=ON -DKELVANO_TESTS=OFF -DKELVANO_BENCHMARKS=OFF -DKELVANO_WERROR=$(WERROR) \
+	  $(CMAKE_ARGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 # The page takes the fonts the native build converts.

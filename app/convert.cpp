@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/numtext.h"
+#include "core/state.h"
 #include "files/xry_reader.h"
 #include "platform/file_save.h"
 #include "platform/float_chars.h"

@@ -11,7 +11,7 @@
 #include "app/parameters.h"
 #include "core/graph_kinds.h"
 #include "files/results_writer.h"
-#include "files/spectrum_reader.h"
+#include "files/spectrum_dialog.h"
 #include "graphs/commands.h"
 #include "graphs/graph_window.h"
 #include "toolkit/menu_screen.h"

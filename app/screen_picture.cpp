@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 constexpr int kLastNumber = 9999;
 
 std::string pictureName(int n) {
-    char name[16];
+    char name[sizeof "KELV-2147483648.PNG"];  // room for any int, though n is 1..9999
     std::snprintf(name, sizeof name, "KELV%04d.PNG", n);
     return name;
 }

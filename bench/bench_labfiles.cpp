@@ -14,7 +14,7 @@
 #include "core/image.h"
 #include "core/menus.h"
 #include "core/state.h"
-#include "files/spectrum_reader.h"
+#include "files/spectrum_dialog.h"
 #include "files/xry_reader.h"
 #include "graphs/graph_window.h"
 #include "platform/drive_c.h"

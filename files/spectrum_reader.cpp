@@ -1,17 +1,10 @@
-// The spectrum file reader: the name dialog, the layout check on the first
-// data line, and the reading of up to 609 points with a progress box.
+// The spectrum file parser: the layout check on the first data line, then
+// up to 609 points from the stream of values after it.
 #include "files/spectrum_reader.h"
 
-#include "core/config.h"
-#include "core/errors.h"
+#include <array>
+
 #include "core/numtext.h"
-#include "files/xry_dialog.h"
-#include "platform/drive_c.h"
-#include "toolkit/entry_field.h"
-#include "toolkit/menu.h"
-#include "toolkit/message_box.h"
-#include "toolkit/text.h"
-#include "vga/cp437.h"
 
 namespace files {
 
@@ -19,37 +12,32 @@ namespace files {
 
 namespace {
 
+// What a byte is to the layout rules, one bit each (looked up rather than
+// compared, as every byte of a file passes here).
+enum : unsigned char { kDigitBit = 1, kDataBit = 2, kRunBit = 4, kSeparatorBit = 8 };
+
+constexpr std::array<unsigned char, 256> kClasses = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        int k = 0;
+        if (c >= '0' && c <= '9') k |= kDigitBit | kDataBit;
+        // Besides digits a data line holds blanks, line ends and + - . , E e D d.
+        for (char d : std::string_view(" \t\n\r+-.,EeDd"))
+            if (c == d) k |= kDataBit;
+        // Columns are runs of codes 43..101 other than ','.
+        if (c >= 43 && c <= 101 && c != ',') k |= kRunBit;
+        if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n') k |= kSeparatorBit;
+        t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(k);
+    }
+    return t;
+}();
+
 bool isDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
-bool allowedInDataLine(unsigned char c) {
-    if (isDigit(c)) return true;
-    switch (c) {
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\r':
-        case '+':
-        case '-':
-        case '.':
-        case ',':
-        case 'E':
-        case 'e':
-        case 'D':
-        case 'd':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool inColumnRun(unsigned char c) {
-    return c >= 43 && c <= 101 && c != ',';
-}
-
 bool isSeparator(int c) {
-    return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
+    return c >= 0 && (kClasses[static_cast<std::size_t>(c)] & kSeparatorBit) != 0;
 }
 
 bool isExponentLetter(char c) {
@@ -59,20 +47,38 @@ bool isExponentLetter(char c) {
 }  // namespace
 
 void LineLayout::add(unsigned char c) {
-    if (!allowedInDataLine(c)) allAllowed_ = false;
-    if (isDigit(c)) hasDigit_ = true;
-    if (!inColumnRun(c)) {
+    const unsigned k = kClasses[c];
+    if ((k & kDataBit) == 0) allAllowed_ = false;
+    if ((k & kDigitBit) != 0) hasDigit_ = true;
+    if ((k & kRunBit) == 0) {
         inRun_ = recording_ = false;
         return;
     }
     if (!inRun_) {
         // A new run; past the twentieth it is neither counted nor kept.
         inRun_ = true;
-        recording_ = runs_.size() < static_cast<std::size_t>(kMaxColumns);
-        if (recording_) runs_.emplace_back();
+        recording_ = count_ < kMaxColumns;
+        if (recording_) {
+            if (runs_.size() == static_cast<std::size_t>(count_))
+                runs_.emplace_back();
+            else
+                runs_[static_cast<std::size_t>(count_)].clear();
+            ++count_;
+        }
     }
-    if (recording_ && runs_.back().size() < kMaxWordLength)
-        runs_.back().push_back(static_cast<char>(c));
+    if (!recording_) return;
+    std::string& run = runs_[static_cast<std::size_t>(count_ - 1)];
+    if (run.size() < kMaxWordLength) run.push_back(static_cast<char>(c));
+}
+
+void LineLayout::clear() {
+    allAllowed_ = true;
+    hasDigit_ = inRun_ = recording_ = false;
+    count_ = 0;
+}
+
+std::vector<std::string> LineLayout::runs() const {
+    return {runs_.begin(), runs_.begin() + count_};
 }
 
 bool isDataLine(std::string_view line) {
@@ -87,23 +93,36 @@ std::vector<std::string> columnRuns(std::string_view line) {
     return l.runs();
 }
 
-int ByteReader::get() {
-    if (ahead_ != kNone) {
-        const int c = ahead_;
-        ahead_ = kNone;
-        return c;
+bool ByteReader::takeLine(std::string& out, std::size_t limit) {
+    bool dropped = false;
+    if (!next_) {
+        // Bytes at hand: one scan, one copy. A byte looked ahead at is
+        // still among them.
+        if (ahead_ >= 0) --pos_;
+        if (ahead_ != -1) ahead_ = kNone;
+        const char* const start = bytes_.data() + pos_;
+        const char* const end = bytes_.data() + bytes_.size();
+        const char* p = start;
+        while (p != end && *p != '\r' && *p != '\n') ++p;
+        const std::size_t n = static_cast<std::size_t>(p - start);
+        const std::size_t room = out.size() < limit ? limit - out.size() : 0;
+        out.append(start, n < room ? n : room);
+        pos_ += n;
+        return n > room;
     }
-    return next_();
-}
-
-int ByteReader::peek() {
-    if (ahead_ == kNone) ahead_ = next_();
-    return ahead_;
+    for (int c = peek(); c >= 0 && c != '\r' && c != '\n'; c = peek()) {
+        get();
+        if (out.size() < limit)
+            out.push_back(static_cast<char>(c));
+        else
+            dropped = true;
+    }
+    return dropped;
 }
 
 bool readLayoutLine(ByteReader& in, LineLayout& layout) {
     if (in.peek() == -1) return false;
-    layout = LineLayout{};
+    layout.clear();
     for (;;) {
         const int c = in.get();
         if (c == -1 || c == '\n') return true;
@@ -137,239 +156,106 @@ bool isNumberWord(std::string_view w) {
 }
 
 int toSingle(double v, float& out) {
-    return core::roundToSingle(v, out) ? 0 : core::error::kOverflow;
+    return core::roundToSingle(v, out) ? 0 : read_error::kOverflow;
 }
 
 bool NumberStream::moreData() {
-    while (isSeparator(in_.peek())) in_.get();
+    for (int c = in_.peek(); isSeparator(c); c = in_.peek()) {
+        in_.get();
+        if (c == '\r' || (c == '\n' && !afterCr_)) ++line_;
+        afterCr_ = c == '\r';
+    }
     return in_.peek() != -1;
 }
 
 int NumberStream::read(float& value) {
-    if (!moreData()) return platform::dos_error::kPastEnd;
-    std::string word;
+    if (!moreData()) return read_error::kPastEnd;
+    afterCr_ = false;
+    std::size_t length = 0;
     bool tooLong = false;
-    while (in_.peek() != -1 && !isSeparator(in_.peek())) {
-        const int c = in_.get();
-        if (word.size() < kMaxWordLength)
-            word.push_back(static_cast<char>(c));
+    for (int c = in_.peek(); c != -1 && !isSeparator(c); c = in_.peek()) {
+        in_.get();
+        if (length < kMaxWordLength)
+            word_[length++] = static_cast<char>(c);
         else
             tooLong = true;
     }
-    if (tooLong || !isNumberWord(word)) return core::error::kTypeMismatch;
+    const std::string_view word(word_, length);
+    if (tooLong || !isNumberWord(word)) return read_error::kTypeMismatch;
     return toSingle(core::parseNumber(word), value);
 }
 
-// --- the reader ----------------------------------------------------------------
+// --- the whole file -------------------------------------------------------------
 
-const char* const kFewPointsMessage = "  Fichero con menos de dos puntos. ";
-
-ReadingBox::ReadingBox(vga::Screen& s) : s_(s) {
-    const std::string reading = vga::cp(" Leyendo....... ");
-    const toolkit::SaveRect r =
-        toolkit::frameSaveRect(9, 29, static_cast<int>(reading.size()) + 2, 1, 7);
-    under_ = s.saveRect(r.x1, r.y1, r.x2, r.y2);
-    x_ = r.x1;
-    y_ = r.y1;
-    toolkit::drawLabelBox(s, reading, 9, 30, 3, 11, 1, 14, 7);
-}
-
-ReadingBox::~ReadingBox() {
-    s_.putRect(under_, x_, y_);
-}
-
-namespace {
-
-const char* const kPrompt = " Introducir el nombre del fichero con el espectro.";
-const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
-const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
-const char* const kManyColumns = "  Fichero con más de tres columnas. ";
-
-// Asks for the name until a file opens or the user presses Esc. Returns
-// false on Esc; otherwise `typed` holds the name and `file` is open.
-bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
-                std::string& typed, platform::DosFile& file) {
-    vga::Screen& s = ui.screen;
-    for (;;) {
-        toolkit::drawHelpLine(s, vga::cp(kPrompt), 1, 3);
-        toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
-        typed = offered;
-        s.setTextCursor(8, 20);
-        toolkit::editField(ui, typed, 12, st.entryStyle);
-        if (typed == std::string(1, static_cast<char>(27))) return false;
-
-        const std::string path = core::joinPrefix(st.config.spectraDir, typed);
-        if (typed.find(':') != std::string::npos) {
-            toolkit::showMessage(ui, vga::cp(kNoDrive));
-            continue;
-        }
-        core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
-        st.ioError = 0;
-        file.close();
-        const int rc = file.openRead(st.drive, path);
-        if (rc == 0) return true;
-        core::raiseError(st, ui, rc);  // shows the open error's text
-    }
-}
-
-// The first line of the open file, looked at before the reader is chosen;
-// the bytes taken for it are handed out again ahead of the rest.
-class FirstLine {
-  public:
-    explicit FirstLine(platform::DosFile& file) : file_(file) {
-        while (bytes_.size() < kLook) {
-            const int c = file_.get();
-            if (c == -1) {
-                ended_ = true;
-                break;
-            }
-            bytes_.push_back(static_cast<char>(c));
-            if (c == '\r' || c == '\n') {
-                ended_ = true;
-                break;
-            }
-        }
-    }
-    // The line is XR01 (possibly with trailing blanks).
-    bool isMeasurement() const {
-        std::string_view line(bytes_);
-        if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-        return ended_ && isXryMagic(line);
-    }
-    int next() {
-        if (pos_ < bytes_.size()) return static_cast<unsigned char>(bytes_[pos_++]);
-        return file_.get();
-    }
-
-  private:
-    static constexpr std::size_t kLook = 64;
-    platform::DosFile& file_;
-    std::string bytes_;
-    std::size_t pos_ = 0;
-    bool ended_ = false;  // the line end (or the file's end) was seen
-};
-
-// The layout check and the reading of the points from the open file.
-// Returns the number of points held; `failed` is set when a message of the
-// layout check or a read error ended the read.
-int readPoints(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform::DosFile& file,
-               core::Spectrum& slot, bool& failed) {
-    // The first data line; when the file ends first, the last line read (or
-    // an empty line for an empty file) stands in for it.
+bool SpectrumTextParser::readFirstLine() {
+    // The first data line; when the data end first, the last line read (or
+    // an empty line for empty data) stands in for it.
     LineLayout first;
-    while (readLayoutLine(in, first))
+    long lines = 0;
+    while (readLayoutLine(in_, first)) {
+        ++lines;
         if (first.isData()) break;
-    if (int rc = file.lastReadError()) {
-        core::raiseError(st, ui, rc);
-        failed = true;
-        return 0;
     }
+    r_.line = lines == 0 ? 1 : lines;
+    nextLine_ = r_.line + 1;
     if (first.columns() != 3) {
-        toolkit::showMessage(ui, vga::cp(first.columns() < 3 ? kFewColumns : kManyColumns));
-        failed = true;
-        return 0;
+        r_.end = first.columns() < 3 ? TextEnd::FewColumns : TextEnd::ManyColumns;
+        return false;
     }
 
     float angle = 0, rate = 0, lambda = 0;
-    const auto& runs = first.runs();
-    int rc = toSingle(core::parseNumber(runs[0]), angle);
-    if (rc == 0) rc = toSingle(core::parseNumber(runs[1]), rate);
-    if (rc == 0) rc = toSingle(core::parseNumber(runs[2]), lambda);
+    int rc = toSingle(core::parseNumber(first.run(0)), angle);
+    if (rc == 0) rc = toSingle(core::parseNumber(first.run(1)), rate);
+    if (rc == 0) rc = toSingle(core::parseNumber(first.run(2)), lambda);
     if (rc != 0) {
-        core::raiseError(st, ui, rc);
-        failed = true;
-        return 0;
-    }
-    slot.angle[1] = angle;
-    slot.rate[1] = rate;
-    slot.lambda[1] = lambda;
-    int held = 1;
-
-    ReadingBox box(ui.screen);
-
-    // The rest is a stream of numbers, three to a point. Blanks and line
-    // ends after the last value count as the end of the file.
-    NumberStream numbers(in);
-    while (held < core::maxSpectrumPoints && numbers.moreData()) {
-        rc = numbers.read(angle);
-        if (rc == 0) rc = numbers.read(rate);
-        if (rc == 0) rc = numbers.read(lambda);
-        if (rc == platform::dos_error::kPastEnd && file.lastReadError() != 0)
-            rc = file.lastReadError();
-        if (rc != 0) {  // the incomplete point is dropped
-            core::raiseError(st, ui, rc);
-            failed = true;
-            break;
-        }
-        ++held;
-        slot.angle[held] = angle;
-        slot.rate[held] = rate;
-        slot.lambda[held] = lambda;
-        if (held == core::maxSpectrumPoints && numbers.moreData()) {
-            toolkit::showMessage(ui, vga::cp(" No hay más espacio de memoria. Fichero truncado a") +
-                                         core::intToText(held) + vga::cp(" puntos."));
-            break;
-        }
-    }
-    if (!failed && file.lastReadError() != 0) {  // the end came from a failing disk
-        core::raiseError(st, ui, file.lastReadError());
-        failed = true;
-    }
-    return held;
-}
-
-// The text file path: a failed read leaves the spectrum marked as not read.
-bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform::DosFile& file,
-                  core::Spectrum& slot, const std::string& typed) {
-    bool failed = false;
-    const int held = readPoints(st, ui, in, file, slot, failed);
-    file.close();
-    if (held < 2) {
-        toolkit::showMessage(ui, vga::cp(kFewPointsMessage));
-        failed = true;
-    }
-    if (failed) {
-        slot.loaded = 0;
+        r_.end = TextEnd::BadValue;
+        r_.code = rc;
         return false;
     }
-    slot.loaded = 1;
-    slot.count = static_cast<std::int16_t>(held);
-    slot.countingTime = core::noValue;  // a text file does not give it
-    slot.fileName = typed;
+    r_.line = 0;
+    SpectrumPoints& p = r_.points;
+    for (std::vector<float>* column : {&p.angle, &p.rate, &p.lambda})
+        column->reserve(static_cast<std::size_t>(kMaxPoints));
+    p.angle.assign(1, angle);
+    p.rate.assign(1, rate);
+    p.lambda.assign(1, lambda);
     return true;
 }
 
-}  // namespace
-
-bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
-    vga::Screen& s = ui.screen;
-    const toolkit::Menu& dialog = st.menus.fileName;
-    const toolkit::MenuHeader& h = dialog.header;
-
-    // The Leer box that called us keeps its own screen in the second buffer,
-    // so the dialog saves what it covers here. The help line is saved too:
-    // the screen is handed back exactly as it was.
-    const vga::SavedRect underDialog = toolkit::saveUnderPullDown(s, h);
-    const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
-    toolkit::drawPullDown(s, h, dialog.items);
-
-    bool ok = false;
-    std::string typed;
-    platform::DosFile file;
-    if (askAndOpen(st, ui, offeredName(slot.fileName), typed, file)) {
-        FirstLine head(file);
-        ByteReader in([&head] { return head.next(); });
-        if (head.isMeasurement()) {
-            ok = readMeasurement(st, ui, in, file, slot, typed) == ReadOutcome::Read;
-        } else {
-            ok = readTextFile(st, ui, in, file, slot, typed);
+void SpectrumTextParser::readValues() {
+    // Blanks and line ends after the last value count as the end of the data.
+    NumberStream numbers(in_, nextLine_);
+    SpectrumPoints& p = r_.points;
+    while (p.size() < kMaxPoints && numbers.moreData()) {
+        float angle = 0, rate = 0, lambda = 0;
+        int rc = numbers.read(angle);
+        if (rc == 0) rc = numbers.read(rate);
+        if (rc == 0) rc = numbers.read(lambda);
+        if (rc != 0) {  // the incomplete point is dropped
+            r_.end = TextEnd::BadValue;
+            r_.code = rc;
+            r_.line = numbers.line();
+            return;
         }
-        file.close();
+        p.angle.push_back(angle);
+        p.rate.push_back(rate);
+        p.lambda.push_back(lambda);
+        if (p.size() == kMaxPoints && numbers.moreData()) {
+            r_.end = TextEnd::Truncated;
+            return;
+        }
     }
+}
 
-    s.putRect(underDialog);
-    s.putRect(underHelp, 0, 464);
-    return ok;
+TextSpectrum parseSpectrumText(ByteReader& in) {
+    SpectrumTextParser parser(in);
+    if (parser.readFirstLine()) parser.readValues();
+    return parser.take();
+}
+
+TextSpectrum parseSpectrumText(std::string_view bytes) {
+    ByteReader in(bytes);
+    return parseSpectrumText(in);
 }
 
 }  // namespace files

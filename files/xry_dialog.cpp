@@ -167,7 +167,7 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
         core::raiseError(st, ui, code);
         return ReadOutcome::Failed;
     }
-    const int n = static_cast<int>(points.angle.size());
+    const int n = points.size();
     if (points.cut) {
         toolkit::showMessage(ui, vga::cp(" No hay más espacio de memoria. Fichero truncado a") +
                                      core::intToText(n) + vga::cp(" puntos."));
@@ -177,15 +177,9 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
         return ReadOutcome::Failed;
     }
 
-    for (int i = 0; i < n; ++i) {
-        slot.angle[i + 1] = points.angle[i];
-        slot.rate[i + 1] = points.rate[i];
-        slot.lambda[i + 1] = points.lambda[i];
-    }
-    slot.count = static_cast<std::int16_t>(n);
-    slot.loaded = 1;
-    slot.countingTime = countingTime(x.series[static_cast<std::size_t>(series)]);
-    slot.fileName = x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed;
+    storeSpectrum(slot, true, points,
+                  x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed,
+                  countingTime(x.series[static_cast<std::size_t>(series)]));
     return ReadOutcome::Read;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/state.h"
-#include "files/spectrum_reader.h"
+#include "files/spectrum_dialog.h"
 #include "files/xry_reader.h"
 #include "platform/drive_c.h"
 #include "toolkit/menu.h"

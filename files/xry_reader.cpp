@@ -7,31 +7,28 @@
 #include <limits>
 #include <numbers>
 
-#include "core/errors.h"
 #include "core/numtext.h"
-#include "platform/drive_c.h"
 
 namespace files {
 
 namespace {
 
-constexpr int kTypeMismatch = core::error::kTypeMismatch;
-constexpr int kPastEnd = platform::dos_error::kPastEnd;
+constexpr int kTypeMismatch = read_error::kTypeMismatch;
+constexpr int kPastEnd = read_error::kPastEnd;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
+void splitWords(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && isBlank(line[i])) ++i;
         const std::size_t start = i;
         while (i < line.size() && !isBlank(line[i])) ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+        if (i > start) out.emplace_back(line.data() + start, i - start);
     }
-    return out;
 }
 
 bool isNan(std::string_view w) {
@@ -63,19 +60,9 @@ class Lines {
         if (in_.peek() == -1) return false;
         ++number_;
         line.clear();
-        tooLong_ = false;
-        for (;;) {
-            const int c = in_.get();
-            if (c == -1 || c == '\n') return true;
-            if (c == '\r') {
-                if (in_.peek() == '\n') in_.get();
-                return true;
-            }
-            if (line.size() < kMaxXryLine)
-                line.push_back(static_cast<char>(c));
-            else
-                tooLong_ = true;
-        }
+        tooLong_ = in_.takeLine(line, kMaxXryLine);
+        if (in_.get() == '\r' && in_.peek() == '\n') in_.get();
+        return true;
     }
     long number() const { return number_; }
     bool tooLong() const { return tooLong_; }
@@ -96,10 +83,10 @@ class Parser {
         if (!isXryMagic(text_)) return fail(kTypeMismatch, "the first line is not XR01");
         for (int axis = 1; axis <= 4; ++axis) {
             if (!line("an axis block")) return false;
-            if (!words(text_).empty()) return fail(kTypeMismatch, "an empty line belongs here");
+            if (!words().empty()) return fail(kTypeMismatch, "an empty line belongs here");
             if (!line("an axis name") || !line("an axis unit") || !line("an axis line"))
                 return false;
-            std::vector<double> v;
+            std::vector<double>& v = values_;
             if (!numbers(v, "an axis line")) return false;
             if (v.size() != 12 && v.size() != 16)
                 return fail(kTypeMismatch, "an axis line holds 12 or 16 numbers");
@@ -113,6 +100,12 @@ class Parser {
     }
 
   private:
+    // The words of the current line (valid until the next call).
+    const std::vector<std::string_view>& words() {
+        splitWords(text_, words_);
+        return words_;
+    }
+
     bool fail(int code, const std::string& reason) {
         problem_.code = code;
         problem_.line = lines_.number();
@@ -136,7 +129,7 @@ class Parser {
     // Every word of the line a number.
     bool numbers(std::vector<double>& out, const char* what) {
         out.clear();
-        for (std::string_view w : words(text_)) {
+        for (std::string_view w : words()) {
             if (!isNumberWord(w)) return fail(kTypeMismatch, "text where a number belongs");
             out.push_back(core::parseNumber(w));
         }
@@ -146,7 +139,7 @@ class Parser {
 
     // A line of exactly `n` whole numbers.
     bool wholeNumbers(std::size_t n, std::int64_t* out, const char* what) {
-        const std::vector<std::string_view> w = words(text_);
+        const std::vector<std::string_view>& w = words();
         if (w.size() != n) {
             return fail(kTypeMismatch,
                         std::string(what) + " holds " + std::to_string(n) + " whole numbers");
@@ -185,7 +178,7 @@ class Parser {
                     " (row " + std::to_string(r + 1) + " of " + std::to_string(file_.rows) + ")";
                 return false;
             }
-            const std::vector<std::string_view> w = words(text_);
+            const std::vector<std::string_view>& w = words();
             if (w.size() != s) {
                 return fail(kTypeMismatch, "a row of values holds " + std::to_string(s) +
                                                (s == 1 ? " field" : " fields"));
@@ -195,7 +188,7 @@ class Parser {
                 if (!isNumberWord(w[k])) return fail(kTypeMismatch, "text where a rate belongs");
                 float rate = 0;
                 if (toSingle(core::parseNumber(w[k]), rate) != 0)
-                    return fail(core::error::kOverflow, "a rate too large");
+                    return fail(read_error::kOverflow, "a rate too large");
                 XrySeries& series = file_.series[k];
                 ++series.valueCount;
                 if (series.values.size() < keep_)
@@ -208,9 +201,9 @@ class Parser {
     bool parameters() {
         for (XrySeries& series : file_.series) {
             if (!line("a series parameter line")) return false;
-            std::vector<double> v;
+            std::vector<double>& v = values_;
             if (!numbers(v, "a series parameter line")) return false;
-            const std::vector<std::string_view> w = words(text_);
+            const std::vector<std::string_view>& w = words();
             if (v.size() == 1 && v[0] == 0) continue;  // a series without values
             if (v.size() != 5)
                 return fail(kTypeMismatch, "a series parameter line holds 5 numbers");
@@ -223,7 +216,7 @@ class Parser {
     }
 
     bool crystal() {
-        std::vector<double> v;
+        std::vector<double>& v = values_;
         if (!line("the crystal line") || !numbers(v, "the crystal line")) return false;
         if (v.size() != 2 && v.size() != 3)
             return fail(kTypeMismatch, "the crystal line holds 2 or 3 numbers");
@@ -236,7 +229,7 @@ class Parser {
         if (!line("a table") || !wholeNumbers(2, cr, "a table's first line")) return false;
         for (std::int64_t r = 0; r < cr[1]; ++r) {
             if (!line("a table row")) return false;
-            const std::vector<std::string_view> w = words(text_);
+            const std::vector<std::string_view>& w = words();
             if (static_cast<std::int64_t>(w.size()) != cr[0]) {
                 return fail(kTypeMismatch,
                             "a table row holds " + std::to_string(cr[0]) + " fields");
@@ -249,7 +242,7 @@ class Parser {
     }
 
     bool fourLines() {
-        std::vector<double> v;
+        std::vector<double>& v = values_;
         for (int i = 0; i < 4; ++i) {
             if (!line("a line of four numbers") || !numbers(v, "a line of four numbers"))
                 return false;
@@ -260,11 +253,11 @@ class Parser {
 
     // Display mode, tag, annotation count, the annotations, then nothing.
     bool tail() {
-        std::vector<double> v;
+        std::vector<double>& v = values_;
         if (!line("the display mode") || !numbers(v, "the display mode")) return false;
         if (v.size() != 1) return fail(kTypeMismatch, "the display mode is one number");
         if (!line("the tag line")) return false;
-        const std::vector<std::string_view> tag = words(text_);
+        const std::vector<std::string_view>& tag = words();
         if (tag.empty() || !isNumberWord(tag[0]))
             return fail(kTypeMismatch, "the tag line starts with a number");
         std::int64_t k = 0;
@@ -272,12 +265,12 @@ class Parser {
             return false;
         for (std::int64_t i = 0; i < k; ++i) {
             if (!line("an annotation")) return false;
-            const std::vector<std::string_view> w = words(text_);
+            const std::vector<std::string_view>& w = words();
             if (w.empty() || !isNumberWord(w[0]))
                 return fail(kTypeMismatch, "an annotation starts with its kind");
         }
         while (lines_.next(text_)) {
-            if (lines_.tooLong() || !words(text_).empty())
+            if (lines_.tooLong() || !words().empty())
                 return fail(kTypeMismatch, "text after the last annotation");
         }
         return true;
@@ -288,6 +281,8 @@ class Parser {
     XryProblem& problem_;
     std::size_t keep_;
     std::string text_;
+    std::vector<std::string_view> words_;
+    std::vector<double> values_;  // of the current line
 };
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/state.h"
 #include "files/spectrum_reader.h"
 
 namespace files {
@@ -72,15 +71,14 @@ struct XryProblem {
 // file, with `problem` filled. Of each series at most `keep` values are
 // kept (all are counted): by default one beyond the points a spectrum can
 // hold, so that a longer series is known to be cut.
-constexpr std::size_t kKeepForSpectrum = core::maxSpectrumPoints + 1;
+constexpr std::size_t kKeepForSpectrum = kMaxPoints + 1;
 bool parseXry(ByteReader& in, XryFile& file, XryProblem& problem,
               std::size_t keep = kKeepForSpectrum);
 
 // The points of one series (0-based), at most `limit` of them; `cut` tells
 // that the series holds more. False with `code` 6 when an angle or a
 // wavelength does not fit single precision.
-struct XryPoints {
-    std::vector<float> angle, rate, lambda;
+struct XryPoints : SpectrumPoints {
     bool cut = false;
 };
 bool seriesPoints(const XryFile& file, int series, int limit, XryPoints& points, int& code);

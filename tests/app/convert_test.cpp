@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files/spectrum_reader.h"
+#include "files/spectrum_dialog.h"
 #include "platform/platform.h"
 #include "tests/support/harness.h"
 

@@ -1,3 +1,5 @@
+#include "core/config.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "core/config.h"
 #include "core/state.h"
 #include "tests/support/harness.h"
 

@@ -1,3 +1,5 @@
+#include "core/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -6,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "core/errors.h"
 #include "core/state.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"

@@ -1,3 +1,5 @@
+#include "core/image.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/image.h"
 #include "tests/support/harness.h"
 
 namespace {

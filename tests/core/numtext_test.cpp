@@ -1,3 +1,5 @@
+#include "core/numtext.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,8 +9,6 @@
 #include <limits>
 #include <random>
 #include <string>
-
-#include "core/numtext.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/config.h"
 #include "core/menus.h"
 #include "core/state.h"
-#include "files/spectrum_reader.h"
+#include "files/spectrum_dialog.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/frames.h"

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -13,12 +11,6 @@
 #include "vga/screen_text.h"
 
 namespace kvfuzz {
-
-void fail(const char* file, int line, const std::string& what) {
-    std::fprintf(stderr, "%s:%d: broken promise: %s\n", file, line, what.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
 
 std::filesystem::path scratchDir(const std::string& tag) {
     static kvtest::ProcessRoot root("kvfuzz-");

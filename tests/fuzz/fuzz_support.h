@@ -35,6 +35,10 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
+// The lines of `bytes`: CR LF, LF and CR each end one, and bytes after the
+// last line end make one more.
+long lineCount(std::string_view bytes);
+
 // Keys come from `keys`; an empty queue ends the run with ProgramEnd{1}.
 // When the bell has rung since the last poll (a message box is waiting for
 // its key), text row 15 is noted as CP437 and a blank answers the box.

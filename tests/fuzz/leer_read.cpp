@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/menus.h"
-#include "files/spectrum_reader.h"
+#include "files/spectrum_dialog.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "toolkit/ui.h"
 #include "vga/cp437.h"

@@ -35,9 +35,19 @@ fi
 max_len() {
     case $1 in
         spectrum) echo 16384 ;;
+        spectrum_parse | xry_parse) echo 4096 ;;
         xry) echo 36000 ;;
         image) echo 20000 ;;
         *) echo 4096 ;;
+    esac
+}
+
+# A parser's own target runs many small inputs fast; libFuzzer's bookkeeping
+# of rare features (its default scheduling) would then cost more than the
+# parsing, so those targets use its plain scheduling.
+schedule() {
+    case $1 in
+        *_parse) echo -entropic=0 ;;
     esac
 }
 
@@ -49,22 +59,23 @@ status=0
 for t in "${targets[@]}"; do
     bin=$build/tests/fuzz/fuzz_$t
     work=$build/fuzz/$t
+    seeds=${t%_parse}  # a parser's target shares the seeds of its reader's
     mkdir -p "$work/corpus" "$work/crashes"
     dict=()
-    [ -f "$here/dict/$t.dict" ] && dict=(-dict="$here/dict/$t.dict")
+    [ -f "$here/dict/$seeds.dict" ] && dict=(-dict="$here/dict/$seeds.dict")
     log=$work/last-run.log
     before=$(ls "$work/crashes" | wc -l)
     "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
-        "${dict[@]}" -artifact_prefix="$work/crashes/" -print_final_stats=1 \
-        "$work/corpus" "$here/corpus/$t" >"$log" 2>&1
+        $(schedule "$t") "${dict[@]}" -artifact_prefix="$work/crashes/" -print_final_stats=1 \
+        "$work/corpus" "$here/corpus/$seeds" >"$log" 2>&1
     rc=$?
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     found=$(($(ls "$work/crashes" | wc -l) - before))
     if [ $rc -eq 0 ]; then
-        printf 'fuzz %-11s %10s executions in %s s, no crash\n' "$t" "${execs:-?}" "$seconds"
+        printf 'fuzz %-14s %10s executions in %s s, no crash\n' "$t" "${execs:-?}" "$seconds"
     else
         status=1
-        printf 'fuzz %-11s %10s executions, CRASH (status %d), %d new input(s) in %s\n' \
+        printf 'fuzz %-14s %10s executions, CRASH (status %d), %d new input(s) in %s\n' \
             "$t" "${execs:-?}" "$rc" "$found" "$work/crashes/"
         grep -E 'broken promise|ERROR: |runtime error|SUMMARY|^    #[0-9] ' "$log" | head -20
         echo "  (whole log: $log)"

@@ -1,0 +1,216 @@
+// The Leer dialog: the name asked for, the file opened, its first line
+// looked at to choose the parser, and the messages of the text path shown
+// in the order the reading meets them.
+#include "files/spectrum_dialog.h"
+
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/numtext.h"
+#include "files/xry_dialog.h"
+#include "platform/drive_c.h"
+#include "toolkit/entry_field.h"
+#include "toolkit/menu.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace files {
+
+static_assert(kMaxPoints == core::maxSpectrumPoints);
+static_assert(read_error::kOverflow == core::error::kOverflow &&
+              read_error::kTypeMismatch == core::error::kTypeMismatch &&
+              read_error::kPastEnd == platform::dos_error::kPastEnd);
+
+void storeSpectrum(core::Spectrum& slot, bool ok, const SpectrumPoints& points,
+                   const std::string& name, float countingTime) {
+    if (!ok) {
+        slot.loaded = 0;
+        return;
+    }
+    const int n = points.size();
+    for (int i = 0; i < n; ++i) {
+        slot.angle[i + 1] = points.angle[i];
+        slot.rate[i + 1] = points.rate[i];
+        slot.lambda[i + 1] = points.lambda[i];
+    }
+    slot.count = static_cast<std::int16_t>(n);
+    slot.loaded = 1;
+    slot.countingTime = countingTime;
+    slot.fileName = name;
+}
+
+const char* const kFewPointsMessage = "  Fichero con menos de dos puntos. ";
+
+ReadingBox::ReadingBox(vga::Screen& s) : s_(s) {
+    const std::string reading = vga::cp(" Leyendo....... ");
+    const toolkit::SaveRect r =
+        toolkit::frameSaveRect(9, 29, static_cast<int>(reading.size()) + 2, 1, 7);
+    under_ = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+    x_ = r.x1;
+    y_ = r.y1;
+    toolkit::drawLabelBox(s, reading, 9, 30, 3, 11, 1, 14, 7);
+}
+
+ReadingBox::~ReadingBox() {
+    s_.putRect(under_, x_, y_);
+}
+
+namespace {
+
+const char* const kPrompt = " Introducir el nombre del fichero con el espectro.";
+const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
+const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
+const char* const kManyColumns = "  Fichero con más de tres columnas. ";
+
+// Asks for the name until a file opens or the user presses Esc. Returns
+// false on Esc; otherwise `typed` holds the name and `file` is open.
+bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+                std::string& typed, platform::DosFile& file) {
+    vga::Screen& s = ui.screen;
+    for (;;) {
+        toolkit::drawHelpLine(s, vga::cp(kPrompt), 1, 3);
+        toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
+        typed = offered;
+        s.setTextCursor(8, 20);
+        toolkit::editField(ui, typed, 12, st.entryStyle);
+        if (typed == std::string(1, static_cast<char>(27))) return false;
+
+        const std::string path = core::joinPrefix(st.config.spectraDir, typed);
+        if (typed.find(':') != std::string::npos) {
+            toolkit::showMessage(ui, vga::cp(kNoDrive));
+            continue;
+        }
+        core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
+        st.ioError = 0;
+        file.close();
+        const int rc = file.openRead(st.drive, path);
+        if (rc == 0) return true;
+        core::raiseError(st, ui, rc);  // shows the open error's text
+    }
+}
+
+// The first line of the open file, looked at before the reader is chosen;
+// the bytes taken for it are handed out again ahead of the rest.
+class FirstLine {
+  public:
+    explicit FirstLine(platform::DosFile& file) : file_(file) {
+        while (bytes_.size() < kLook) {
+            const int c = file_.get();
+            if (c == -1) {
+                ended_ = true;
+                break;
+            }
+            bytes_.push_back(static_cast<char>(c));
+            if (c == '\r' || c == '\n') {
+                ended_ = true;
+                break;
+            }
+        }
+    }
+    // The line is XR01 (possibly with trailing blanks).
+    bool isMeasurement() const {
+        std::string_view line(bytes_);
+        if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        return ended_ && isXryMagic(line);
+    }
+    int next() {
+        if (pos_ < bytes_.size()) return static_cast<unsigned char>(bytes_[pos_++]);
+        return file_.get();
+    }
+
+  private:
+    static constexpr std::size_t kLook = 64;
+    platform::DosFile& file_;
+    std::string bytes_;
+    std::size_t pos_ = 0;
+    bool ended_ = false;  // the line end (or the file's end) was seen
+};
+
+// Reads the open text file with the messages the reading meets: a read
+// error of the disk, the column count, a value refused, the truncation.
+// False when one of them ended the read.
+bool readText(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
+              SpectrumTextParser& parser) {
+    const bool firstLine = parser.readFirstLine();
+    if (int rc = file.lastReadError()) {
+        core::raiseError(st, ui, rc);
+        return false;
+    }
+    const TextSpectrum& r = parser.result();
+    if (!firstLine) {
+        if (r.end == TextEnd::BadValue)
+            core::raiseError(st, ui, r.code);
+        else
+            toolkit::showMessage(
+                ui, vga::cp(r.end == TextEnd::FewColumns ? kFewColumns : kManyColumns));
+        return false;
+    }
+
+    ReadingBox box(ui.screen);
+    parser.readValues();
+    int rc = 0;
+    if (r.end == TextEnd::BadValue) {
+        // The data may have ended early because the disk failed.
+        rc = r.code == read_error::kPastEnd && file.lastReadError() != 0 ? file.lastReadError()
+                                                                         : r.code;
+    } else if (r.end == TextEnd::Truncated) {
+        toolkit::showMessage(ui, vga::cp(" No hay más espacio de memoria. Fichero truncado a") +
+                                     core::intToText(r.points.size()) + vga::cp(" puntos."));
+    }
+    if (rc == 0) rc = file.lastReadError();  // the end came from a failing disk
+    if (rc != 0) {
+        core::raiseError(st, ui, rc);
+        return false;
+    }
+    return true;
+}
+
+// The text file path: a failed read leaves the spectrum marked as not read.
+bool readTextFile(core::ProgramState& st, toolkit::Ui& ui, ByteReader& in, platform::DosFile& file,
+                  core::Spectrum& slot, const std::string& typed) {
+    SpectrumTextParser parser(in);
+    bool ok = readText(st, ui, file, parser);
+    file.close();
+    const SpectrumPoints& points = parser.result().points;
+    if (points.size() < 2) {
+        toolkit::showMessage(ui, vga::cp(kFewPointsMessage));
+        ok = false;
+    }
+    storeSpectrum(slot, ok, points, typed);
+    return ok;
+}
+
+}  // namespace
+
+bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
+    vga::Screen& s = ui.screen;
+    const toolkit::Menu& dialog = st.menus.fileName;
+    const toolkit::MenuHeader& h = dialog.header;
+
+    // The Leer box that called us keeps its own screen in the second buffer,
+    // so the dialog saves what it covers here. The help line is saved too:
+    // the screen is handed back exactly as it was.
+    const vga::SavedRect underDialog = toolkit::saveUnderPullDown(s, h);
+    const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
+    toolkit::drawPullDown(s, h, dialog.items);
+
+    bool ok = false;
+    std::string typed;
+    platform::DosFile file;
+    if (askAndOpen(st, ui, offeredName(slot.fileName), typed, file)) {
+        FirstLine head(file);
+        ByteReader in([&head] { return head.next(); });
+        if (head.isMeasurement()) {
+            ok = readMeasurement(st, ui, in, file, slot, typed) == ReadOutcome::Read;
+        } else {
+            ok = readTextFile(st, ui, in, file, slot, typed);
+        }
+        file.close();
+    }
+
+    s.putRect(underDialog);
+    s.putRect(underHelp, 0, 464);
+    return ok;
+}
+
+}  // namespace files
