@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "core/errors.h"
 #include "platform/drive_c.h"
 #include "platform/file_save.h"
+#include "platform/float_chars.h"
 #include "toolkit/message_box.h"
 #include "vga/cp437.h"
 
@@ -20,13 +22,31 @@ namespace {
 namespace fs = std::filesystem;
 
 // The one place numbers become text for the journal and the CSV export.
-template <typename T>
-std::string shortest(T v) {
+std::string shortest(float v) {
     if (!std::isfinite(v)) return "";
     char buffer[64];
+    const auto [end, ec] = platform::singleChars(buffer, buffer + sizeof buffer, v);
+    if (ec != std::errc{}) return "";
+    return std::string(buffer, end);
+}
+
+std::string shortest(double v) {
+    if (!std::isfinite(v)) return "";
+    char buffer[64];
+#if defined(__EMSCRIPTEN__)
+    // Its library has no floating-point to_chars: the fewest significant
+    // digits that read back (the form may differ from to_chars's, the value
+    // does not).
+    for (int p = 1; p <= 17; ++p) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", p, v);
+        if (std::strtod(buffer, nullptr) == v) break;
+    }
+    return buffer;
+#else
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
     if (ec != std::errc{}) return "";
     return std::string(buffer, end);
+#endif
 }
 
 std::string fileNameOf(const Spectrum& s, std::int16_t bit, std::int16_t spectra) {
