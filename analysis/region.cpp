@@ -200,7 +200,9 @@ void waitAfterResult(toolkit::Ui& ui) {
     waitKeyFor(ui, 120);
 }
 
-void drawResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines, int row) {
+void drawResultBox(toolkit::Ui& ui, const std::vector<std::string>& spanish, int row) {
+    std::vector<std::string> lines;
+    for (const std::string& line : spanish) lines.push_back(toolkit::sayRow(ui.texts, line));
     std::size_t longest = 0;
     for (const std::string& line : lines) longest = std::max(longest, line.size());
     const int width = static_cast<int>(longest) + 2, height = static_cast<int>(lines.size());

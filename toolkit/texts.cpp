@@ -93,6 +93,32 @@ std::string sayCp(const Texts* texts, const std::string& cp437) {
     return t ? vga::cp(withoutMark(*t)) : cp437;
 }
 
+std::string sayRow(const Texts* texts, const std::string& cp437) {
+    if (texts == nullptr || texts->empty()) return cp437;
+    std::string row = vga::toUtf8(cp437);
+    if (const std::string* whole = texts->find(row)) return vga::cp(withoutMark(*whole));
+    const std::string* start = nullptr;
+    std::size_t startLength = 0;
+    for (const auto& [id, text] : texts->entries()) {
+        if (id.size() > startLength && id.size() < row.size() &&
+            row.compare(0, id.size(), id) == 0) {
+            start = &text;
+            startLength = id.size();
+        }
+    }
+    if (start != nullptr) row = withoutMark(*start) + row.substr(startLength);
+    for (const auto& [id, text] : texts->entries()) {
+        const bool joins = id.compare(0, 2, ", ") == 0 || id.compare(0, 2, "; ") == 0;
+        const bool label = id.size() > 3 && id[0] == ' ' && id[1] != ' ' &&
+                           id.compare(id.size() - 2, 2, ": ") == 0;
+        if (id.size() < 3 || !(joins || label)) continue;
+        for (std::size_t at = row.find(id); at != std::string::npos;
+             at = row.find(id, at + text.size()))
+            row.replace(at, id.size(), withoutMark(text));
+    }
+    return vga::cp(row);
+}
+
 EntryText entryText(const Texts* texts, std::string_view utf8, std::string_view hotKey,
                     int hotKeyPos) {
     const std::string* t = texts ? texts->find(utf8) : nullptr;

@@ -24,6 +24,7 @@ class Texts {
 
     // The translation (UTF-8, "&" kept), or nullptr when there is none.
     const std::string* find(std::string_view utf8) const;
+    const std::unordered_map<std::string, std::string>& entries() const { return map_; }
 
   private:
     std::unordered_map<std::string, std::string> map_;
@@ -35,6 +36,13 @@ std::string translate(const Texts* texts, std::string_view utf8);
 std::string say(const Texts* texts, std::string_view utf8);
 // A text already in code page 437 (from a table of the source), translated.
 std::string sayCp(const Texts* texts, const std::string& cp437);
+
+// A row of a result box (code page 437) put together from a label and
+// numbers: the whole row when the catalogue has it; else its longest start
+// that the catalogue has (" Intensidad = "); then, wherever they stand in
+// the row, every phrase of the catalogue that starts with ", " or "; " and
+// every label of one word or more between a blank and ": " (" tablas: ").
+std::string sayRow(const Texts* texts, const std::string& cp437);
 
 // A menu entry's text and hot key in the language of `texts`: the "&" of
 // the translation gives the key (the letter after it, as it stands) and its

@@ -99,4 +99,23 @@ TEST(Texts, EnglishMenusAreCompleteWithHotKeysOfTheirOwn) {
     }
 }
 
+TEST(Texts, ResultRowsByTheirLabelsAndPhrases) {
+    const toolkit::Texts t = english();
+    struct Case {
+        const char *spanish, *english;
+    };
+    const Case cases[] = {
+        {" Bordes K más cercanos:", " Nearest K edges:"},  // the whole row
+        {" Intensidad = 19558 ± 140 (1/s*pm)", " Intensity = 19558 ± 140 (1/s*pm)"},  // its start
+        {" K Zr tablas: 68.89 pm, medido - tablas: -2.71 pm",  // labels and phrases inside
+         " K Zr tables: 68.89 pm, measured - tables: -2.71 pm"},
+        {" S  = 3.02 ± 0.05", " S  = 3.02 ± 0.05"},  // nothing to translate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spanish);
+        EXPECT_EQ(vga::toUtf8(toolkit::sayRow(&t, vga::cp(c.spanish))), c.english);
+        EXPECT_EQ(toolkit::sayRow(nullptr, vga::cp(c.spanish)), vga::cp(c.spanish));
+    }
+}
+
 }  // namespace

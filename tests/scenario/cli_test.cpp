@@ -359,6 +359,15 @@ TEST(Cli, EnglishRunHasNoSpanishOnScreen) {
         "{esc}C",
         "t",  // Calculate, transmission
         "Q",  // the exit question
+        "nCe",
+        "{enter}",
+        "{ctrl-left}{ctrl-left}{enter}",  // the edge: its result box
+        "{enter}{esc}{esc}Cb",
+        "{enter}",  // Calibrate: its box, its question
+        "{enter}Cp",
+        "{enter}{enter}",
+        "{enter}",  // the peak's intensity
+        "{enter}",  // and the command ends
     };
     std::string keys;
     int n = 0;
