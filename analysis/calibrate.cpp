@@ -12,9 +12,12 @@
 #include "analysis/commands.h"
 #include "analysis/reference_data.h"
 #include "analysis/region.h"
+#include "analysis/results.h"
 #include "core/graph_kinds.h"
+#include "core/journal.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
+#include "toolkit/menu.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
 #include "toolkit/text.h"
@@ -100,7 +103,10 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     }
     const std::int16_t shownBefore = st.graphState;
     toolkit::takeMenuOff(ui);
-    std::vector<std::string> rows;
+    Results results;
+    results.stretch = {core::FROM_UNATTENUATED, "angle", st.unattenuated.angle[1],
+                       st.unattenuated.angle[static_cast<std::size_t>(st.unattenuated.count)]};
+    std::vector<std::string>& rows = results.rows;
     rows.push_back(
         vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) + " pm"));
     rows.push_back(vga::cp(" n  línea  lambda(pm)  tablas(pm)"));
@@ -117,8 +123,28 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     rows.push_back(vga::cp(
         " Error de cero: " + format("%+.2f", c.zeroError.value) +
         (std::isfinite(c.zeroError.sigma) ? format(" ± %.2f", c.zeroError.sigma) : "") + " pm"));
-    showResultBox(ui, rows);
-    journalCalibration(st, c);
+    // Lines that disagree beyond their sigmas: the offset's sigma alone says
+    // too little.
+    if (c.offset.weighted && std::isfinite(c.offset.chi2PerNdf))
+        rows.push_back(vga::cp(" chi²/ndf: " + format("%.2f", c.offset.chi2PerNdf)));
+    const std::string how = c.offset.weighted
+                                ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
+                                : "unweighted, sigma from the scatter";
+    const std::string on = "anode " + st.reference.anode + ", 2d " + core::roundTripText(c.twoD) +
+                           " pm, " + std::to_string(c.search.found.size()) + " lines; " + how;
+    results.record({"angle_offset", c.offset.delta, c.offset.sigma, "deg", on});
+    results.record({"zero_error_fit", c.zeroError.value, c.zeroError.sigma, "pm",
+                    "at K alpha in first order, wavelengths of 2d " + core::roundTripText(c.scale) +
+                        " pm; " + on});
+    for (std::size_t k = 0; k < c.search.found.size(); ++k) {
+        const FoundLine& f = c.search.found[k];
+        results.record({"line_lambda", c.lineLambda[k],
+                        c.twoD * std::cos(f.centre * kDeg) * f.sigma * kDeg / f.line.order, "pm",
+                        "order " + std::to_string(f.line.order) + " " + f.line.name +
+                            ", as measured (2d sin(angle) / n); table " +
+                            core::roundTripText(f.line.lambda) + " pm"});
+    }
+    showResults(st, ui, results);
 
     // The offer to take it as Parámetros E, in E's own range.
     float value = 0;
@@ -132,6 +158,8 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
             toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
         vga::SavedRect under = s.saveRect(r.x1, r.y1, r.x2, r.y2);
         toolkit::drawLabelBox(s, question, 15, 23, 4, 12, 1, 14, 7);
+        toolkit::drawHelpLine(s, vga::cp("S: tomar este valor como error de cero; otra tecla: "
+                                         "dejar E como está."));
         const std::string key = ui.waitKey();
         toolkit::restoreAndRelease(s, under);
         if ((key == "S" || key == "s") && value != st.params.zeroError) {

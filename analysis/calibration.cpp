@@ -189,7 +189,7 @@ LineSearch findAnodeLines(std::span<const double> angle, std::span<const double>
         if (timed) scale = std::max(scale, 1.0);
         const double sigmaAmplitude = fit.sigmaAmplitude * std::sqrt(scale);
         const double sigmaCentre = fit.sigmaCentre * std::sqrt(scale);
-        if (!(fit.amplitude > 3 * sigmaAmplitude) || !(fit.width > 0.02 && fit.width < 0.6) ||
+        if (!(fit.amplitude > 5 * sigmaAmplitude) || !(fit.width > 0.02 && fit.width < 0.6) ||
             !(xs.front() < fit.centre && fit.centre < xs.back()) || !std::isfinite(sigmaCentre))
             continue;
         search.found.push_back({w, fit.centre, sigmaCentre, fit.width});

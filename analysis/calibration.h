@@ -116,7 +116,7 @@ struct LineSearch {
 //     weighted by sqrt(max(R, 1) / dt) when the counting time dt is known,
 //     the centre's sigma scaled by sqrt(chi2/ndf) when that is above 1 (or
 //     from the scatter without dt);
-//  3. a peak whose amplitude is below 3 sigma, whose width lies outside
+//  3. a peak whose amplitude is below 5 sigma, whose width lies outside
 //     0.02 .. 0.6 degrees or whose centre leaves its window is not there
 //     (a forbidden order, a line filtered out) and is left out.
 LineSearch findAnodeLines(std::span<const double> angle, std::span<const double> rate,

@@ -70,7 +70,7 @@ struct ThicknessResult {
     ThicknessFit fit;
 };
 ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
-                              std::span<const float> T);
+                              std::span<const float> T, std::span<const double> sigmaT);
 
 // The tube voltage of the spectra (kV) when a file gave it (the
 // unattenuated one first); NaN otherwise.
@@ -79,10 +79,6 @@ double tubeVoltage(const core::ProgramState& st);
 // min, where second-order reflections make T rise again; "" when it does
 // not or the voltage is not known.
 std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, double lambdaTo);
-
-// The journal records of the reference comparisons.
-void journalCalibration(core::ProgramState& st, const CalibrationResult& c);
-void journalThickness(core::ProgramState& st, const ThicknessResult& r, double from, double to);
 
 // --- why a command may not run (the first condition that fails) ---------------
 

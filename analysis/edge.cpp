@@ -7,6 +7,7 @@
 #include "analysis/commands.h"
 #include "analysis/fits.h"
 #include "analysis/numerics.h"
+#include "analysis/reference_rows.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "analysis/run_errors.h"
@@ -103,7 +104,12 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
             results.stretch = stretchOf(st, st.curves.transmission.from, x1, x2, false);
             results.record(
                 {"lambda_K", midpoint, kNoFitValue, "pm", "midpoint of the stretch", true});
-            addEdgeFitRows(results, edgeFitOf(work, a, b));
+            const EdgeFitResult fit = edgeFitOf(work, a, b);
+            addEdgeFitRows(results, fit);
+            const core::Curve& t = st.curves.transmission;
+            addTabulatedEdges(st, results, fit.status == FitStatus::Ok ? fit.edge : midpoint,
+                              t.count > 0 ? t.x[1] : x1, t.count > 0 ? t.x[t.count] : x2);
+            addSecondOrderWarning(st, results, x1, x2);
             drawResultBox(ui, results.rows, 10);
             recordAndWait(st, ui, results);
         }

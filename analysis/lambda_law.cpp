@@ -10,6 +10,7 @@
 #include "analysis/curves.h"
 #include "analysis/fits.h"
 #include "analysis/numerics.h"
+#include "analysis/reference_rows.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "analysis/run_errors.h"
@@ -157,6 +158,10 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
         results.rows.push_back(vga::cp(" S : ") + resultText(fit.slope));
         results.rows.push_back(vga::cp(" Ck: ") + resultText(Ck));
         addLawRows(results, law);
+        std::vector<double> lambdas;
+        for (int k = a; k <= b; ++k) lambdas.push_back(std::exp(static_cast<double>(work.x[k])));
+        addTabulatedExponent(st, results, lambdas);
+        addSecondOrderWarning(st, results, lambdas.front(), lambdas.back());
         showResults(st, ui, results);
     }
     return endCommand(st, ui);

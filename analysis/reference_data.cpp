@@ -206,7 +206,9 @@ double lambdaMinForVoltage(double kV) {
 }
 
 int elementNumber(std::string_view symbol) {
-    if (symbol.empty() || symbol.size() > 3) return 0;
+    // A NUL would end the symbol early for the library.
+    if (symbol.empty() || symbol.size() > 3 || symbol.find('\0') != std::string_view::npos)
+        return 0;
     const std::string s(symbol);
     CallError e;
     const int Z = SymbolToAtomicNumber(s.c_str(), e.out());

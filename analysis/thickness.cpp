@@ -8,8 +8,12 @@
 #include "analysis/calibration.h"
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
+#include "analysis/fits.h"
 #include "analysis/reference_data.h"
+#include "analysis/reference_rows.h"
 #include "analysis/region.h"
+#include "analysis/results.h"
+#include "core/journal.h"
 #include "vga/cp437.h"
 
 namespace analysis {
@@ -18,20 +22,13 @@ namespace {
 
 void buildTransmissionList(core::ProgramState& st, PointList& work) {
     const core::Curve& t = st.curves.transmission;
-    buildWorkList(st, t.x, t.y, t.count, work);
+    buildWorkList(st, t.x, t.y, &t.dy, t.count, work);
 }
 
 std::string format(const char* f, double a, double b = 0) {
     char buf[96];
     std::snprintf(buf, sizeof buf, f, a, b);
     return buf;
-}
-
-// The sigma of the transmission point at wavelength x; NaN when it has none.
-double sigmaAt(const core::Curve& t, float x) {
-    for (int i = 1; i <= t.count; ++i)
-        if (t.x[static_cast<std::size_t>(i)] == x) return t.dy[static_cast<std::size_t>(i)];
-    return std::numeric_limits<double>::quiet_NaN();
 }
 
 }  // namespace
@@ -52,14 +49,15 @@ std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, 
 }
 
 ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
-                              std::span<const float> T) {
+                              std::span<const float> T, std::span<const double> sigmaT) {
     ThicknessResult r;
     const AbsorberParse parsed = parseAbsorber(st.reference.absorber);
     if (!parsed.absorber || !core::hasValue(st.reference.density)) return r;
     std::vector<ThicknessPoint> points;
     for (std::size_t i = 0; i < lambda.size() && i < T.size(); ++i) {
         const double mu = linearAttenuation(*parsed.absorber, st.reference.density, lambda[i]);
-        points.push_back({T[i], sigmaAt(st.curves.transmission, lambda[i]), mu});
+        const double sigma = i < sigmaT.size() ? sigmaT[i] : kNoFitValue;
+        points.push_back({T[i], sigma, mu});
     }
     r.fit = fitThickness(points);
     return r;
@@ -78,19 +76,23 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
     if (runSelectionDialogue(st, ui, texts, 4, false, buildTransmissionList, work, a, b) ==
         Selection::Chosen) {
         std::vector<float> lambda, T;
+        std::vector<double> sigmaT;
         for (int i = a; i <= b; ++i) {
             lambda.push_back(work.x[static_cast<std::size_t>(i)]);
             T.push_back(work.y[static_cast<std::size_t>(i)]);
+            sigmaT.push_back(work.dy[static_cast<std::size_t>(i)]);
         }
-        const ThicknessResult r = thicknessOver(st, lambda, T);
+        const double from = work.x[static_cast<std::size_t>(a)];
+        const double to = work.x[static_cast<std::size_t>(b)];
+        const ThicknessResult r = thicknessOver(st, lambda, T, sigmaT);
         const ThicknessFit& f = r.fit;
-        std::vector<std::string> rows;
+        Results results;
+        results.stretch = stretchOf(st, st.curves.transmission.from, from, to, false);
+        std::vector<std::string>& rows = results.rows;
         rows.push_back(vga::cp(" Absorbente " + st.reference.absorber + ", " +
                                format("%.4g", st.reference.density) + " g/cm3"));
         if (std::isfinite(f.d)) {
-            rows.push_back(
-                vga::cp(" d: " + format("%.1f", f.d * 1e4) +
-                        (std::isfinite(f.sigma) ? format(" ± %.1f", f.sigma * 1e4) : "") + " µm"));
+            rows.push_back(vga::cp(" d: " + valueWithSigma(f.d * 1e4, f.sigma * 1e4) + " µm"));
         } else {
             rows.push_back(vga::cp(" d: sin valor (ningún punto con 0 < T < 1)"));
         }
@@ -98,13 +100,16 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
                                (f.weighted && std::isfinite(f.chi2PerNdf)
                                     ? format(", chi²/ndf: %.2f", f.chi2PerNdf)
                                     : "")));
-        if (const std::string w = secondOrderWarning(st, work.x[static_cast<std::size_t>(a)],
-                                                     work.x[static_cast<std::size_t>(b)]);
-            !w.empty())
-            rows.push_back(w);
-        showResultBox(ui, rows);
-        journalThickness(st, r, work.x[static_cast<std::size_t>(a)],
-                         work.x[static_cast<std::size_t>(b)]);
+        addSecondOrderWarning(st, results, from, to);
+        if (std::isfinite(f.d)) {
+            std::string note = "-ln T = mu d with mu of the tables for " + st.reference.absorber +
+                               ", density " + core::roundTripText(st.reference.density) +
+                               " g/cm3; " + std::to_string(f.used) + " points, ";
+            note += f.weighted ? "weighted, chi2/ndf " + core::roundTripText(f.chi2PerNdf)
+                               : "unweighted, sigma from the scatter";
+            results.record({"thickness", f.d * 1e4, f.sigma * 1e4, "µm", note});
+        }
+        showResults(st, ui, results);
     }
     return endCommand(st, ui);
 }

@@ -256,17 +256,19 @@ void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
     h.title = toolkit::fit(vga::cp(" Cristal"), 20);
     h.count = std::min<int>(static_cast<int>(list.size()), 12);
     h.row = boxRowOf(st, "l") - 12;
-    h.left = 42;
-    h.right = 66;
+    h.left = 40;
+    h.right = 73;
     m.items.assign(list.size() + 1, toolkit::MenuItem{});
     int current = 1;
     for (std::size_t k = 0; k < list.size(); ++k) {
         const analysis::Crystal& c = list[k];
         char twoD[32];
-        std::snprintf(twoD, sizeof twoD, "%8.2f pm", c.twoD);
+        std::snprintf(twoD, sizeof twoD, "%.2f pm", c.twoD);
+        const std::string shown(twoD);
         toolkit::MenuItem& it = m.items[k + 1];
-        it.title = toolkit::fit(vga::cp(" " + c.label()), 14) + twoD;
-        it.help = toolkit::fit(vga::cp("2d = " + std::string(twoD) + " de " + c.label() + "."), 80);
+        it.title = toolkit::fit(vga::cp(" " + c.label()), 20) +
+                   std::string(shown.size() < 11 ? 11 - shown.size() : 0, ' ') + shown;
+        it.help = toolkit::fit(vga::cp("2d = " + shown + " de " + c.label() + "."), 80);
         if (analysis::crystalShownAs(c) == st.reference.crystal) current = static_cast<int>(k) + 1;
     }
     vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, h);

@@ -124,8 +124,6 @@ struct ReferenceParams {
     std::string crystal = "NaCl";
     double crystalTwoD = 564.02;  // pm
     std::string anode = "Mo";
-    // The second-order warning is shown once a run.
-    bool secondOrderWarned = false;
 };
 
 struct WindowLimits {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -104,6 +107,16 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
         {"calcular", 9, " Ley lambda 3", "L", 2,
          "Comprobación de la ley lambda cubo (µ = Ck * lambda^S)."},
         {"abscisa", 3, " Lambda", "L", 2, "Dibuja los espectros en función de lambda."},
+        // The entries added above Salir.
+        {"parametros", 15, " Absorbente", "r", 6,
+         "Material del absorbente: símbolo o fórmula química (Zr, Cu, Al, NaCl...)."},
+        {"parametros", 18, " Anodo", "o", 4,
+         "Elemento del ánodo del tubo (líneas K para Calibrar)."},
+        {"calcular", 11, " Espesor", "E", 2,
+         "Espesor de la lámina: -ln T = µ d con µ de las tablas del absorbente."},
+        {"calcular", 12, " Calibrar", "r", 7,
+         "Error de cero a partir de las líneas K del ánodo en el espectro no atenuado."},
+        {"calcular", 14, " Salir", "S", 2, "Volver al menú principal."},
         // The entries added above Salir, and Salir below them.
         {"fichero", 5, " Exportar", "E", 2,
          "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},
@@ -149,6 +162,32 @@ TEST(Menus, SpacersAndEntryFramesAreEmptyRecords) {
         EXPECT_TRUE(it.hotKey.empty()) << s.index;
         EXPECT_LE(it.hotKeyPos, 0) << s.index;
         EXPECT_TRUE(toolkit::rtrim(it.help).empty()) << s.index;
+    }
+}
+
+// A pull-down takes a typed letter in either case, so no two items of one
+// menu may share a hot key that way, and each hot key is the letter shown
+// at its position.
+TEST(Menus, HotKeysAreUniqueInEitherCaseAndShownInTheirItems) {
+    Built b;
+    for (const char* name :
+         {"main", "fichero", "leer", "parametros", "graficos", "calcular", "abscisa", "espectro"}) {
+        SCOPED_TRACE(name);
+        const toolkit::Menu& m = menuNamed(b.st->menus, name);
+        std::vector<char> seen;
+        for (std::size_t k = 1; k < m.items.size(); ++k) {
+            const toolkit::MenuItem& it = m.items[k];
+            if (it.hotKeyPos <= 0) continue;
+            ASSERT_EQ(it.hotKey.size(), 1u) << k;
+            const char key =
+                static_cast<char>(std::tolower(static_cast<unsigned char>(it.hotKey[0])));
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << it.hotKey << " at " << k;
+            seen.push_back(key);
+            // The Espectro titles are set from the file names.
+            if (std::string(name) != "espectro") {
+                EXPECT_EQ(it.title[static_cast<std::size_t>(it.hotKeyPos) - 1], it.hotKey[0]) << k;
+            }
+        }
     }
 }
 
