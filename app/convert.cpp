@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "files/xry_reader.h"
 #include "platform/file_save.h"
+#include "platform/float_chars.h"
 #include "vga/cp437.h"
 
 namespace app {
@@ -71,7 +72,7 @@ std::string heading(const std::string& source, const files::XryFile& x, std::siz
 
 std::string valueText(float v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = platform::singleChars(buf, buf + sizeof buf, v);
     std::string text(buf, r.ptr);
     // The reader takes the text through double precision; the shortest text
     // nearly always comes back as the same single, and nine digits always do.
