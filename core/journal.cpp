@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "core/errors.h"
 #include "platform/drive_c.h"
 #include "platform/file_save.h"
+#include "platform/float_chars.h"
 #include "toolkit/message_box.h"
 #include "vga/cp437.h"
 
@@ -19,14 +21,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The one place numbers become text for the journal and the CSV export.
-template <typename T>
-std::string shortest(T v) {
+// The one place numbers become text for the journal and the CSV export:
+// the shortest text that reads back as the same value.
+std::string shortest(float v) {
     if (!std::isfinite(v)) return "";
     char buffer[64];
+    const auto [end, ec] = platform::singleChars(buffer, buffer + sizeof buffer, v);
+    if (ec != std::errc{}) return "";
+    return std::string(buffer, end);
+}
+std::string shortest(double v) {
+    if (!std::isfinite(v)) return "";
+    char buffer[64];
+#if defined(__EMSCRIPTEN__)
+    // Its library has no floating-point to_chars: the fewest significant
+    // digits that strtod reads back as v.
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (std::strtod(buffer, nullptr) == v) break;
+    }
+    return buffer;
+#else
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
     if (ec != std::errc{}) return "";
     return std::string(buffer, end);
+#endif
 }
 
 std::string fileNameOf(const Spectrum& s, std::int16_t bit, std::int16_t spectra) {
