@@ -1,4 +1,6 @@
 // The transmission curve and the attenuation coefficient.
+#include <cmath>
+
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/curves.h"
@@ -22,6 +24,12 @@ core::PointArray rateSigmas(const core::ProgramState& st, const core::Spectrum& 
     for (int i = 1; i <= s.count; ++i)
         sigma[static_cast<std::size_t>(i)] = static_cast<float>(rateSigma(s.rate[i], dt));
     return sigma;
+}
+
+// Whether both spectra have a counting time (else no point has a sigma).
+bool countingTimesKnown(const core::ProgramState& st) {
+    return std::isfinite(core::countingTimeOf(st, st.attenuated)) &&
+           std::isfinite(core::countingTimeOf(st, st.unattenuated));
 }
 
 // The transmission points as the curve takes them: for each attenuated
@@ -87,14 +95,16 @@ int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
     curve.count = 0;
     curve.from = core::FROM_BOTH;
     curve.dy = core::noValues();
+    const bool sigmas = countingTimesKnown(st);
     forEachTransmissionPoint(
         st,
         [&](int i, int j, float shifted, float R, float T, float lambda) {
             ++count;
             curve.y[count] = T;
             curve.x[count] = lambda;
-            curve.dy[static_cast<std::size_t>(count)] =
-                transmissionSigmaAt(st, attSigma, unattSigma, i, j, shifted, R);
+            if (sigmas)
+                curve.dy[static_cast<std::size_t>(count)] =
+                    transmissionSigmaAt(st, attSigma, unattSigma, i, j, shifted, R);
             curve.count = static_cast<std::int16_t>(count);
         },
         [&](int e) { errors.raise(e); });
@@ -103,7 +113,9 @@ int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
 
 void propagateUncertainties(core::ProgramState& st) {
     core::Curves& c = st.curves;
-    if (st.transmissionDone == 1) {
+    if (st.transmissionDone == 1 && !countingTimesKnown(st)) {
+        c.transmission.dy = core::noValues();
+    } else if (st.transmissionDone == 1) {
         const core::PointArray attSigma = rateSigmas(st, st.attenuated);
         const core::PointArray unattSigma = rateSigmas(st, st.unattenuated);
         c.transmission.dy = core::noValues();

@@ -1,5 +1,6 @@
 #include "core/journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The one place numbers become text for the journal and the CSV export.
+// A single through platform::singleChars (std::to_chars, or its portable
+// form where the library has none); a double as the fewest significant
+// digits of %g that read back as the same double (17 always do), which
+// needs no floating-point to_chars.
 std::string shortest(float v) {
     if (!std::isfinite(v)) return "";
     char buffer[64];
@@ -32,21 +37,17 @@ std::string shortest(float v) {
 
 std::string shortest(double v) {
     if (!std::isfinite(v)) return "";
+    // At least the digits before the point, so that 10 stays "10" (not
+    // "1e+01"); numbers of 1e17 and above go in powers of ten.
+    const double magnitude = std::fabs(v);
+    int digits = 1;
+    if (magnitude >= 1 && magnitude < 1e17) digits = static_cast<int>(std::log10(magnitude)) + 1;
     char buffer[64];
-#if defined(__EMSCRIPTEN__)
-    // Its library has no floating-point to_chars: the fewest significant
-    // digits that read back (the form may differ from to_chars's, the value
-    // does not).
-    for (int p = 1; p <= 17; ++p) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", p, v);
+    for (digits = std::clamp(digits, 1, 17); digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
         if (std::strtod(buffer, nullptr) == v) break;
     }
     return buffer;
-#else
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    if (ec != std::errc{}) return "";
-    return std::string(buffer, end);
-#endif
 }
 
 std::string fileNameOf(const Spectrum& s, std::int16_t bit, std::int16_t spectra) {

@@ -270,4 +270,49 @@ TEST_F(Reference, AStretchPastTwiceTheShortestWavelengthIsWarnedOf) {
     EXPECT_EQ(journal(dir, "thickness").size(), 2u);
 }
 
+// The walk-through key scripts of docs/walkthrough as a user runs them, with
+// their snapshots written into the test's folder.
+TEST_F(Reference, WalkthroughKeyScripts) {
+    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
+    copyXry("mo-nacl-30kv-cu-filter-2series.xry", "CUFILT.XRY");
+    copyXry("mo-si111-35kv-oldformat.xry", "SI111.XRY");
+    auto script = [this](const char* name) {
+        std::string keys =
+            kvtest::readFile(fs::path(KV_SOURCE_DIR) / "docs" / "walkthrough" / name);
+        for (const char* file : {"edge.txt", "thickness.txt", "mu.png", "before.png", "after.png",
+                                 "calibrate.txt", "si111.txt"}) {
+            const std::string from = std::string(" ") + file + "}";
+            for (std::size_t at; (at = keys.find(from)) != std::string::npos;)
+                keys.replace(at, from.size(), " " + (dir / file).string() + "}");
+        }
+        return keys;
+    };
+
+    const auto demo = kvtest::runScript(dir, script("reference-demo.keys"));
+    EXPECT_TRUE(screenHas("edge.txt", "K Zr tablas: 68.89 pm")) << row("edge.txt", 11);
+    EXPECT_TRUE(screenHas("thickness.txt", " d: 4") || screenHas("thickness.txt", " d: 5"))
+        << row("thickness.txt", 8);
+    const std::vector<JournalValue> d = journal(dir, "thickness");
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_NEAR(d[0].value, 50, 1.5);  // the demo foil
+    EXPECT_TRUE(fs::exists(dir / "mu.png"));
+    EXPECT_EQ(demo->st->graphState, core::GRAPH_ATTEN_COEF);
+    EXPECT_GT(demo->st->curves.attenCoefTable.count, 0);
+    EXPECT_GT(pixelsOf(*demo, 3), 200);
+
+    const auto cal = kvtest::runScript(dir, script("calibrate-30kv.keys"));
+    EXPECT_TRUE(screenHas("calibrate.txt", "Error de cero: +8.34")) << row("calibrate.txt", 12);
+    EXPECT_NEAR(cal->st->params.zeroError, 8.343, 0.05);
+    EXPECT_EQ(cal->st->graphState, core::GRAPH_TRANSMISSION);
+    EXPECT_NE(kvtest::readFile(dir / "before.png"), kvtest::readFile(dir / "after.png"));
+
+    const auto si = kvtest::runScript(dir, script("si111.keys"));
+    EXPECT_EQ(si->st->reference.crystal, "Si(111)");
+    std::vector<JournalValue> lines = journal(dir, "line_lambda");
+    // The last three are the Si(111) file's (the 30 kV scan wrote two).
+    ASSERT_EQ(lines.size(), 5u);
+    for (std::size_t k = 2; k < 5; ++k) EXPECT_NEAR(lines[k].value, 70.93, 0.3) << lines[k].note;
+    EXPECT_TRUE(screenHas("si111.txt", "4  K alfa")) << row("si111.txt", 11);
+}
+
 }  // namespace
