@@ -269,7 +269,8 @@ void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
         toolkit::MenuItem& it = m.items[k + 1];
         it.title = toolkit::fit(vga::cp(" " + c.label()), 20) +
                    std::string(shown.size() < 11 ? 11 - shown.size() : 0, ' ') + shown;
-        it.help = toolkit::fit(vga::cp("2d = " + shown + " de " + c.label() + "."), 80);
+        it.help = toolkit::fit(
+            vga::cp("2d = " + shown + toolkit::translate(ui.texts, " de ") + c.label() + "."), 80);
         if (analysis::crystalShownAs(c) == st.reference.crystal) current = static_cast<int>(k) + 1;
     }
     vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, h);
