@@ -62,7 +62,7 @@ void messageBox(Ui& ui, const std::string& message, const std::string& prompt,
 }
 
 void showMessage(Ui& ui, const std::string& message) {
-    messageBox(ui, sayCp(ui.texts, message), sayCp(ui.texts, standardPrompt()), MessageStyle{});
+    messageBox(ui, sayRow(ui.texts, message), sayCp(ui.texts, standardPrompt()), MessageStyle{});
 }
 
 }  // namespace toolkit

@@ -20,7 +20,8 @@ std::string standardPrompt();
 // the screen back and leaves the help line blank.
 void messageBox(Ui& ui, const std::string& message, const std::string& prompt,
                 const MessageStyle& style = MessageStyle{});
-// The same with the program's one style and prompt.
+// The same with the program's one style and prompt, in the language of the
+// run (toolkit::sayRow: the whole message, or its start, from the catalogue).
 void showMessage(Ui& ui, const std::string& message);
 
 // Text column at which a message of that length starts.
