@@ -21,7 +21,8 @@ const char* limitProblemText(LimitProblem p) {
 }
 
 ShortWavelengthLimit findShortWavelengthLimit(std::span<const double> lambda,
-                                              std::span<const double> rate, double countingTime) {
+                                              std::span<const double> rate, double countingTime,
+                                              double shortestLine) {
     ShortWavelengthLimit r;
     const std::size_t n0 = std::min(lambda.size(), rate.size());
     std::vector<double> x, y;
@@ -31,6 +32,7 @@ ShortWavelengthLimit findShortWavelengthLimit(std::span<const double> lambda,
     index.reserve(n0);
     for (std::size_t k = 0; k < n0; ++k) {
         if (!std::isfinite(lambda[k]) || !std::isfinite(rate[k])) continue;
+        if (lambda[k] >= 0.97 * shortestLine) continue;
         x.push_back(lambda[k]);
         y.push_back(rate[k]);
         index.push_back(static_cast<int>(k));

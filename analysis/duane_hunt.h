@@ -2,7 +2,9 @@
 // of the continuum in one series, and Planck's constant from the limits of
 // several tube voltages.
 //
-// One series: the rates in order of increasing wavelength. Its first
+// One series: the rates in order of increasing wavelength, up to the
+// anode's lines (points from 97 % of the shortest line's wavelength on are
+// left out, so that a scan that goes on to the lines ends before them). Its first
 // maximum is the first point at least half as high as the highest rate that
 // no neighbour exceeds. The rise starts at the first point that exceeds the
 // lowest rate up to that maximum by more than 2 % of the height between
@@ -57,9 +59,11 @@ struct ShortWavelengthLimit {
 };
 
 // `lambda` and `rate` of one series (points whose rate has no value are
-// left out); `countingTime` per point in s, 0 or NaN when not known.
+// left out); `countingTime` per point in s, 0 or NaN when not known;
+// `shortestLine` the anode's shortest line (K beta) in pm, NaN for none.
 ShortWavelengthLimit findShortWavelengthLimit(std::span<const double> lambda,
-                                              std::span<const double> rate, double countingTime);
+                                              std::span<const double> rate, double countingTime,
+                                              double shortestLine);
 
 struct PlanckFit {
     LineFitResult line;  // lambda_min on 1 / U (kV)

@@ -90,6 +90,8 @@ int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& er
     files::XryFile x;
     if (!parseMeasurement(input, *bytes, x, why)) return bad(err, why);
 
+    const std::optional<analysis::AnodeLines> mo = analysis::anodeLines(42);
+    const double kBeta = mo ? mo->kBeta1 : std::nan("");
     out << "series\tU_kV\tdt_s\tlambda_min_pm\tsigma_pm\te_U_lambda_min_over_c_1e-34Js\tflank_"
            "points\tbackground_per_s\tnote\n";
     std::vector<double> kV, lambda, sigma;
@@ -108,7 +110,7 @@ int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& er
         const double dt = positive(s.countingTime);
         std::vector<double> l(pts.lambda.begin(), pts.lambda.end()),
             r(pts.rate.begin(), pts.rate.end());
-        const analysis::ShortWavelengthLimit lim = analysis::findShortWavelengthLimit(l, r, dt);
+        const analysis::ShortWavelengthLimit lim = analysis::findShortWavelengthLimit(l, r, dt, kBeta);
         out << k + 1 << "\t" << s.voltage << "\t" << s.countingTime << "\t";
         if (lim.problem != analysis::LimitProblem::None) {
             out << "\t\t\t" << lim.flankPoints << "\t" << fixed(lim.background, 2) << "\tleft out: "

@@ -6,7 +6,7 @@ on their own from the formulas (numpy, scipy), without the program.
   tools/experiments_expect.py lines FILE [SERIES] [--fit-2d]
 
 Duane-Hunt, per series (rates in order of increasing wavelength
-lambda = 2d sin(angle)):
+lambda = 2d sin(angle), below 97 % of Mo K beta1):
   first maximum  the first point >= half the highest rate that no
                  neighbour exceeds;
   background     the mean of the points before the first one above
@@ -59,6 +59,9 @@ def mo_lines():
         return {"Ka1": ka1, "Ka2": ka2, "Kb": kb, "Ka": (r1 * ka1 + r2 * ka2) / (r1 + r2)}
     except ImportError:
         return None
+
+
+MO_C = {"Ka1": 70.93202, "Ka2": 71.36028, "Kb": 63.23402, "Ka": 71.07933}
 
 
 def read_xry(path):
@@ -139,6 +142,8 @@ def duane_hunt(path):
             continue
         u, dt = float(p[0]), float(p[3])
         lam = two_d * np.sin(np.radians(angle))
+        keep = lam < 0.97 * (mo_lines() or MO_C)["Kb"]
+        lam, R = lam[keep], R[keep]
         r, why = short_wavelength_limit(lam, R, dt)
         if r is None:
             print(f"{k + 1}\t{p[0]}\t\t\t\t\tleft out: {why}")
@@ -240,7 +245,7 @@ def assign(peaks, two_d, lines):
 
 
 def lines_fit(path, series, fit_2d):
-    lines = mo_lines() or {"Ka1": 70.93202, "Ka2": 71.36028, "Kb": 63.23402, "Ka": 71.07933}
+    lines = mo_lines() or MO_C
     if path.lower().endswith(".xry"):
         two_d, ser = read_xry(path)
         p, x, y = ser[series - 1] if series else next(s for s in ser if len(s[2]))
