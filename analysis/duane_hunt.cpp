@@ -11,11 +11,16 @@ namespace analysis {
 
 const char* limitProblemText(LimitProblem p) {
     switch (p) {
-        case LimitProblem::None: return "";
-        case LimitProblem::TooFewPoints: return "fewer than 5 points";
-        case LimitProblem::NoBackground: return "no background before the rise";
-        case LimitProblem::ShortFlank: return "fewer than 3 points on the flank";
-        case LimitProblem::BadFit: return "the flank does not rise";
+        case LimitProblem::None:
+            return "";
+        case LimitProblem::TooFewPoints:
+            return "fewer than 5 points";
+        case LimitProblem::NoBackground:
+            return "no background before the rise";
+        case LimitProblem::ShortFlank:
+            return "fewer than 3 points on the flank";
+        case LimitProblem::BadFit:
+            return "the flank does not rise";
     }
     return "";
 }
@@ -59,7 +64,7 @@ ShortWavelengthLimit findShortWavelengthLimit(std::span<const double> lambda,
     const double low = *std::min_element(y.begin(), y.begin() + m + 1);
     int rise = 0;
     while (rise < m && !(y[rise] > low + 0.02 * (M - low))) ++rise;
-    if (rise == 0 || !(M > low)) {
+    if (rise < 2 || !(M > low)) {
         r.problem = LimitProblem::NoBackground;
         return r;
     }
@@ -152,6 +157,8 @@ double planckFromSlope(double kPmKV) {
     return kElementaryCharge * kPmKV * 1e-9 / kSpeedOfLight;
 }
 
-double planckFromLimit(double kV, double lambdaPm) { return planckFromSlope(kV * lambdaPm); }
+double planckFromLimit(double kV, double lambdaPm) {
+    return planckFromSlope(kV * lambdaPm);
+}
 
 }  // namespace analysis

@@ -8,7 +8,8 @@
 // maximum is the first point at least half as high as the highest rate that
 // no neighbour exceeds. The rise starts at the first point that exceeds the
 // lowest rate up to that maximum by more than 2 % of the height between
-// them; the background is the mean of the points before it. The flank is the
+// them; the background is the mean of the points before it (at least two:
+// a series whose first point already rises has none). The flank is the
 // run of points, from the first at 15 % of the maximum above the background
 // up to the last at 65 % (the maximum itself left out); at least 3 points.
 // A straight line is fitted to the flank, weighted by the counting sigmas
@@ -38,7 +39,7 @@ constexpr double kSpeedOfLight = 299792458.0;
 enum class LimitProblem {
     None,
     TooFewPoints,  // fewer than 5 points with values
-    NoBackground,  // the series starts on the rise
+    NoBackground,  // fewer than 2 points before the rise
     ShortFlank,    // fewer than 3 points between 15 % and 65 %
     BadFit,        // the flank's line does not rise
 };

@@ -147,7 +147,9 @@ JointFit gaussNewton(std::size_t points, std::vector<double> p, const std::vecto
 }
 
 // d/dx of asin(x) in degrees.
-double dAsinDeg(double s) { return 1 / (kDeg * std::sqrt(1 - s * s)); }
+double dAsinDeg(double s) {
+    return 1 / (kDeg * std::sqrt(1 - s * s));
+}
 
 }  // namespace
 
@@ -203,7 +205,8 @@ std::vector<SpectrumPeak> findPeaks(std::span<const double> angle, std::span<con
         }
         const PeakFitResult fit = fitGaussianPeak(xs, ys, ss);
         if (fit.status != FitStatus::Ok) continue;
-        const double left = std::min(xs.front(), xs.back()), right = std::max(xs.front(), xs.back());
+        const double left = std::min(xs.front(), xs.back()),
+                     right = std::max(xs.front(), xs.back());
         if (!(fit.width >= 0.3 * step) || !(fit.centre >= left && fit.centre <= right) ||
             !(fit.amplitude > 0) || !std::isfinite(fit.sigmaCentre))
             continue;
@@ -222,54 +225,52 @@ std::vector<SpectrumPeak> findPeaks(std::span<const double> angle, std::span<con
 
 const char* lineNameText(LineName l) {
     switch (l) {
-        case LineName::KAlpha: return "Ka";
-        case LineName::KAlpha1: return "Ka1";
-        case LineName::KAlpha2: return "Ka2";
-        case LineName::KBeta: return "Kb";
+        case LineName::KAlpha:
+            return "Ka";
+        case LineName::KAlpha1:
+            return "Ka1";
+        case LineName::KAlpha2:
+            return "Ka2";
+        case LineName::KBeta:
+            return "Kb";
     }
     return "";
 }
 
 const char* lineNameLabel(LineName l) {
     switch (l) {
-        case LineName::KAlpha: return "Kα";
-        case LineName::KAlpha1: return "Kα1";
-        case LineName::KAlpha2: return "Kα2";
-        case LineName::KBeta: return "Kβ";
+        case LineName::KAlpha:
+            return "Kα";
+        case LineName::KAlpha1:
+            return "Kα1";
+        case LineName::KAlpha2:
+            return "Kα2";
+        case LineName::KBeta:
+            return "Kβ";
     }
     return "";
 }
 
 double tabulatedLambda(const AnodeLines& anode, LineName l) {
     switch (l) {
-        case LineName::KAlpha: return anode.kAlpha;
-        case LineName::KAlpha1: return anode.kAlpha1;
-        case LineName::KAlpha2: return anode.kAlpha2;
-        case LineName::KBeta: return anode.kBeta1;
+        case LineName::KAlpha:
+            return anode.kAlpha;
+        case LineName::KAlpha1:
+            return anode.kAlpha1;
+        case LineName::KAlpha2:
+            return anode.kAlpha2;
+        case LineName::KBeta:
+            return anode.kBeta1;
     }
     return kNoFitValue;
 }
 
-LineAnalysis analyseLines(std::span<const double> angle, std::span<const double> rate,
-                          double countingTime, const AnodeLines& anode, double twoD,
-                          LineFitMode mode) {
-    LineAnalysis a;
-    a.peaks = findPeaks(angle, rate, countingTime);
-    if (a.peaks.empty()) {
-        a.problem = "no peaks above the continuum";
-        return a;
-    }
-    if (mode == LineFitMode::TwoD) {
-        const SpectrumPeak* big = &a.peaks.front();
-        for (const SpectrumPeak& p : a.peaks)
-            if (p.height > big->height) big = &p;
-        twoD = anode.kAlpha / std::sin(big->centre * kDeg);
-    }
-    if (!(twoD > 0) || !std::isfinite(twoD)) {
-        a.problem = "no crystal spacing";
-        return a;
-    }
+namespace {
 
+// Orders and lines of the peaks (see the header), in order of angle; empty
+// when no peak is a line.
+std::vector<AssignedLine> assignLines(const std::vector<SpectrumPeak>& peaks,
+                                      const AnodeLines& anode, double twoD) {
     // The Bragg angles of the lines without offset.
     struct Candidate {
         int order;
@@ -291,10 +292,10 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
     auto matchAll = [&](double delta, std::vector<Match>& out) {
         int count = 0;
         double ss = 0;
-        out.assign(a.peaks.size(), {});
-        for (std::size_t i = 0; i < a.peaks.size(); ++i) {
+        out.assign(peaks.size(), {});
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
             for (std::size_t c = 0; c < candidates.size(); ++c) {
-                const double miss = std::fabs(delta + candidates[c].theta - a.peaks[i].centre);
+                const double miss = std::fabs(delta + candidates[c].theta - peaks[i].centre);
                 if (miss < kTolerance && (out[i].candidate < 0 || miss < out[i].miss))
                     out[i] = {static_cast<int>(c), miss};
             }
@@ -317,11 +318,15 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
             best = trial;
         }
     }
-    if (bestCount <= 0) {
-        a.problem = "no peak is a line of the anode";
-        return a;
-    }
-
+    std::vector<AssignedLine> lines;
+    auto add = [&](std::size_t i, int order, LineName l) {
+        AssignedLine line;
+        line.peak = peaks[i];
+        line.order = order;
+        line.line = l;
+        line.tabulated = tabulatedLambda(anode, l);
+        lines.push_back(line);
+    };
     // Peaks on the same line of one order.
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         std::vector<std::size_t> on;
@@ -333,44 +338,85 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
         const Candidate& cand = candidates[c];
         if (cand.line == LineName::KAlpha && on.size() >= 2) {
             std::size_t p = on[0], q = on[1];
-            if (a.peaks[q].centre < a.peaks[p].centre) std::swap(p, q);
-            for (auto [i, l] : {std::pair{p, LineName::KAlpha1}, std::pair{q, LineName::KAlpha2}}) {
-                AssignedLine line;
-                line.peak = a.peaks[i];
-                line.order = cand.order;
-                line.line = l;
-                line.tabulated = tabulatedLambda(anode, l);
-                a.lines.push_back(line);
-            }
+            if (peaks[q].centre < peaks[p].centre) std::swap(p, q);
+            add(p, cand.order, LineName::KAlpha1);
+            add(q, cand.order, LineName::KAlpha2);
         } else {
-            AssignedLine line;
-            line.peak = a.peaks[on[0]];
-            line.order = cand.order;
-            line.line = cand.line;
-            line.tabulated = tabulatedLambda(anode, cand.line);
-            a.lines.push_back(line);
+            add(on[0], cand.order, cand.line);
         }
     }
-    std::sort(a.lines.begin(), a.lines.end(), [](const AssignedLine& p, const AssignedLine& q) {
+    std::sort(lines.begin(), lines.end(), [](const AssignedLine& p, const AssignedLine& q) {
         return p.peak.centre < q.peak.centre;
     });
+    return lines;
+}
 
+bool sameAssignment(const std::vector<AssignedLine>& a, const std::vector<AssignedLine>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].peak.top != b[i].peak.top || a[i].order != b[i].order || a[i].line != b[i].line)
+            return false;
+    }
+    return true;
+}
+
+// delta and 2d with the tabulated wavelengths.
+JointFit fitTwoD(const std::vector<AssignedLine>& lines, double twoD) {
     std::vector<double> theta, sigma;
-    for (const AssignedLine& l : a.lines) {
+    for (const AssignedLine& l : lines) {
         theta.push_back(l.peak.centre);
         sigma.push_back(l.peak.sigmaCentre);
     }
+    return gaussNewton(lines.size(), {0.0, twoD}, theta, sigma,
+                       [&](std::size_t i, const std::vector<double>& p, std::vector<double>& g) {
+                           const double nl = lines[i].order * lines[i].tabulated;
+                           const double s = nl / p[1];
+                           g[0] = 1;
+                           g[1] = -nl / (p[1] * p[1]) * dAsinDeg(s);
+                           return p[0] + std::asin(s) / kDeg;
+                       });
+}
+
+}  // namespace
+
+LineAnalysis analyseLines(std::span<const double> angle, std::span<const double> rate,
+                          double countingTime, const AnodeLines& anode, double twoD,
+                          LineFitMode mode) {
+    LineAnalysis a;
+    a.peaks = findPeaks(angle, rate, countingTime);
+    if (a.peaks.empty()) {
+        a.problem = "no peaks above the continuum";
+        return a;
+    }
+    if (mode == LineFitMode::TwoD) {
+        const SpectrumPeak* big = &a.peaks.front();
+        for (const SpectrumPeak& p : a.peaks)
+            if (p.height > big->height) big = &p;
+        twoD = anode.kAlpha / std::sin(big->centre * kDeg);
+    }
+    if (!(twoD > 0) || !std::isfinite(twoD)) {
+        a.problem = "no crystal spacing";
+        return a;
+    }
+    a.lines = assignLines(a.peaks, anode, twoD);
+    if (a.lines.empty()) {
+        a.problem = "no peak is a line of the anode";
+        return a;
+    }
+
     const std::size_t np = a.lines.size();
     if (mode == LineFitMode::TwoD) {
-        const JointFit f = gaussNewton(
-            np, {0.0, twoD}, theta, sigma,
-            [&](std::size_t i, const std::vector<double>& p, std::vector<double>& g) {
-                const double nl = a.lines[i].order * a.lines[i].tabulated;
-                const double s = nl / p[1];
-                g[0] = 1;
-                g[1] = -nl / (p[1] * p[1]) * dAsinDeg(s);
-                return p[0] + std::asin(s) / kDeg;
-            });
+        // The first 2d is a guess; the orders are assigned again with each
+        // fitted one until they stay the same.
+        JointFit f = fitTwoD(a.lines, twoD);
+        for (int round = 0; round < 5 && f.ok; ++round) {
+            std::vector<AssignedLine> again = assignLines(a.peaks, anode, f.p[1]);
+            if (again.empty() || sameAssignment(again, a.lines)) break;
+            const JointFit g = fitTwoD(again, f.p[1]);
+            if (!g.ok) break;
+            a.lines = std::move(again);
+            f = g;
+        }
         if (!f.ok) {
             a.problem = "2d and the offset need two lines or two orders";
             return a;
@@ -384,6 +430,11 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
         a.ndf = f.ndf;
         a.errorScale = f.scale;
     } else {
+        std::vector<double> theta, sigma;
+        for (const AssignedLine& l : a.lines) {
+            theta.push_back(l.peak.centre);
+            sigma.push_back(l.peak.sigmaCentre);
+        }
         std::vector<LineName> names;
         for (const AssignedLine& l : a.lines)
             if (std::find(names.begin(), names.end(), l.line) == names.end())
@@ -404,18 +455,18 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
         for (LineName name : names) p0.push_back(tabulatedLambda(anode, name));
         std::vector<std::size_t> which;
         for (const AssignedLine& l : a.lines)
-            which.push_back(static_cast<std::size_t>(
-                std::find(names.begin(), names.end(), l.line) - names.begin()));
-        const JointFit f = gaussNewton(
-            np, p0, theta, sigma,
-            [&](std::size_t i, const std::vector<double>& p, std::vector<double>& g) {
-                std::fill(g.begin(), g.end(), 0);
-                const std::size_t k = off + which[i];
-                const double s = a.lines[i].order * p[k] / twoD;
-                g[k] = a.lines[i].order / twoD * dAsinDeg(s);
-                if (twoOrders) g[0] = 1;
-                return (twoOrders ? p[0] : 0.0) + std::asin(s) / kDeg;
-            });
+            which.push_back(static_cast<std::size_t>(std::find(names.begin(), names.end(), l.line) -
+                                                     names.begin()));
+        const JointFit f =
+            gaussNewton(np, p0, theta, sigma,
+                        [&](std::size_t i, const std::vector<double>& p, std::vector<double>& g) {
+                            std::fill(g.begin(), g.end(), 0);
+                            const std::size_t k = off + which[i];
+                            const double s = a.lines[i].order * p[k] / twoD;
+                            g[k] = a.lines[i].order / twoD * dAsinDeg(s);
+                            if (twoOrders) g[0] = 1;
+                            return (twoOrders ? p[0] : 0.0) + std::asin(s) / kDeg;
+                        });
         if (!f.ok) {
             a.problem = "the line fit failed";
             return a;
@@ -445,9 +496,9 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
         const double t = (l.peak.centre - a.offset) * kDeg;
         l.lambda = a.twoD * std::sin(t) / l.order;
         const double st = std::hypot(l.peak.sigmaCentre, sd) * kDeg;
-        double rel = a.twoD * std::cos(t) / l.order * st;
-        if (std::isfinite(a.sigmaTwoD)) rel = std::hypot(rel, l.lambda * a.sigmaTwoD / a.twoD);
-        l.sigma = rel;
+        double sl = a.twoD * std::cos(t) / l.order * st;
+        if (std::isfinite(a.sigmaTwoD)) sl = std::hypot(sl, l.lambda * a.sigmaTwoD / a.twoD);
+        l.sigma = sl;
     }
     a.ok = true;
     return a;

@@ -78,11 +78,11 @@ struct FittedLine {
 enum class LineFitMode { Wavelengths, TwoD };
 
 struct LineAnalysis {
-    std::vector<SpectrumPeak> peaks;   // all peaks found
-    std::vector<AssignedLine> lines;   // those assigned, in order of angle
-    std::vector<FittedLine> fitted;    // Wavelengths: one per line seen
-    bool offsetFitted = false;         // false: held at 0
-    double offset = 0, sigmaOffset = kNoFitValue;  // degrees
+    std::vector<SpectrumPeak> peaks;                     // all peaks found
+    std::vector<AssignedLine> lines;                     // those assigned, in order of angle
+    std::vector<FittedLine> fitted;                      // Wavelengths: one per line seen
+    bool offsetFitted = false;                           // false: held at 0
+    double offset = 0, sigmaOffset = kNoFitValue;        // degrees
     double twoD = kNoFitValue, sigmaTwoD = kNoFitValue;  // pm (given, or fitted)
     double chi2 = kNoFitValue;
     int ndf = 0;

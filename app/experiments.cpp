@@ -101,8 +101,7 @@ int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& er
         const double U = positive(s.voltage);
         files::XryPoints pts;
         int code = 0;
-        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(s.valueCount), pts,
-                                 code))
+        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(s.valueCount), pts, code))
             return bad(err, input + ": series " + std::to_string(k + 1) +
                                 ": an angle or a wavelength out of range");
         if (pts.angle.empty() || !std::isfinite(U)) continue;
@@ -110,11 +109,12 @@ int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& er
         const double dt = positive(s.countingTime);
         std::vector<double> l(pts.lambda.begin(), pts.lambda.end()),
             r(pts.rate.begin(), pts.rate.end());
-        const analysis::ShortWavelengthLimit lim = analysis::findShortWavelengthLimit(l, r, dt, kBeta);
+        const analysis::ShortWavelengthLimit lim =
+            analysis::findShortWavelengthLimit(l, r, dt, kBeta);
         out << k + 1 << "\t" << s.voltage << "\t" << s.countingTime << "\t";
         if (lim.problem != analysis::LimitProblem::None) {
-            out << "\t\t\t" << lim.flankPoints << "\t" << fixed(lim.background, 2) << "\tleft out: "
-                << analysis::limitProblemText(lim.problem) << "\n";
+            out << "\t\t\t" << lim.flankPoints << "\t" << fixed(lim.background, 2)
+                << "\tleft out: " << analysis::limitProblemText(lim.problem) << "\n";
             continue;
         }
         out << fixed(lim.lambdaMin, 3) << "\t" << fixed(lim.sigma, 3) << "\t"
@@ -180,17 +180,16 @@ int printLines(const std::string& input, int series, bool fitTwoD, std::ostream&
     }
     const std::optional<analysis::AnodeLines> mo = analysis::anodeLines(42);
     if (!mo) return bad(err, "no tabulated Mo lines");
-    const analysis::LineAnalysis a =
-        analysis::analyseLines(angle, rate, dt, *mo, twoD,
-                               fitTwoD ? analysis::LineFitMode::TwoD
-                                       : analysis::LineFitMode::Wavelengths);
+    const analysis::LineAnalysis a = analysis::analyseLines(
+        angle, rate, dt, *mo, twoD,
+        fitTwoD ? analysis::LineFitMode::TwoD : analysis::LineFitMode::Wavelengths);
     if (!a.ok) return bad(err, input + ": " + a.problem);
     out << "n\tline\tangle_deg\tsigma_deg\twidth_deg\tlambda_pm\tsigma_pm\ttabulated_pm\n";
     for (const analysis::AssignedLine& l : a.lines) {
-        out << l.order << "\t" << analysis::lineNameText(l.line) << "\t"
-            << fixed(l.peak.centre, 4) << "\t" << fixed(l.peak.sigmaCentre, 4) << "\t"
-            << fixed(l.peak.width, 4) << "\t" << fixed(l.lambda, 3) << "\t" << fixed(l.sigma, 3)
-            << "\t" << fixed(l.tabulated, 3) << "\n";
+        out << l.order << "\t" << analysis::lineNameText(l.line) << "\t" << fixed(l.peak.centre, 4)
+            << "\t" << fixed(l.peak.sigmaCentre, 4) << "\t" << fixed(l.peak.width, 4) << "\t"
+            << fixed(l.lambda, 3) << "\t" << fixed(l.sigma, 3) << "\t" << fixed(l.tabulated, 3)
+            << "\n";
     }
     for (const analysis::FittedLine& f : a.fitted) {
         out << "line_" << analysis::lineNameText(f.line) << "_pm\t" << fixed(f.lambda, 3) << "\t"

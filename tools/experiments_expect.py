@@ -10,7 +10,8 @@ lambda = 2d sin(angle), below 97 % of Mo K beta1):
   first maximum  the first point >= half the highest rate that no
                  neighbour exceeds;
   background     the mean of the points before the first one above
-                 min + 2 % (maximum - min), min taken up to the maximum;
+                 min + 2 % (maximum - min), min taken up to the maximum
+                 (at least 2 points);
   flank          the points from the first >= bg + 15 % (M - bg) while
                  <= bg + 65 % (M - bg), before the maximum; at least 3;
   line           rate = s lambda + c by weighted least squares (sigma =
@@ -106,7 +107,7 @@ def short_wavelength_limit(lam, R, dt):
     M = R[m]
     low = R[:m + 1].min()
     rise = next((i for i in range(m) if R[i] > low + 0.02 * (M - low)), m)
-    if rise == 0 or not M > low:
+    if rise < 2 or not M > low:
         return None, "no background before the rise"
     bg = R[:rise].mean()
     var_bg = bg / (dt * rise) if dt else (R[:rise].var(ddof=1) / rise if rise > 1 else 0)
@@ -258,13 +259,26 @@ def lines_fit(path, series, fit_2d):
         big = max(peaks, key=lambda p: p[3])
         two_d = lines["Ka"] / math.sin(math.radians(big[0]))
     rows = assign(peaks, two_d, lines)
+    if fit_2d:
+        # 2d from the strongest peak is a guess: assign again with each
+        # fitted 2d until the assignment stays.
+        for _ in range(6):
+            th = np.array([peaks[i][0] for i, _, _ in rows])
+            s = np.array([peaks[i][1] for i, _, _ in rows])
+
+            def model(q):
+                return np.array([q[0] + np.degrees(np.arcsin(n * lines[L] / q[1]))
+                                 for _, n, L in rows])
+            q0, names = [0.0, two_d], ["offset_deg", "two_d_pm"]
+            fitted = least_squares(lambda q: (model(q) - th) / s, q0, xtol=1e-14, ftol=1e-14,
+                                   gtol=1e-14).x[1]
+            again = assign(peaks, fitted, lines)
+            if again == rows:
+                break
+            rows, two_d = again, fitted
     th = np.array([peaks[i][0] for i, _, _ in rows])
     s = np.array([peaks[i][1] for i, _, _ in rows])
-    if fit_2d:
-        def model(q):
-            return np.array([q[0] + np.degrees(np.arcsin(n * lines[L] / q[1])) for _, n, L in rows])
-        q0, names = [0.0, two_d], ["offset_deg", "two_d_pm"]
-    else:
+    if not fit_2d:
         labels = sorted({L for _, _, L in rows})
         free = any(len({n for _, n, L in rows if L == lab}) > 1 for lab in labels)
         off = 1 if free else 0
