@@ -7,12 +7,17 @@
 #               FUZZ_SECONDS (default 180)
 #   make monkey random keys through the whole program under the sanitizers,
 #               MONKEY_KEYS keys (default 2000000) over MONKEY_SEEDS
+#   make web    the web page in build-web/ (Emscripten): index.html,
+#               kelvano.js, kelvano.wasm; serve the folder as it is
+#   make bench-web  the page's load time, key-to-paint time and size in
+#               headless Chromium (tools/bench_web.py)
 #   make bench-road  the typical headless road against a numpy + matplotlib
 #               script doing the same, side by side (BENCH_RUNS runs each)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 # Warnings are errors in the builds made here (and so in the tests and CI);
@@ -33,9 +38,10 @@ BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              libxrl-dev
 TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils python3 lintian
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
+WEB_DEPS   = emscripten
 BENCH_DEPS = python3 python3-numpy python3-matplotlib time
 
-.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps fuzz monkey install package \
+.PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps web-deps fuzz monkey web bench-web install package \
         format clean bench-road
 
 define apt_install
@@ -59,6 +65,9 @@ test-deps: deps
 fuzz-deps: deps
 	$(call apt_install,$(FUZZ_DEPS))
 
+web-deps: deps
+	$(call apt_install,$(WEB_DEPS))
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANO_WERROR=$(WERROR) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -74,6 +83,14 @@ build-fuzz: fuzz-deps
 	  -DKELVANO_SANITIZE=ON -DKELVANO_TESTS=OFF -DKELVANO_BENCHMARKS=OFF -DKELVANO_WERROR=$(WERROR) \
 	  $(CMAKE_ARGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# The page takes the fonts the native build converts.
+web: build web-deps
+	tools/build_web.sh $(BUILD) $(WEB_BUILD) $(JOBS)
+
+bench-web: web
+	$(call apt_install,chromium chromium-driver python3-selenium)
+	/usr/bin/python3 tools/bench_web.py $(WEB_BUILD)
 
 run: build
 	$(BUILD)/kelvano --drive-c $(BUILD)/demo
@@ -112,8 +129,8 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 format:
-	find app core files analysis graphs toolkit vga setup platform tests tools bench \
+	find app core files analysis graphs toolkit vga setup platform tests tools bench web \
 	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

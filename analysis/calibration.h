@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <span>
+#include <vector>
 
 namespace analysis {
 
@@ -79,5 +80,46 @@ struct ZeroError {
 // 2d sin(theta) = lambda. It is what the zero error subtracts from the
 // wavelengths read with that offset.
 ZeroError zeroErrorAt(double delta, double sigmaDelta, double twoDPm, double lambdaPm);
+
+// --- the anode's lines in a spectrum ---------------------------------------------
+
+// A line looked for: its order and name, its tabulated wavelength and the
+// Bragg angle that gives.
+struct WantedLine {
+    int order = 1;
+    const char* name = "";  // "Ka", "Kb"
+    double lambda = 0;      // pm
+    double theta = 0;       // degrees
+};
+
+// A line found: a Gaussian on a straight background fitted around the
+// expected angle.
+struct FoundLine {
+    WantedLine line;
+    double centre = 0, sigma = 0;  // degrees
+    double width = 0;              // standard deviation, degrees
+};
+
+struct LineSearch {
+    std::vector<WantedLine> wanted;  // every order with n lambda < 2d
+    std::vector<FoundLine> found;    // those whose peak lies in the scan
+    double coarseShift = 0;          // degrees, the step-by-step estimate
+};
+
+// The K alpha (kAlphaPm, the weighted mean of K alpha1 and alpha2) and K
+// beta lines of the anode in every order that fits, found in a scan of
+// (angle, rate) points in rising angle:
+//  1. the whole set at once: the trial offset (-2 .. 2 degrees in steps of
+//     0.01) at which the summed rate at the shifted angles is largest;
+//  2. each peak's centre by fitGaussianPeak over the points within 0.45
+//     times the distance to the nearest other line (at most 1 degree),
+//     weighted by sqrt(max(R, 1) / dt) when the counting time dt is known,
+//     the centre's sigma scaled by sqrt(chi2/ndf) when that is above 1 (or
+//     from the scatter without dt);
+//  3. a peak whose amplitude is below 5 sigma, whose width lies outside
+//     0.02 .. 0.6 degrees or whose centre leaves its window is not there
+//     (a forbidden order, a line filtered out) and is left out.
+LineSearch findAnodeLines(std::span<const double> angle, std::span<const double> rate,
+                          double countingTime, double twoDPm, double kAlphaPm, double kBetaPm);
 
 }  // namespace analysis

@@ -20,7 +20,13 @@ void showNewGraph(core::ProgramState& st, toolkit::Ui& ui) {
 
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
                    int n, PointList& list) {
+    buildWorkList(st, x, y, nullptr, n, list);
+}
+
+void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
+                   const core::PointArray* dy, int n, PointList& list) {
     const core::WindowLimits& w = st.limits;
+    list.dy = core::noValues();
     int count = 0;
     for (int i = 1; i <= n && i <= core::pointCapacity; ++i) {
         const float xi = x[i], yi = y[i];
@@ -29,6 +35,7 @@ void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core
             ++count;
             list.x[count] = xi;
             list.y[count] = yi;
+            if (dy != nullptr) list.dy[static_cast<std::size_t>(count)] = (*dy)[i];
         }
     }
     list.count = count;

@@ -17,6 +17,7 @@ void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
 // the few points it draws on the graph.
 struct PointList {
     core::PointArray x{}, y{};
+    core::PointArray dy = core::noValues();  // the uncertainty of y, where known
     int count = 0;
 };
 
@@ -25,6 +26,9 @@ struct PointList {
 // workCount.
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
                    int n, PointList& list);
+// The same with the uncertainties dy of y carried along (nullptr: none).
+void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
+                   const core::PointArray* dy, int n, PointList& list);
 
 // Points i and j of a list as a list of two.
 PointList segmentOf(const PointList& list, int i, int j);

@@ -3,6 +3,11 @@
 // or redrawn graph closes the menu over it.
 #pragma once
 
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/calibration.h"
 #include "core/menus.h"
 #include "core/state.h"
 #include "toolkit/menu_screen.h"
@@ -34,6 +39,47 @@ toolkit::MenuOutcome integratePeak(core::ProgramState& st, toolkit::Ui& ui);
 // Derivada: dR'/dx of one whole spectrum, R' the dead-time corrected rate.
 toolkit::MenuOutcome computeDerivative(core::ProgramState& st, toolkit::Ui& ui);
 
+// Espesor: the foil thickness d of -ln T = mu d, mu the absorber's
+// tabulated linear attenuation, fitted over a chosen stretch of the
+// transmission curve (weighted by sigma T when it is known).
+toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui);
+
+// Calibrar: the anode's K lines found in the unattenuated spectrum, one
+// angle offset fitted to them all, the zero error it makes at K alpha, and
+// the offer to set Parámetros E to it.
+toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui);
+
+// What Calibrar works out, without the screen.
+struct CalibrationResult {
+    bool anodeKnown = false;
+    double kAlpha = 0;  // the anode's K alpha, pm
+    double twoD = 0;    // the crystal's 2d the lines are fitted with, pm
+    // The 2d of the spectrum's wavelengths (a text file's columns may use
+    // another value than the crystal's), on which the zero error is given.
+    double scale = 0;
+    LineSearch search;
+    OffsetFit offset;
+    ZeroError zeroError;
+    // Each line found as measured: n lambda = 2d sin(centre), pm.
+    std::vector<double> lineLambda;
+};
+CalibrationResult calibrate(const core::ProgramState& st);
+
+// What Espesor works out over the points (lambda, T) of a stretch.
+struct ThicknessResult {
+    ThicknessFit fit;
+};
+ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
+                              std::span<const float> T, std::span<const double> sigmaT);
+
+// The tube voltage of the spectra (kV) when a file gave it (the
+// unattenuated one first); NaN otherwise.
+double tubeVoltage(const core::ProgramState& st);
+// A result-box row (CP437) warning that the stretch reaches past 2 lambda
+// min, where second-order reflections make T rise again; "" when it does
+// not or the voltage is not known.
+std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, double lambdaTo);
+
 // --- why a command may not run (the first condition that fails) ---------------
 
 inline const char* refusalWithoutBothSpectra(const core::ProgramState& st) {
@@ -59,6 +105,20 @@ inline const char* refusalUnlessTransmissionShown(const core::ProgramState& st) 
     return "  Antes de pulsar esta opción hay que dibujar la curva de transmisión.";
 }
 
+inline const char* refusalWithoutUnattenuated(const core::ProgramState& st) {
+    if (st.unattenuated.loaded == 1) return nullptr;
+    return "  No se ha leido el espectro no atenuado.";
+}
+// Espesor needs the transmission and the absorber with its density.
+inline const char* refusalWithoutAbsorber(const core::ProgramState& st) {
+    if (const char* refusal = refusalWithoutTransmission(st)) return refusal;
+    if (st.reference.absorber.empty())
+        return "  No se ha dado el absorbente (Parámetros, Absorbente).";
+    if (!core::hasValue(st.reference.density))
+        return "  No se ha dado la densidad del absorbente (Parámetros, Densidad).";
+    return nullptr;
+}
+
 // The Calcular menu, by the hot keys of its items (core/menus.cpp).
 inline constexpr core::CommandRow kCalcularCommands[] = {
     {"I", refusalWithoutASpectrum, integratePeak},
@@ -67,6 +127,8 @@ inline constexpr core::CommandRow kCalcularCommands[] = {
     {"B", refusalUnlessTransmissionShown, evaluateAbsorptionEdge},
     {"a", refusalWithoutTransmission, computeAttenuationCoefficient},
     {"L", refusalWithoutAttenuation, checkLambdaLaw},
+    {"E", refusalWithoutAbsorber, fitFoilThickness},
+    {"r", refusalWithoutUnattenuated, calibrateZeroError},
 };
 
 }  // namespace analysis

@@ -16,8 +16,25 @@ int transmissionCurve(core::ProgramState& st, RunErrors& errors);
 // point has no value.
 void attenuationCoefficients(core::ProgramState& st, RunErrors& errors);
 
+// curves.attenCoefTable: the absorber's tabulated mu = rho (mu/rho)(hc /
+// lambda) at the wavelengths of curves.attenCoef; empty (count 0) without
+// an absorber or its density. Called after each change of either and after
+// each new attenuation coefficient.
+void updateTabulatedAttenuation(core::ProgramState& st);
+
 // curves.lambdaLaw for every point of the attenuation coefficient.
 void lnLnValues(core::ProgramState& st, RunErrors& errors);
+
+// The uncertainties (dy) of the curves, from the counting statistics of the
+// spectra (core::countingTimeOf): transmissionCurve fills those of the
+// transmission as it goes; these fill mu's from the transmission's and
+// ln mu's likewise (the two share its points). A point without a value, or
+// without a known counting time, has none (noValue).
+void attenuationSigmas(core::ProgramState& st);
+void lnMuSigmas(core::ProgramState& st);
+// All three again, for the curves computed (their done flags), after the
+// counting time changed: the values stay as they are.
+void propagateUncertainties(core::ProgramState& st);
 
 // The derivative of spectrum 1 (unattenuated) or 2 (attenuated) into
 // curves.derivative, with the points of that spectrum in

@@ -1,13 +1,18 @@
 // The absorption edge: the midpoint of a chosen stretch of the transmission
 // curve, with the line through its ends and a marker down from that line.
 #include <string>
+#include <vector>
 
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
+#include "analysis/fits.h"
 #include "analysis/numerics.h"
+#include "analysis/reference_rows.h"
 #include "analysis/region.h"
+#include "analysis/results.h"
 #include "analysis/run_errors.h"
 #include "core/checked.h"
+#include "core/journal.h"
 #include "core/numtext.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -21,7 +26,40 @@ namespace {
 
 void buildTransmissionList(core::ProgramState& st, PointList& work) {
     const core::Curve& t = st.curves.transmission;
-    buildWorkList(st, t.x, t.y, t.count, work);
+    buildWorkList(st, t.x, t.y, &t.dy, t.count, work);
+}
+
+// The edge fitted to the stretch a..b, weighted by the sigmas of T when
+// they are known.
+EdgeFitResult edgeFitOf(const PointList& work, int a, int b) {
+    std::vector<float> x, y;
+    std::vector<double> sigma;
+    bool anySigma = false;
+    for (int k = a; k <= b; ++k) {
+        x.push_back(work.x[k]);
+        y.push_back(work.y[k]);
+        const float dy = work.dy[static_cast<std::size_t>(k)];
+        sigma.push_back(dy);
+        if (core::hasValue(dy) && dy > 0) anySigma = true;
+    }
+    if (!anySigma) sigma.clear();
+    return fitEdge(x, y, sigma);
+}
+
+void addEdgeFitRows(Results& results, const EdgeFitResult& fit) {
+    if (fit.status == FitStatus::TooFewPoints) {
+        results.row(" Ajuste del borde: menos puntos que parámetros.");
+        return;
+    }
+    if (fit.status != FitStatus::Ok) {
+        results.row(" Ajuste del borde: no converge.");
+        return;
+    }
+    results.row(" lambda(K) ajuste: " + valueWithSigma(fit.edge, fit.sigmaEdge) + " (pm)");
+    std::string note = fit.weighted ? "blurred step fit, weighted" : "blurred step fit, unweighted";
+    note += "; width " + core::roundTripText(fit.width) + " pm";
+    if (fit.weighted) note += "; chi2/ndf " + core::roundTripText(fit.chi2PerNdf);
+    results.record({"lambda_K_fit", fit.edge, fit.sigmaEdge, "pm", note});
 }
 
 }  // namespace
@@ -57,11 +95,23 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
                 marker.count = 2;
                 plotPoints(st, ui, marker, 14, 0);
             }
+            const float midpoint = edge;  // the box shows it rounded
             std::string number;
             core::roundToText(edge, 7, 2, number, "d");
             toolkit::drawLabelBox(ui.screen, vga::cp(" lambda(K): ") + number + vga::cp(" (pm)"), 7,
                                   20, 3, 11, 1, 14, 7);
-            waitAfterResult(ui);
+            Results results;
+            results.stretch = stretchOf(st, st.curves.transmission.from, x1, x2, false);
+            results.record(
+                {"lambda_K", midpoint, kNoFitValue, "pm", "midpoint of the stretch", true});
+            const EdgeFitResult fit = edgeFitOf(work, a, b);
+            addEdgeFitRows(results, fit);
+            const core::Curve& t = st.curves.transmission;
+            addTabulatedEdges(st, results, fit.status == FitStatus::Ok ? fit.edge : midpoint,
+                              t.count > 0 ? t.x[1] : x1, t.count > 0 ? t.x[t.count] : x2);
+            addSecondOrderWarning(st, results, x1, x2);
+            drawResultBox(ui, results.rows, 10);
+            recordAndWait(st, ui, results);
         }
     }
     return endCommand(st, ui);

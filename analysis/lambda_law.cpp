@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/curves.h"
+#include "analysis/fits.h"
 #include "analysis/numerics.h"
+#include "analysis/reference_rows.h"
 #include "analysis/region.h"
+#include "analysis/results.h"
 #include "analysis/run_errors.h"
 #include "core/checked.h"
 #include "core/numtext.h"
@@ -24,7 +28,7 @@ namespace {
 
 void buildLnLnList(core::ProgramState& st, PointList& work) {
     const core::Curve& c = st.curves.lambdaLaw;
-    buildWorkList(st, c.x, c.y, c.count, work);
+    buildWorkList(st, c.x, c.y, &c.dy, c.count, work);
 }
 
 // A result rounded down to two decimals for its box; a result without a
@@ -34,6 +38,44 @@ std::string resultText(float v) {
     std::string text;
     core::roundToText(v, 10, 2, text, "d");
     return text;
+}
+
+// The law fitted to the stretch a..b: weighted by the sigmas of ln mu when
+// at least two points have one, else unweighted.
+LambdaLawFit lawFitOf(const PointList& work, int a, int b) {
+    std::vector<float> x, y;
+    std::vector<double> sigma;
+    for (int k = a; k <= b; ++k) {
+        x.push_back(work.x[k]);
+        y.push_back(work.y[k]);
+        sigma.push_back(work.dy[static_cast<std::size_t>(k)]);
+    }
+    LambdaLawFit weighted = fitLambdaLaw(x, y, sigma);
+    if (weighted.line.status == FitStatus::Ok) return weighted;
+    return fitLambdaLaw(x, y, {});
+}
+
+// The rows below S and Ck, and the journal lines of the fit.
+void addLawRows(Results& results, const LambdaLawFit& law) {
+    if (law.line.status != FitStatus::Ok) return;
+    const char* how = law.line.weighted ? "weighted" : "unweighted, sigmas from the scatter";
+    results.row(" S  = " + valueWithSigma(law.S, law.sigmaS));
+    results.row(" Ck = " + valueWithSigma(law.Ck, law.sigmaCk));
+    if (law.line.weighted)
+        results.row(" chi²/ndf = " + valueWithSigma(law.line.chi2PerNdf, kNoFitValue, 3) +
+                    " (ajuste ponderado)");
+    else
+        results.row(" Sin pesos: sigmas de la dispersión");
+    results.row(" µ(" + valueWithSigma(law.lambdaMean, kNoFitValue, 4) +
+                " pm) = " + valueWithSigma(law.muMean, law.sigmaMuMean) + " (1/cm)");
+    results.record({"S", law.S, law.sigmaS, "", how});
+    results.record({"Ck", law.Ck, law.sigmaCk, "1/cm",
+                    std::string("mu = Ck * lambda^S, lambda in pm; ") + how});
+    if (law.line.weighted) results.record({"chi2_ndf", law.line.chi2PerNdf, kNoFitValue, "", how});
+    results.record({"lambda_mean", law.lambdaMean, kNoFitValue, "pm",
+                    "exp of the mean of ln lambda of the fit"});
+    results.record(
+        {"mu_mean", law.muMean, law.sigmaMuMean, "1/cm", std::string("mu at lambda_mean; ") + how});
 }
 
 }  // namespace
@@ -60,6 +102,7 @@ void lnLnValues(core::ProgramState& st, RunErrors& errors) {
     }
     law.count = mu.count;
     law.from = mu.from;
+    lnMuSigmas(st);
 }
 
 toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
@@ -80,7 +123,15 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
     if (runSelectionDialogue(st, ui, texts, 4, false, buildLnLnList, work, a, b) ==
         Selection::Chosen) {
         RunErrors errors(st, ui);
-        const LineFit fit = leastSquaresLine(work.x, work.y, a, b);
+        const LambdaLawFit law = lawFitOf(work, a, b);
+        // With sigmas the weighted line is the result; without, the line
+        // through the points as they are.
+        LineFit fit = leastSquaresLine(work.x, work.y, a, b);
+        if (law.line.weighted) {
+            fit.error = 0;
+            fit.slope = static_cast<float>(law.S);
+            fit.intercept = static_cast<float>(law.lnCk);
+        }
         errors.raise(fit.error);
         float Ck = core::noValue;
         if (core::hasValue(fit.slope) && core::hasValue(fit.intercept)) {
@@ -101,9 +152,17 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
                 Ck = core::noValue;
             }
         }
-        const std::string sText = vga::cp(" S : ") + resultText(fit.slope);
-        const std::string ckText = vga::cp(" Ck: ") + resultText(Ck);
-        showResultBox(ui, {sText, ckText});
+        Results results;
+        results.stretch = stretchOf(st, st.curves.lambdaLaw.from, std::exp(work.x[a]),
+                                    std::exp(work.x[b]), false);
+        results.rows.push_back(vga::cp(" S : ") + resultText(fit.slope));
+        results.rows.push_back(vga::cp(" Ck: ") + resultText(Ck));
+        addLawRows(results, law);
+        std::vector<double> lambdas;
+        for (int k = a; k <= b; ++k) lambdas.push_back(std::exp(static_cast<double>(work.x[k])));
+        addTabulatedExponent(st, results, lambdas);
+        addSecondOrderWarning(st, results, lambdas.front(), lambdas.back());
+        showResults(st, ui, results);
     }
     return endCommand(st, ui);
 }

@@ -4,14 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/numerics.h"
 #include "analysis/region.h"
+#include "analysis/results.h"
 #include "analysis/run_errors.h"
+#include "analysis/uncertainty.h"
 #include "core/checked.h"
 #include "core/graph_kinds.h"
+#include "core/journal.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
 #include "graphs/plot.h"
@@ -93,7 +97,7 @@ void fillArea(core::ProgramState& st, toolkit::Ui& ui, const PointList& work, in
 // The result of a chosen stretch a..b: baseline, highlighted points, fill,
 // and the box with the intensity.
 void showIntensity(core::ProgramState& st, toolkit::Ui& ui, const PointList& work, int a, int b,
-                   int colour) {
+                   int colour, const core::Spectrum& chosen, std::int16_t source) {
     RunErrors errors(st, ui);
     plotPoints(st, ui, segmentOf(work, a, b), colour, 0);
     PointList stretch;
@@ -115,10 +119,38 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, const PointList& wor
     float value = integral.value;
     std::string number;
     core::roundToText(value, 10, 2, number, "d");
-    const std::string text =
-        vga::cp(" Intensidad: ") + number +
-        vga::cp(st.abscissaMode == core::ABSCISSA_ANGLE ? " (1/s)" : " (1/s*pm)");
-    showResultBox(ui, {text});
+    const bool angle = st.abscissaMode == core::ABSCISSA_ANGLE;
+    const char* unit = angle ? " (1/s)" : " (1/s*pm)";
+    Results results;
+    results.stretch = stretchOf(st, source, xa, xb, true);
+    results.rows.push_back(vga::cp(" Intensidad: ") + number + vga::cp(unit));
+
+    // The same sum with the sigmas of the rates, and the centroid.
+    std::vector<float> x, y;
+    std::vector<double> sigma;
+    const double dt = core::countingTimeOf(st, chosen);
+    for (int k = a; k <= b; ++k) {
+        x.push_back(work.x[k]);
+        y.push_back(work.y[k]);
+        sigma.push_back(rateSigma(work.y[k], dt));
+    }
+    const PeakSums sums =
+        peakSums(x, y, std::isfinite(dt) ? sigma : std::vector<double>{}, st.params.constantF);
+    const bool haveSigma = std::isfinite(sums.sigmaIntensity);
+    if (haveSigma)
+        results.row(" Intensidad = " + valueWithSigma(integral.value, sums.sigmaIntensity) + unit);
+    // Without a counting time the box stays as it was.
+    if (haveSigma && std::isfinite(sums.centroid))
+        results.row(" Centro (centroide): " + valueWithSigma(sums.centroid, sums.sigmaCentroid) +
+                    (angle ? " (°)" : " (pm)"));
+    if (core::hasValue(integral.value))
+        results.record({"intensity", integral.value, sums.sigmaIntensity,
+                        angle ? "1/s*deg" : "1/s*pm",
+                        "dead-time corrected rate above the straight baseline", true});
+    if (std::isfinite(sums.centroid))
+        results.record({"peak_centre", sums.centroid, sums.sigmaCentroid, angle ? "deg" : "pm",
+                        "centroid above the baseline"});
+    showResults(st, ui, results);
 }
 
 }  // namespace
@@ -152,7 +184,8 @@ toolkit::MenuOutcome integratePeak(core::ProgramState& st, toolkit::Ui& ui) {
     const int colour = choice == 1 ? 0 : 4;
     int a = 1, b = 1;
     if (runSelectionDialogue(st, ui, texts, colour, true, nullptr, work, a, b) == Selection::Chosen)
-        showIntensity(st, ui, work, a, b, colour);
+        showIntensity(st, ui, work, a, b, colour, chosen,
+                      choice == 1 ? core::FROM_UNATTENUATED : core::FROM_ATTENUATED);
 
     st.attenuated.loaded = attLoaded;
     st.unattenuated.loaded = unattLoaded;

@@ -1,43 +1,17 @@
 #include "analysis/reference_data.h"
 
-#include <xraylib/xraylib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+
+#include "analysis/xray_source.h"
 
 namespace analysis {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The error of one xraylib call. Every call gets a fresh one: the library
-// complains on stderr when it is handed an error that is already set.
-class CallError {
-  public:
-    CallError() = default;
-    CallError(const CallError&) = delete;
-    CallError& operator=(const CallError&) = delete;
-    ~CallError() {
-        if (error_ != nullptr) xrl_error_free(error_);
-    }
-    xrl_error** out() { return &error_; }
-    bool failed() const { return error_ != nullptr; }
-
-  private:
-    xrl_error* error_ = nullptr;
-};
-
-// A double from an xraylib function that takes the error last; NaN on an
-// error.
-template <class F>
-double tabulated(F&& f) {
-    CallError e;
-    const double v = f(e.out());
-    return e.failed() || !std::isfinite(v) ? kNaN : v;
-}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -95,102 +69,6 @@ std::string formulaProblem(std::string_view f) {
     return "";
 }
 
-// --- crystals ----------------------------------------------------------------------
-
-// The energy at which the reflections of a crystal are compared: Mo K alpha.
-constexpr double kReflectionEnergyKeV = 17.479;
-
-struct CrystalDeleter {
-    void operator()(Crystal_Struct* c) const { Crystal_Free(c); }
-};
-using CrystalPtr = std::unique_ptr<Crystal_Struct, CrystalDeleter>;
-
-CrystalPtr latticeOf(const char* name) {
-    CallError e;
-    CrystalPtr c(Crystal_GetCrystal(name, nullptr, e.out()));
-    if (e.failed()) return nullptr;
-    return c;
-}
-
-double twoDOf(Crystal_Struct* c, const std::array<int, 3>& hkl) {
-    const double d =
-        tabulated([&](xrl_error** e) { return Crystal_dSpacing(c, hkl[0], hkl[1], hkl[2], e); });
-    return 2 * 100 * d;  // Angstrom to pm
-}
-
-int negatives(const std::array<int, 3>& hkl) {
-    return (hkl[0] < 0) + (hkl[1] < 0) + (hkl[2] < 0);
-}
-
-// The reflection with the largest |F| * d among indices -2..2; among
-// equivalent ones the one with fewest negative indices, then the largest
-// (h, k, l).
-std::optional<std::array<int, 3>> strongestReflection(Crystal_Struct* c) {
-    std::optional<std::array<int, 3>> best;
-    double bestScore = 0;
-    for (int h = -2; h <= 2; ++h)
-        for (int k = -2; k <= 2; ++k)
-            for (int l = -2; l <= 2; ++l) {
-                if (h == 0 && k == 0 && l == 0) continue;
-                const std::array<int, 3> hkl{h, k, l};
-                const double d = twoDOf(c, hkl) / 2;
-                CallError e;
-                const xrlComplex F = Crystal_F_H_StructureFactor(c, kReflectionEnergyKeV, h, k, l,
-                                                                 1.0, 1.0, e.out());
-                if (e.failed() || !std::isfinite(d)) continue;
-                const double score = std::hypot(F.re, F.im) * d;
-                if (!std::isfinite(score) || score <= 0) continue;
-                const double tie = 1e-6 * std::max(score, bestScore);
-                bool better = !best || score > bestScore + tie;
-                if (best && std::fabs(score - bestScore) <= tie)
-                    better = negatives(hkl) < negatives(*best) ||
-                             (negatives(hkl) == negatives(*best) && hkl > *best);
-                if (better) {
-                    best = hkl;
-                    bestScore = score;
-                }
-            }
-    return best;
-}
-
-std::vector<std::string> xraylibCrystalNames() {
-    std::vector<std::string> names;
-    CallError e;
-    int n = 0;
-    char** list = Crystal_GetCrystalsList(nullptr, &n, e.out());
-    if (list == nullptr) return names;
-    for (int i = 0; i < n; ++i) {
-        if (!e.failed() && list[i] != nullptr) names.emplace_back(list[i]);
-        xrlFree(list[i]);
-    }
-    xrlFree(list);
-    return names;
-}
-
-std::vector<Crystal> buildCrystals() {
-    std::vector<Crystal> out;
-    out.push_back({"NaCl", {2, 0, 0}, 564.02});
-    for (const Crystal& pinned : {Crystal{"LiF", {2, 0, 0}, 0}, Crystal{"Si", {1, 1, 1}, 0}}) {
-        if (CrystalPtr c = latticeOf(pinned.name.c_str())) {
-            Crystal x = pinned;
-            x.twoD = twoDOf(c.get(), x.hkl);
-            if (std::isfinite(x.twoD) && x.twoD > 0) out.push_back(x);
-        }
-    }
-    out.push_back({"KBr", {2, 0, 0}, 658.6});
-    for (const std::string& name : xraylibCrystalNames()) {
-        if (std::any_of(out.begin(), out.end(), [&](const Crystal& c) { return c.name == name; }))
-            continue;
-        CrystalPtr c = latticeOf(name.c_str());
-        if (!c) continue;
-        const std::optional<std::array<int, 3>> hkl = strongestReflection(c.get());
-        if (!hkl) continue;
-        const double twoD = twoDOf(c.get(), *hkl);
-        if (std::isfinite(twoD) && twoD > 0) out.push_back({name, *hkl, twoD});
-    }
-    return out;
-}
-
 }  // namespace
 
 double energyForWavelength(double lambdaPm) {
@@ -206,19 +84,14 @@ double lambdaMinForVoltage(double kV) {
 }
 
 int elementNumber(std::string_view symbol) {
-    if (symbol.empty() || symbol.size() > 3) return 0;
-    const std::string s(symbol);
-    CallError e;
-    const int Z = SymbolToAtomicNumber(s.c_str(), e.out());
-    return e.failed() ? 0 : Z;
+    // A NUL would end the symbol early for the library.
+    if (symbol.empty() || symbol.size() > 3 || symbol.find('\0') != std::string_view::npos)
+        return 0;
+    return xraySource().atomicNumber(std::string(symbol));
 }
 
 std::string elementSymbol(int Z) {
-    CallError e;
-    char* s = AtomicNumberToSymbol(Z, e.out());
-    std::string out = (s != nullptr && !e.failed()) ? s : "";
-    if (s != nullptr) xrlFree(s);
-    return out;
+    return xraySource().symbol(Z);
 }
 
 AbsorberParse parseAbsorber(std::string_view text) {
@@ -228,23 +101,19 @@ AbsorberParse parseAbsorber(std::string_view text) {
     if (!out.error.empty()) return out;
 
     const std::string formula(f);
-    CallError e;
-    compoundData* cd = CompoundParser(formula.c_str(), e.out());
-    if (cd == nullptr || e.failed() || cd->nElements < 1) {
-        if (cd != nullptr) FreeCompoundData(cd);
+    const XraySource& source = xraySource();
+    std::optional<Composition> cd = source.composition(formula);
+    if (!cd || cd->elements.empty()) {
         out.error = "Fórmula química no válida: " + formula + ".";
         return out;
     }
     Absorber a;
     a.formula = formula;
-    for (int i = 0; i < cd->nElements; ++i) {
-        a.elements.push_back(cd->Elements[i]);
-        a.massFractions.push_back(cd->massFractions[i]);
-    }
-    FreeCompoundData(cd);
+    a.elements = std::move(cd->elements);
+    a.massFractions = std::move(cd->massFractions);
     // The heaviest elements have a symbol but no cross sections.
     for (int Z : a.elements)
-        if (!(tabulated([&](xrl_error** err) { return CS_Total(Z, 20.0, err); }) > 0)) {
+        if (!(source.crossSection(Z, 20.0) > 0)) {
             out.error = "No hay tablas de atenuación para el elemento " + elementSymbol(Z) + ".";
             return out;
         }
@@ -256,7 +125,7 @@ AbsorberParse parseAbsorber(std::string_view text) {
         }
     if (a.singleElement()) {
         const int Z = a.elements[0];
-        const double rho = tabulated([&](xrl_error** err) { return ElementDensity(Z, err); });
+        const double rho = source.density(Z);
         a.density = rho > 0 ? rho : kNaN;
     }
     out.absorber = std::move(a);
@@ -268,10 +137,9 @@ double massAttenuation(const Absorber& absorber, double energyKeV) {
     double v = 0;
     if (absorber.singleElement()) {
         const int Z = absorber.elements[0];
-        v = tabulated([&](xrl_error** e) { return CS_Total(Z, energyKeV, e); });
+        v = xraySource().crossSection(Z, energyKeV);
     } else {
-        v = tabulated(
-            [&](xrl_error** e) { return CS_Total_CP(absorber.formula.c_str(), energyKeV, e); });
+        v = xraySource().compoundCrossSection(absorber.formula, energyKeV);
     }
     return v > 0 ? v : kNaN;
 }
@@ -308,10 +176,10 @@ std::vector<Edge> absorptionEdges(int Z) {
     static constexpr struct {
         const char* name;
         int shell;
-    } kShells[] = {{"K", K_SHELL}, {"L1", L1_SHELL}, {"L2", L2_SHELL}, {"L3", L3_SHELL}};
+    } kShells[] = {{"K", kShellK}, {"L1", kShellL1}, {"L2", kShellL2}, {"L3", kShellL3}};
     std::vector<Edge> out;
     for (const auto& s : kShells) {
-        const double E = tabulated([&](xrl_error** e) { return EdgeEnergy(Z, s.shell, e); });
+        const double E = xraySource().edgeEnergy(Z, s.shell);
         if (E > 0) out.push_back({s.name, wavelengthForEnergy(E)});
     }
     return out;
@@ -327,7 +195,7 @@ std::vector<NearEdge> nearestKEdges(double lambdaPm, int count) {
     std::vector<NearEdge> all;
     if (!std::isfinite(lambdaPm) || count <= 0) return all;
     for (int Z = 1; Z <= 118; ++Z) {
-        const double E = tabulated([&](xrl_error** e) { return EdgeEnergy(Z, K_SHELL, e); });
+        const double E = xraySource().edgeEnergy(Z, kShellK);
         if (E > 0) all.push_back({Z, "", wavelengthForEnergy(E)});
     }
     std::stable_sort(all.begin(), all.end(), [&](const NearEdge& a, const NearEdge& b) {
@@ -339,18 +207,14 @@ std::vector<NearEdge> nearestKEdges(double lambdaPm, int count) {
 }
 
 std::optional<AnodeLines> anodeLines(int Z) {
-    auto line = [&](int which) {
-        return wavelengthForEnergy(
-            tabulated([&](xrl_error** e) { return LineEnergy(Z, which, e); }));
-    };
-    auto rate = [&](int which) {
-        return tabulated([&](xrl_error** e) { return RadRate(Z, which, e); });
-    };
+    const XraySource& source = xraySource();
+    auto line = [&](KLine which) { return wavelengthForEnergy(source.lineEnergy(Z, which)); };
+    auto rate = [&](KLine which) { return source.radRate(Z, which); };
     AnodeLines l;
-    l.kAlpha1 = line(KA1_LINE);
-    l.kAlpha2 = line(KA2_LINE);
-    l.kBeta1 = line(KB1_LINE);
-    const double r1 = rate(KA1_LINE), r2 = rate(KA2_LINE);
+    l.kAlpha1 = line(KLine::KA1);
+    l.kAlpha2 = line(KLine::KA2);
+    l.kBeta1 = line(KLine::KB1);
+    const double r1 = rate(KLine::KA1), r2 = rate(KLine::KA2);
     if (!(r1 > 0) || !(r2 > 0)) return std::nullopt;
     l.kAlpha = (r1 * l.kAlpha1 + r2 * l.kAlpha2) / (r1 + r2);
     if (!std::isfinite(l.kAlpha) || !std::isfinite(l.kBeta1)) return std::nullopt;
@@ -364,7 +228,7 @@ std::string Crystal::label() const {
 }
 
 const std::vector<Crystal>& crystals() {
-    static const std::vector<Crystal> list = buildCrystals();
+    static const std::vector<Crystal> list = xraySource().crystalList();
     return list;
 }
 
@@ -374,6 +238,10 @@ std::optional<Crystal> findCrystal(std::string_view text) {
     for (const Crystal& c : crystals())
         if (sameIgnoringCase(t, c.name) || sameIgnoringCase(t, c.label())) return c;
     return std::nullopt;
+}
+
+std::string crystalShownAs(const Crystal& c) {
+    return c.name == "NaCl" ? c.name : c.label();
 }
 
 }  // namespace analysis

@@ -122,6 +122,10 @@ struct Crystal {
 // Mo K alpha), the reflection a perfect crystal reflects best in first
 // order; 2d comes from xraylib's lattice.
 const std::vector<Crystal>& crystals();
+// The crystal as the program names it: "NaCl" for the default, else its
+// label ("Si(111)").
+std::string crystalShownAs(const Crystal& c);
+
 // The crystal named by its name or its label ("LiF", "lif(200)"), blanks at
 // either end dropped, letters in either case.
 std::optional<Crystal> findCrystal(std::string_view text);

@@ -198,15 +198,20 @@ void waitAfterResult(toolkit::Ui& ui) {
     waitKeyFor(ui, 120);
 }
 
-void showResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines) {
+void drawResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines, int row) {
     std::size_t longest = 0;
     for (const std::string& line : lines) longest = std::max(longest, line.size());
     const int width = static_cast<int>(longest) + 2, height = static_cast<int>(lines.size());
     vga::Screen& s = ui.screen;
-    toolkit::drawFrame(s, 7, 19, width, height, 3, 11, 1, 7, toolkit::FRAME_ERASE);
-    toolkit::drawFrame(s, 7, 19, width, height, 3, 11, 1, 7, toolkit::FRAME_SHADOW);
+    toolkit::drawFrame(s, row, 19, width, height, 3, 11, 1, 7, toolkit::FRAME_ERASE);
+    toolkit::drawFrame(s, row, 19, width, height, 3, 11, 1, 7, toolkit::FRAME_SHADOW);
     for (int k = 0; k < height; ++k)
-        toolkit::drawText(s, 152, 96 + 16 * k, lines[static_cast<std::size_t>(k)], 14, 3);
+        toolkit::drawText(s, 152, 16 * (row - 1) + 16 * k, lines[static_cast<std::size_t>(k)], 14,
+                          3);
+}
+
+void showResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines) {
+    drawResultBox(ui, lines);
     waitAfterResult(ui);
 }
 

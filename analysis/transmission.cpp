@@ -1,29 +1,51 @@
 // The transmission curve and the attenuation coefficient.
+#include <cmath>
+
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/curves.h"
 #include "analysis/numerics.h"
 #include "analysis/run_errors.h"
+#include "analysis/uncertainty.h"
 #include "core/checked.h"
+#include "core/journal.h"
 
 namespace analysis {
 
 using core::Checked;
 using core::storeSingle;
 
-int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
+namespace {
+
+// The counting sigma of every point of a spectrum (noValue where unknown).
+core::PointArray rateSigmas(const core::ProgramState& st, const core::Spectrum& s) {
+    core::PointArray sigma = core::noValues();
+    const double dt = core::countingTimeOf(st, s);
+    for (int i = 1; i <= s.count; ++i)
+        sigma[static_cast<std::size_t>(i)] = static_cast<float>(rateSigma(s.rate[i], dt));
+    return sigma;
+}
+
+// Whether both spectra have a counting time (else no point has a sigma).
+bool countingTimesKnown(const core::ProgramState& st) {
+    return std::isfinite(core::countingTimeOf(st, st.attenuated)) &&
+           std::isfinite(core::countingTimeOf(st, st.unattenuated));
+}
+
+// The transmission points as the curve takes them: for each attenuated
+// point the unattenuated spectrum brackets, `accept(i, j, shifted, R, T,
+// lambda)` is called with the point's values once its arithmetic went
+// through and T is accepted; a failure goes to `fail(code)`.
+template <typename Accept, typename Fail>
+void forEachTransmissionPoint(const core::ProgramState& st, Accept accept, Fail fail) {
     const core::Spectrum &att = st.attenuated, &unatt = st.unattenuated;
-    core::Curve& curve = st.curves.transmission;
     const core::AnalysisParams& p = st.params;
     const BracketSearch unattenuated(unatt.lambda, unatt.count);
-    int count = 0;
-    curve.count = 0;
-    curve.from = core::FROM_BOTH;
     for (int i = 1; i <= att.count; ++i) {
         // A point whose arithmetic fails is left out of the curve.
         float shifted = 0;  // where the unattenuated spectrum is read
         if (int e = storeSingle(Checked(att.lambda[i]) - p.relativeShift, shifted)) {
-            errors.raise(e);
+            fail(e);
             continue;
         }
         const int j = unattenuated.find(shifted);
@@ -36,15 +58,102 @@ int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
         if (e == 0 && !acceptedTransmission(T)) continue;
         if (e == 0) e = storeSingle(Checked(att.lambda[i]) - p.zeroError - p.relativeShift, lambda);
         if (e != 0) {
-            errors.raise(e);
+            fail(e);
             continue;
         }
-        ++count;
-        curve.y[count] = T;
-        curve.x[count] = lambda;
-        curve.count = static_cast<std::int16_t>(count);
+        accept(i, j, shifted, R, T, lambda);
     }
+}
+
+// The sigma of one transmission point from the counting sigmas of the two
+// spectra.
+float transmissionSigmaAt(const core::ProgramState& st, const core::PointArray& attSigma,
+                          const core::PointArray& unattSigma, int i, int j, float shifted,
+                          float R) {
+    const core::Spectrum &att = st.attenuated, &unatt = st.unattenuated;
+    const double x0 = unatt.lambda[j - 1], x1 = unatt.lambda[j];
+    TransmissionInputs in;
+    in.attRate = att.rate[i];
+    in.sigmaAttRate = attSigma[static_cast<std::size_t>(i)];
+    in.unattRate = R;
+    in.weight = x1 != x0 ? (shifted - x0) / (x1 - x0) : 0;
+    in.sigmaUnatt1 = unattSigma[static_cast<std::size_t>(j - 1)];
+    in.sigmaUnatt2 = unattSigma[static_cast<std::size_t>(j)];
+    in.F = st.params.constantF;
+    in.f1 = st.params.backgroundUnatt;
+    in.f2 = st.params.backgroundAtt;
+    return static_cast<float>(transmissionPointSigma(in));
+}
+
+}  // namespace
+
+int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
+    core::Curve& curve = st.curves.transmission;
+    const core::PointArray attSigma = rateSigmas(st, st.attenuated);
+    const core::PointArray unattSigma = rateSigmas(st, st.unattenuated);
+    int count = 0;
+    curve.count = 0;
+    curve.from = core::FROM_BOTH;
+    curve.dy = core::noValues();
+    const bool sigmas = countingTimesKnown(st);
+    forEachTransmissionPoint(
+        st,
+        [&](int i, int j, float shifted, float R, float T, float lambda) {
+            ++count;
+            curve.y[count] = T;
+            curve.x[count] = lambda;
+            if (sigmas)
+                curve.dy[static_cast<std::size_t>(count)] =
+                    transmissionSigmaAt(st, attSigma, unattSigma, i, j, shifted, R);
+            curve.count = static_cast<std::int16_t>(count);
+        },
+        [&](int e) { errors.raise(e); });
     return count;
+}
+
+void propagateUncertainties(core::ProgramState& st) {
+    core::Curves& c = st.curves;
+    if (st.transmissionDone == 1 && !countingTimesKnown(st)) {
+        c.transmission.dy = core::noValues();
+    } else if (st.transmissionDone == 1) {
+        const core::PointArray attSigma = rateSigmas(st, st.attenuated);
+        const core::PointArray unattSigma = rateSigmas(st, st.unattenuated);
+        c.transmission.dy = core::noValues();
+        int count = 0;
+        forEachTransmissionPoint(
+            st,
+            [&](int i, int j, float shifted, float R, float, float) {
+                ++count;
+                if (count <= c.transmission.count)
+                    c.transmission.dy[static_cast<std::size_t>(count)] =
+                        transmissionSigmaAt(st, attSigma, unattSigma, i, j, shifted, R);
+            },
+            [](int) {});
+    }
+    if (st.attenCoefDone == 1) attenuationSigmas(st);
+    if (st.lambdaLawDone == 1) lnMuSigmas(st);
+}
+
+void attenuationSigmas(core::ProgramState& st) {
+    const core::Curve& t = st.curves.transmission;
+    core::Curve& coef = st.curves.attenCoef;
+    coef.dy = core::noValues();
+    for (int i = 1; i <= coef.count && i <= t.count; ++i) {
+        if (!core::hasValue(coef.y[i])) continue;
+        coef.dy[static_cast<std::size_t>(i)] = static_cast<float>(attenuationSigma(
+            t.y[i], t.dy[static_cast<std::size_t>(i)], st.params.absorberThickness));
+    }
+}
+
+void lnMuSigmas(core::ProgramState& st) {
+    const core::Curve& t = st.curves.transmission;
+    core::Curve& law = st.curves.lambdaLaw;
+    law.dy = core::noValues();
+    for (int i = 1; i <= law.count && i <= t.count; ++i) {
+        if (!core::hasValue(law.y[i]) || !core::hasValue(law.x[i])) continue;
+        law.dy[static_cast<std::size_t>(i)] =
+            static_cast<float>(lnAttenuationSigma(t.y[i], t.dy[static_cast<std::size_t>(i)]));
+    }
 }
 
 toolkit::MenuOutcome computeTransmission(core::ProgramState& st, toolkit::Ui& ui) {
@@ -73,6 +182,8 @@ void attenuationCoefficients(core::ProgramState& st, RunErrors& errors) {
     }
     coef.count = t.count;
     coef.from = t.from;
+    attenuationSigmas(st);
+    updateTabulatedAttenuation(st);
 }
 
 toolkit::MenuOutcome computeAttenuationCoefficient(core::ProgramState& st, toolkit::Ui& ui) {

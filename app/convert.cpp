@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "files/xry_reader.h"
 #include "platform/file_save.h"
+#include "platform/float_chars.h"
 #include "vga/cp437.h"
 
 namespace app {
@@ -55,14 +56,15 @@ std::string number(double v) {
 }
 
 // "Espectro de NACL.XRY, serie 2 de 3: 30 kV, 1 mA, 10 s por punto; 2d = 564 pm" (UTF-8)
-std::string heading(const std::string& source, const files::XryFile& x, std::size_t k) {
+std::string heading(const std::string& source, const files::XryFile& x, std::size_t k,
+                    const core::ReferenceParams& reference) {
     const files::XrySeries& s = x.series[k];
     std::string h = "Espectro de " + source + ", serie " + std::to_string(k + 1) + " de " +
                     std::to_string(x.series.size());
     if (!s.voltage.empty())
         h += ": " + s.voltage + " kV, " + s.current + " mA, " + s.countingTime + " s por punto";
-    h += "; 2d = " + number(files::usedTwoD(x)) + " pm";
-    if (x.twoD == 0) h += " (NaCl, el fichero no da 2d)";
+    h += "; 2d = " + number(files::usedTwoD(x, reference.crystalTwoD)) + " pm";
+    if (x.twoD == 0) h += " (" + reference.crystal + ", el fichero no da 2d)";
     return h;
 }
 
@@ -70,7 +72,7 @@ std::string heading(const std::string& source, const files::XryFile& x, std::siz
 
 std::string valueText(float v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = platform::singleChars(buf, buf + sizeof buf, v);
     std::string text(buf, r.ptr);
     // The reader takes the text through double precision; the shortest text
     // nearly always comes back as the same single, and nine digits always do.
@@ -83,7 +85,7 @@ std::string valueText(float v) {
 }
 
 int convertMeasurementFile(const std::string& input, const std::string& dir, std::ostream& out,
-                           std::ostream& err) {
+                           std::ostream& err, const core::ReferenceParams& reference) {
     auto bad = [&](const std::string& message) {
         err << "kelvano: " << message << "\n";
         return 1;
@@ -137,7 +139,7 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
     for (std::size_t k = 0; k < n; ++k) {
         int code = 0;
         if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(x.series[k].valueCount),
-                                 points[k], code)) {
+                                 points[k], code, reference.crystalTwoD)) {
             return bad(input + ": series " + std::to_string(k + 1) + " of " + std::to_string(n) +
                        ": an angle or a wavelength out of range");
         }
@@ -160,7 +162,7 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
         }
         endRun();
         const fs::path target = fs::path(dir) / (stem + "-" + std::to_string(k + 1) + ext);
-        std::string text = vga::cp(heading(sourceText, x, k)) + "\r\n";
+        std::string text = vga::cp(heading(sourceText, x, k, reference)) + "\r\n";
         for (std::size_t i = 0; i < pts.angle.size(); ++i) {
             text += valueText(pts.angle[i]) + " " + valueText(pts.rate[i]) + " " +
                     valueText(pts.lambda[i]) + "\r\n";

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "core/state.h"
+
 namespace app {
 
 // Writes DIR/<name of FILE without extension>-<series>.dat (".DAT" when
@@ -12,9 +14,10 @@ namespace app {
 // a heading line naming the source, the series and its settings, then one
 // line "angle rate wavelength" per point, CR LF. Series of fewer points are
 // named as left out. Says on `out` what it wrote; on a bad file writes
-// nothing, says why in one line on `err` and returns 1.
+// nothing, says why in one line on `err` and returns 1. A file that stores
+// no 2d takes the crystal's (NaCl's by default), and the heading names it.
 int convertMeasurementFile(const std::string& input, const std::string& dir, std::ostream& out,
-                           std::ostream& err);
+                           std::ostream& err, const core::ReferenceParams& reference = {});
 
 // The text of a value that the spectrum reader turns back into exactly v.
 std::string valueText(float v);

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "analysis/reference_data.h"
 #include "app/app.h"
 #include "app/convert.h"
 #include "app/experiments.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelvano [options]\n"
-    "       kelvano --convert FILE.xry [DIR]\n"
+    "       kelvano --convert FILE.xry [DIR] [--crystal NAME]\n"
     "       kelvano --duane-hunt FILE.xry\n"
     "       kelvano --lines FILE [SERIES] [--fit-2d]\n"
     "\n"
@@ -48,7 +49,9 @@ constexpr const char* kUsage =
     "                      else the current directory)\n"
     "  --scale N           window scale 1..16 (default: the largest that fits)\n"
     "  --convert FILE [DIR] write each series of the measurement file FILE (.xry) as\n"
-    "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder)\n"
+    "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder);\n"
+    "                      --crystal gives the 2d of a file that stores none\n"
+    "                      (NaCl, LiF, Si(111), KBr, ...; default NaCl)\n"
     "  --duane-hunt FILE   the short-wavelength limit of each series of FILE (.xry)\n"
     "                      and Planck's constant from them, as a table\n"
     "  --lines FILE [SERIES] [--fit-2d]\n"
@@ -208,8 +211,19 @@ int kelvanoMain(int argc, char** argv) {
             return 0;
         }
         if (argc >= 2 && std::string(argv[1]) == "--convert") {
-            if (argc < 3 || argc > 4) return usageError("usage: kelvano --convert FILE.xry [DIR]");
-            return convertMeasurementFile(argv[2], argc == 4 ? argv[3] : ".", std::cout, std::cerr);
+            std::vector<std::string> rest(argv + 2, argv + argc);
+            core::ReferenceParams reference;
+            if (rest.size() >= 2 && rest[rest.size() - 2] == "--crystal") {
+                const std::optional<analysis::Crystal> c = analysis::findCrystal(rest.back());
+                if (!c) return usageError("--crystal: no crystal '" + rest.back() + "'");
+                reference.crystal = c->name == "NaCl" ? c->name : c->label();
+                reference.crystalTwoD = c->twoD;
+                rest.resize(rest.size() - 2);
+            }
+            if (rest.empty() || rest.size() > 2)
+                return usageError("usage: kelvano --convert FILE.xry [DIR] [--crystal NAME]");
+            return convertMeasurementFile(rest[0], rest.size() == 2 ? rest[1] : ".", std::cout,
+                                          std::cerr, reference);
         }
         if (argc >= 2 && std::string(argv[1]) == "--duane-hunt") {
             if (argc != 3) return usageError("usage: kelvano --duane-hunt FILE.xry");

@@ -143,9 +143,21 @@ MenuOutcome grabar(ProgramState& st, toolkit::Ui& ui) {
     return MenuOutcome::Close;
 }
 
+// Exportar CSV needs a graph on the screen, the spectra too.
+const char* exportRefusal(const ProgramState& st) {
+    if (st.graphState == GRAPH_NONE) return "  No hay ninguna ventana gráfica activa.";
+    return nullptr;
+}
+
+MenuOutcome exportCsv(ProgramState& st, toolkit::Ui& ui) {
+    files::exportActiveWindow(st, ui);
+    return MenuOutcome::Close;
+}
+
 constexpr core::CommandRow kFicheroCommands[] = {
     {"L", nullptr, leerBox},
     {"G", grabarRefusal, grabar},
+    {"E", exportRefusal, exportCsv},
 };
 
 // After the Fichero menu: a spectrum read while no graph is shown opens the
@@ -188,24 +200,54 @@ MenuOutcome abscissaChoice(ProgramState& st, toolkit::Ui& ui) {
     return chooseAbscissa(st, ui) ? MenuOutcome::Close : MenuOutcome::KeepOpen;
 }
 
+// An entry of what the measured values are compared with; the menu stays
+// open.
+template <void (*Enter)(ProgramState&, toolkit::Ui&)>
+MenuOutcome referenceEntry(ProgramState& st, toolkit::Ui& ui) {
+    Enter(st, ui);
+    return MenuOutcome::KeepOpen;
+}
+
 constexpr core::CommandRow kParametrosCommands[] = {
-    {"A", nullptr, parameterEntry<'A'>}, {"N", nullptr, parameterEntry<'N'>},
-    {"E", nullptr, parameterEntry<'E'>}, {"D", nullptr, parameterEntry<'D'>},
-    {"C", nullptr, parameterEntry<'C'>}, {"G", nullptr, parameterEntry<'G'>},
+    {"A", nullptr, parameterEntry<'A'>},
+    {"N", nullptr, parameterEntry<'N'>},
+    {"E", nullptr, parameterEntry<'E'>},
+    {"D", nullptr, parameterEntry<'D'>},
+    {"C", nullptr, parameterEntry<'C'>},
+    {"G", nullptr, parameterEntry<'G'>},
     {"b", nullptr, abscissaChoice},
+    {"r", nullptr, referenceEntry<enterAbsorber>},
+    {"i", nullptr, referenceEntry<enterDensity>},
+    {"l", nullptr, referenceEntry<chooseCrystal>},
+    {"o", nullptr, referenceEntry<enterAnode>},
+    {"T", nullptr, parameterEntry<'T'>},
 };
 
 void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     const std::int16_t graphBefore = st.graphState;
     const std::int16_t abscissaBefore = st.abscissaMode;
+    const float countingTimeBefore = st.params.countingTime;
+    const std::string absorberBefore = st.reference.absorber;
+    const float densityBefore = st.reference.density;
     presetUnlessSalir(m.parametrosMem, "A");
     runMenu(st, ui, {m.parametros, m.parametrosMem, kParametrosCommands, st.saveBuffer1});
     // Nothing is recomputed: the window is refitted and redrawn when what it
-    // shows, or its abscissa, changed.
+    // shows, or its abscissa, changed; the attenuation graph is redrawn (on
+    // the same limits) when the absorber's tabulated curve changed; with the
+    // error bars on, a new counting time redraws the graph with its new bars.
     if (st.graphState != GRAPH_NONE &&
         (st.graphState != graphBefore || st.abscissaMode != abscissaBefore)) {
         graphs::initLimits(st);
+        graphs::showGraphWindow(st, ui);
+    } else if (st.graphState == core::GRAPH_ATTEN_COEF &&
+               (st.reference.absorber != absorberBefore ||
+                !(st.reference.density == densityBefore ||
+                  (!core::hasValue(densityBefore) && !core::hasValue(st.reference.density))))) {
+        ui.screen.fillRect(1, 51, 638, 463, 0);
+        graphs::showGraphWindow(st, ui);
+    } else if (st.graphState != GRAPH_NONE && st.errorBars &&
+               st.params.countingTime != countingTimeBefore) {
         graphs::showGraphWindow(st, ui);
     }
 }

@@ -1,12 +1,15 @@
-// The Parámetros commands: the six numeric parameters, each entered in a
+// The Parámetros commands: the numeric parameters, each entered in a
 // small titled box and checked against its range, and the choice of the
 // abscissa of the spectra.
 #include "app/parameters.h"
 
 #include <algorithm>
 
+#include "analysis/curves.h"
+#include "analysis/reference_data.h"
 #include "core/graph_kinds.h"
 #include "core/numtext.h"
+#include "toolkit/choice_list.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
 #include "toolkit/message_box.h"
@@ -18,9 +21,6 @@ namespace app {
 using core::ABSCISSA_ANGLE;
 using core::ABSCISSA_LAMBDA;
 using core::AnalysisParams;
-using core::findKind;
-using core::GraphKind;
-using core::kindsInUse;
 using core::parseNumber;
 using core::ProgramState;
 using core::roundToSingle;
@@ -50,6 +50,8 @@ const ParameterRow kParameters[] = {
     {'C', &AnalysisParams::constantF, " Constante F", 13, " R' = R * F^(R)", 0.0f, 1.001f},
     {'G', &AnalysisParams::absorberThickness, " Grosor absorbente", 15,
      " Introducir el grosor de la lámina absorbente en (cm).", 0.0f, 10.0f},
+    {'T', &AnalysisParams::countingTime, " Tiempo de medida", 23,
+     " Tiempo de medida por punto (s); 0: desconocido.", 0.0f, 100000.0f},
 };
 
 const ParameterRow* findParameter(char key) {
@@ -57,22 +59,6 @@ const ParameterRow* findParameter(char key) {
         if (p.key == key) return &p;
     }
     return nullptr;
-}
-
-// A change of the parameter makes invalid every graph kind it enters: its
-// flag is cleared, and one on screen gives way to the kind shown instead
-// (until one is found that is still valid).
-void invalidate(ProgramState& st, float AnalysisParams::*changed) {
-    const auto stale = [changed](const GraphKind& k) {
-        return std::find(k.invalidatedBy.begin(), k.invalidatedBy.end(), changed) !=
-               k.invalidatedBy.end();
-    };
-    for (const GraphKind* shown = findKind(st, st.graphState); shown != nullptr && stale(*shown);
-         shown = findKind(st, shown->shownInstead)) {
-        st.graphState = shown->shownInstead;
-    }
-    for (const GraphKind& k : kindsInUse(st))
-        if (k.done != nullptr && stale(k)) st.*(k.done) = 0;
 }
 
 const std::string kEscape(1, '\x1b');
@@ -113,7 +99,9 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
             st.lastError = 1;
         } else if (v != stored) {
             stored = v;
-            invalidate(st, p->value);
+            core::invalidateGraphs(st, p->value);
+            // The counting time enters only the uncertainties.
+            if (p->value == &AnalysisParams::countingTime) analysis::propagateUncertainties(st);
         }
     } while (st.lastError == 1);
 
@@ -146,6 +134,151 @@ bool chooseAbscissa(ProgramState& st, toolkit::Ui& ui) {
 
     toolkit::restoreAndRelease(s, st.saveBuffer2);
     return chosen;
+}
+
+}  // namespace app
+
+namespace app {
+
+namespace {
+
+// The row of the entry box of the Parámetros item with this hot key: two
+// below the item, as for the numeric parameters.
+int boxRowOf(const ProgramState& st, const char* hotKey) {
+    const toolkit::Menu& m = st.menus.parametros;
+    for (std::size_t k = 1; k < m.items.size(); ++k)
+        if (m.items[k].hotKey == hotKey) return m.header.row + static_cast<int>(k) + 2;
+    return m.header.row + 2;
+}
+
+// One text entry in the parameter box: `check` returns the message of a
+// refusal (UTF-8) or "" to take the text; the entry is asked again after a
+// refusal. False on Esc.
+template <typename Check>
+bool textEntry(ProgramState& st, toolkit::Ui& ui, const char* title, int row, const char* prompt,
+               std::string text, Check check) {
+    vga::Screen& s = ui.screen;
+    toolkit::Menu& box = st.menus.paramEntry;
+    box.header.title = toolkit::fit(vga::cp(title), 20);
+    box.header.row = row;
+    st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
+    toolkit::drawPullDown(s, box.header, box.items);
+    const int frameRow = row + 2;
+    bool taken = false;
+    for (;;) {
+        toolkit::drawHelpLine(s, vga::cp(prompt));
+        toolkit::drawFrame(s, frameRow, 27, 13, 1, 9, 11, 1, 4, 1);
+        s.setTextCursor(frameRow, 28);
+        std::string typed = text;
+        toolkit::editField(ui, typed, 12, st.entryStyle);
+        if (typed == kEscape) break;
+        const std::string refusal = check(typed);
+        if (refusal.empty()) {
+            taken = true;
+            break;
+        }
+        toolkit::showMessage(ui, vga::cp(refusal));
+    }
+    toolkit::restoreAndRelease(s, st.saveBuffer2);
+    return taken;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t a = text.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return text.substr(a, text.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
+void enterAbsorber(ProgramState& st, toolkit::Ui& ui) {
+    core::ReferenceParams& r = st.reference;
+    const bool taken = textEntry(st, ui, " Absorbente", boxRowOf(st, "r"),
+                                 " Símbolo o fórmula del absorbente (vacío: ninguno).", r.absorber,
+                                 [&r](const std::string& typed) -> std::string {
+                                     const std::string text = trimmed(typed);
+                                     if (text.empty()) {
+                                         r.absorber.clear();
+                                         r.density = core::noValue;
+                                         return "";
+                                     }
+                                     const analysis::AbsorberParse parsed =
+                                         analysis::parseAbsorber(text);
+                                     if (!parsed.absorber) return "  " + parsed.error;
+                                     if (parsed.absorber->formula != r.absorber) {
+                                         r.absorber = parsed.absorber->formula;
+                                         float rho = core::noValue;
+                                         if (!(parsed.absorber->density > 0) ||
+                                             !core::roundToSingle(parsed.absorber->density, rho))
+                                             rho = core::noValue;
+                                         r.density = rho;
+                                     }
+                                     return "";
+                                 });
+    if (taken && !r.absorber.empty() && !core::hasValue(r.density)) {
+        toolkit::showMessage(ui, vga::cp("  Compuesto: introducir su densidad en Densidad. "));
+    }
+    analysis::updateTabulatedAttenuation(st);
+}
+
+void enterDensity(ProgramState& st, toolkit::Ui& ui) {
+    core::ReferenceParams& r = st.reference;
+    const std::string shown = core::hasValue(r.density) ? shownAs(r.density) : "";
+    textEntry(st, ui, " Densidad", boxRowOf(st, "i"), " Densidad del absorbente en g/cm3.", shown,
+              [&r](const std::string& typed) -> std::string {
+                  float v = 0;
+                  if (!roundToSingle(parseNumber(typed), v) || !(v > 0) || v > 30)
+                      return "  Entrada no válida. ";
+                  r.density = v;
+                  return "";
+              });
+    analysis::updateTabulatedAttenuation(st);
+}
+
+void enterAnode(ProgramState& st, toolkit::Ui& ui) {
+    core::ReferenceParams& r = st.reference;
+    textEntry(st, ui, " Anodo", boxRowOf(st, "o"), " Símbolo del elemento del ánodo (Mo, Cu...).",
+              r.anode, [&r](const std::string& typed) -> std::string {
+                  const std::string text = trimmed(typed);
+                  const int Z = analysis::elementNumber(text);
+                  if (Z == 0) return "  No es el símbolo de un elemento. ";
+                  if (!analysis::anodeLines(Z)) return "  Las tablas no dan sus líneas K. ";
+                  r.anode = text;
+                  return "";
+              });
+}
+
+void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
+    const std::vector<analysis::Crystal>& list = analysis::crystals();
+    toolkit::Menu m;
+    toolkit::MenuHeader& h = m.header;
+    h = st.menus.parametros.header;
+    h.title = toolkit::fit(vga::cp(" Cristal"), 20);
+    h.count = std::min<int>(static_cast<int>(list.size()), 12);
+    h.row = boxRowOf(st, "l") - 12;
+    h.left = 40;
+    h.right = 73;
+    m.items.assign(list.size() + 1, toolkit::MenuItem{});
+    int current = 1;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const analysis::Crystal& c = list[k];
+        char twoD[32];
+        std::snprintf(twoD, sizeof twoD, "%.2f pm", c.twoD);
+        const std::string shown(twoD);
+        toolkit::MenuItem& it = m.items[k + 1];
+        it.title = toolkit::fit(vga::cp(" " + c.label()), 20) +
+                   std::string(shown.size() < 11 ? 11 - shown.size() : 0, ' ') + shown;
+        it.help = toolkit::fit(vga::cp("2d = " + shown + " de " + c.label() + "."), 80);
+        if (analysis::crystalShownAs(c) == st.reference.crystal) current = static_cast<int>(k) + 1;
+    }
+    vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, h);
+    const int chosen = toolkit::runChoiceList(ui, h, m.items, current);
+    toolkit::restoreAndRelease(ui.screen, under);
+    if (chosen >= 1) {
+        const analysis::Crystal& c = list[static_cast<std::size_t>(chosen - 1)];
+        st.reference.crystal = analysis::crystalShownAs(c);
+        st.reference.crystalTwoD = c.twoD;
+    }
 }
 
 }  // namespace app

@@ -89,6 +89,18 @@ void BM_TransmissionCurve(benchmark::State& bm) {
 }
 BENCHMARK(BM_TransmissionCurve)->Unit(benchmark::kMicrosecond);
 
+// The same with a counting time: every point's sigma as well.
+void BM_TransmissionCurveWithSigmas(benchmark::State& bm) {
+    Prepared p;
+    p.st->params.countingTime = 10;
+    for (auto _ : bm) {
+        analysis::RunErrors errors(*p.st, p.ui);
+        benchmark::DoNotOptimize(analysis::transmissionCurve(*p.st, errors));
+    }
+    bm.counters["points"] = p.st->curves.transmission.count;
+}
+BENCHMARK(BM_TransmissionCurveWithSigmas)->Unit(benchmark::kMicrosecond);
+
 void BM_AttenuationCoefficient(benchmark::State& bm) {
     Prepared p;
     for (auto _ : bm) {

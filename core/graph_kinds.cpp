@@ -9,7 +9,8 @@ namespace core {
 
 namespace {
 
-constexpr int kAttenuatedColour = 4, kUnattenuatedColour = 0, kReferenceColour = 2;
+constexpr int kAttenuatedColour = 4, kUnattenuatedColour = 0, kReferenceColour = 2,
+              kTabulatedColour = 3;
 
 int count(std::int16_t n) {
     return std::clamp<int>(n, 0, pointCapacity);
@@ -51,6 +52,12 @@ void showTransmission(const ProgramState& st, GraphView& v) {
 
 void showAttenCoef(const ProgramState& st, GraphView& v) {
     v.add(curveSeries(st.curves.attenCoef, kAttenuatedColour));
+    // The absorber's tabulated mu at the same wavelengths, when one is set.
+    const Curve& table = st.curves.attenCoefTable;
+    if (table.count > 0) {
+        v.tabulated = {&table.x, &table.y, nullptr, count(table.count), kTabulatedColour};
+        v.hasTabulated = true;
+    }
 }
 
 void showLambdaLaw(const ProgramState& st, GraphView& v) {
@@ -229,6 +236,19 @@ const GraphKind* findKind(const ProgramState& st, std::int16_t id) {
 void clearDoneFlags(ProgramState& st) {
     for (const GraphKind& k : kindsInUse(st))
         if (k.done != nullptr) st.*(k.done) = 0;
+}
+
+void invalidateGraphs(ProgramState& st, float AnalysisParams::*changed) {
+    const auto stale = [changed](const GraphKind& k) {
+        return std::find(k.invalidatedBy.begin(), k.invalidatedBy.end(), changed) !=
+               k.invalidatedBy.end();
+    };
+    for (const GraphKind* shown = findKind(st, st.graphState); shown != nullptr && stale(*shown);
+         shown = findKind(st, shown->shownInstead)) {
+        st.graphState = shown->shownInstead;
+    }
+    for (const GraphKind& k : kindsInUse(st))
+        if (k.done != nullptr && stale(k)) st.*(k.done) = 0;
 }
 
 const PointArray& abscissae(const ProgramState& st, const Spectrum& s) {

@@ -39,6 +39,10 @@ struct GraphView {
     // vertical scale.
     SeriesView reference;
     bool hasReference = false;
+    // Values of the tables to compare the series with, drawn as a line under
+    // them on the same scale; the limits are fitted to the series alone.
+    SeriesView tabulated;
+    bool hasTabulated = false;
     PointArray referenceX{};  // abscissae worked out for the reference
 
     GraphView() = default;
@@ -115,6 +119,11 @@ std::span<const GraphKind> kindsInUse(const ProgramState& st);
 
 // Every kind in use marked as not computed (its done flag cleared).
 void clearDoneFlags(ProgramState& st);
+
+// A change of the parameter makes invalid every graph kind it enters: its
+// flag is cleared, and one on screen gives way to the kind shown instead
+// (until one is found that is still valid).
+void invalidateGraphs(ProgramState& st, float AnalysisParams::*changed);
 
 // The view of a kind: title, labels, series and reference.
 void describe(const ProgramState& st, const GraphKind& kind, GraphView& view);

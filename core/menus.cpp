@@ -89,11 +89,14 @@ void buildMenus(Menus& menus) {
     // A frame for the file name entry: one empty record.
     fill(menus.fileName, {" Nombre del Fichero", 1, 6, 16, 34, 14}, {kSpacer});
 
-    fill(menus.fichero, {" Fichero", 5, 2, 8, 16, 14},
+    fill(menus.fichero, {" Fichero", 7, 2, 8, 16, 14},
          {
              {" Leer", "L", 2, "Lectura de los espectros."},
              kSpacer,
              {" Grabar", "G", 2, "Grabar los datos de la ventana activa."},
+             kSpacer,
+             {" Exportar", "E", 2,
+              "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });
@@ -107,7 +110,7 @@ void buildMenus(Menus& menus) {
              {" Salir", "S", 2, "Volver al menú Leer."},
          });
 
-    fill(menus.parametros, {" Parámetros", 15, 2, 20, 38, 14},
+    fill(menus.parametros, {" Parámetros", 21, 2, 20, 38, 14},
          {
              {" Fondo Esp. Aten.", "A", 13, "Lectura del fondo (1/s) del espectro atenuado."},
              kSpacer,
@@ -127,6 +130,14 @@ void buildMenus(Menus& menus) {
              kSpacer,
              {" Abscisa espectros", "b", 3, "Elegir lambda o ángulo como abscisa de los espectros"},
              kSpacer,
+             {" Absorbente", "r", 6,
+              "Material del absorbente: símbolo o fórmula química (Zr, Cu, Al, NaCl...)."},
+             {" Densidad", "i", 6, "Densidad del absorbente (g/cm3)."},
+             {" Cristal", "l", 8, "Cristal analizador: da 2d a los ficheros .xry que no lo dan."},
+             {" Anodo", "o", 4, "Elemento del ánodo del tubo (líneas K para Calibrar)."},
+             {" Tiempo de medida", "T", 2,
+              "Tiempo de medida por punto (s) de los espectros que no lo traen; 0: desconocido."},
+             kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });
 
@@ -134,7 +145,7 @@ void buildMenus(Menus& menus) {
     // each parameter.
     fill(menus.paramEntry, {" ", 1, 6, 24, 42, 14}, {kSpacer});
 
-    fill(menus.graficos, {" Gráficos", 9, 2, 38, 56, 14},
+    fill(menus.graficos, {" Gráficos", 11, 2, 38, 56, 14},
          {
              {" Ventana", "V", 2, "Ajuste de los límites del dibujo."},
              kSpacer,
@@ -145,10 +156,13 @@ void buildMenus(Menus& menus) {
              kSpacer,
              {" Conmutar gráfica", "g", 11, "Cambiar la ventana gráfica activa."},
              kSpacer,
+             {" Barras de error", "B", 2,
+              "Dibujar o quitar las barras de error (más/menos sigma) de las gráficas."},
+             kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });
 
-    fill(menus.calcular, {" Calcular", 11, 2, 53, 69, 14},
+    fill(menus.calcular, {" Calcular", 14, 2, 53, 69, 14},
          {
              {" Intens. picos", "I", 2, "Calcula la intensidad de los picos de difracción."},
              kSpacer,
@@ -160,6 +174,11 @@ void buildMenus(Menus& menus) {
              kSpacer,
              {" Coef. atenuación", "a", 8, "Evaluación del coeficiente de atenuación lineal."},
              {" Ley lambda 3", "L", 2, "Comprobación de la ley lambda cubo (µ = Ck * lambda^S)."},
+             kSpacer,
+             {" Espesor", "E", 2,
+              "Espesor de la lámina: -ln T = µ d con µ de las tablas del absorbente."},
+             {" Calibrar", "r", 7,
+              "Error de cero a partir de las líneas K del ánodo en el espectro no atenuado."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/float_chars.h"
+
 namespace core {
 
 namespace {
@@ -74,10 +76,10 @@ std::string singleToText(float v) {
     if (v == 0) return " 0";
     const float a = std::fabs(v);
 
-    // Seven significant digits, correctly rounded (std::to_chars rounds
+    // Seven significant digits, correctly rounded (as std::to_chars rounds
     // the exact value, halfway cases to the even neighbour): d.dddddde±x.
     char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 6);
+    const auto res = platform::scientificChars(buf, buf + sizeof buf, a, 6);
     char digits[8] = {buf[0], buf[2], buf[3], buf[4], buf[5], buf[6], buf[7], 0};
     int exp10 = 0;
     {
@@ -194,7 +196,7 @@ std::optional<double> tryParseNumber(std::string_view text) {
     }
 
     double value = 0;
-    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    auto [ptr, ec] = platform::doubleFromChars(number.data(), number.data() + number.size(), value);
     (void)ptr;
     if (ec == std::errc::result_out_of_range) {
         // Out of range of a double: overflow to infinity, underflow to zero.

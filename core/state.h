@@ -55,6 +55,14 @@ struct Spectrum {
     // series number for one series of a measurement file of several.
     std::string fileName;
     std::int16_t loaded = 0;  // 1 once read
+    // The tube voltage (kV) when the file gives it (a series of a
+    // measurement file); noValue when it is not known.
+    float tubeVoltage = noValue;
+    // The 2d (pm) its wavelengths were worked out with when the file's own
+    // angles were turned into them (a measurement file: its stored 2d, or the
+    // crystal's for a file that stores 0); 0 when the file gave the
+    // wavelengths (a text file), whose 2d the crystal chosen stands for.
+    double twoD = 0;
 };
 
 // A point array without a value anywhere.
@@ -86,6 +94,9 @@ struct Curves {
     Curve transmission;  // x: corrected wavelength (pm), y: T = r'/R'
     Curve attenCoef;     // x: the same wavelengths, y: mu = -ln(T)/d (1/cm)
     Curve lambdaLaw;     // x: ln(wavelength), y: ln(mu)
+    // The tabulated mu = rho (mu/rho)(hc / lambda) of the absorber at the
+    // wavelengths of attenCoef (1/cm); count 0 without an absorber.
+    Curve attenCoefTable;
     // x: the abscissa in force when it was computed, y: dR'/dx; from one
     // spectrum, of which `derivativeOf` keeps the points as they were (the
     // abscissae of both modes and the rates drawn under the curve).
@@ -100,6 +111,19 @@ struct AnalysisParams {
     float constantF = 1.00068f;
     float relativeShift = 0;           // pm
     float absorberThickness = 0.005f;  // cm
+    // Tiempo de medida: the counting time per point (s) of a spectrum whose
+    // file does not give one; 0: unknown.
+    float countingTime = 0;
+};
+
+// What the measured values are compared with: the absorber's material,
+// the analyser crystal and the anode. Texts are ASCII as typed.
+struct ReferenceParams {
+    std::string absorber;     // element symbol or chemical formula; "" none
+    float density = noValue;  // g/cm^3; noValue until known
+    std::string crystal = "NaCl";
+    double crystalTwoD = 564.02;  // pm
+    std::string anode = "Mo";
 };
 
 struct WindowLimits {
@@ -144,14 +168,19 @@ struct ProgramState {
     const GraphKindTable* graphKinds = nullptr;
     std::int16_t transmissionDone = 0, attenCoefDone = 0, lambdaLawDone = 0, derivativeDone = 0;
     std::int16_t abscissaMode = ABSCISSA_LAMBDA;
+    // Barras de error: the graphs draw +-sigma at each point that has one.
+    bool errorBars = false;
 
     AnalysisParams params;
+    ReferenceParams reference;
     WindowLimits limits;
     PlotFrame plotFrame;
     Config config;
 
     // The name of the last results file, as typed (CP437).
     std::string lastOutputName;
+    // The name of the last CSV export, as typed (CP437).
+    std::string lastExportName;
 
     // Error cells and the policy in force.
     std::int16_t lastError = 0, ioError = 0;

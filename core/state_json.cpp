@@ -6,6 +6,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "platform/float_chars.h"
 #include "vga/cp437.h"
 
 namespace core {
@@ -14,10 +15,10 @@ namespace {
 
 nlohmann::json single(float v) {
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    auto [end, ec] = platform::singleChars(buf, buf + sizeof buf, v);
     if (ec != std::errc()) return nullptr;
     double d = 0;
-    auto parsed = std::from_chars(buf, end, d);
+    auto parsed = platform::doubleFromChars(buf, end, d);
     if (parsed.ec != std::errc()) return nullptr;  // inf and nan: JSON has neither
     return d;
 }

@@ -1,8 +1,13 @@
 #include "files/results_writer.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/graph_kinds.h"
+#include "core/journal.h"
 #include "core/numtext.h"
 #include "platform/file_save.h"
 #include "toolkit/entry_field.h"
@@ -36,13 +41,13 @@ const std::string kEscape(1, '\x1b');
 // Asks for the name until a file is created or the user presses Esc.
 // Returns false on Esc; otherwise `typed` holds the name, `path` the full
 // path and `file` is ready to take the bytes.
-bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, std::string& typed, std::string& path,
-                  platform::DosFileSave& file) {
+bool askAndCreate(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+                  std::string& typed, std::string& path, platform::DosFileSave& file) {
     vga::Screen& s = ui.screen;
     do {
         toolkit::drawHelpLine(s, vga::cp(" Introducir el nombre del fichero de salida."), 1, 3);
         toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
-        typed = st.lastOutputName;
+        typed = offered;
         st.lastError = 0;
         s.setTextCursor(8, 20);
         toolkit::editField(ui, typed, 12, st.entryStyle);
@@ -85,9 +90,12 @@ std::string writeLines(core::ProgramState& st, const core::SavedColumns& saved) 
 
 }  // namespace
 
-void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
-    const core::GraphKind* kind = core::findKind(st, st.graphState);
-    if (kind == nullptr || kind->saved == nullptr) return;
+namespace {
+
+// The file name dialog over the graph, and the bytes written whole under
+// the name typed; `remembered` is offered and then holds the name.
+void saveThroughDialog(core::ProgramState& st, toolkit::Ui& ui, std::string& remembered,
+                       const std::function<std::string()>& bytes) {
     vga::Screen& s = ui.screen;
     const toolkit::Menu& dialog = st.menus.fileName;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, dialog.header);
@@ -96,13 +104,13 @@ void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
 
     std::string typed, path;
     platform::DosFileSave file(st.drive);
-    if (askAndCreate(st, ui, typed, path, file)) {
+    if (askAndCreate(st, ui, remembered, typed, path, file)) {
         st.ioError = 0;
         core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
-        st.lastOutputName = typed;
+        remembered = typed;
         // The whole file in one write; it replaces the earlier one only once
         // it is on the disk, so a failure leaves what was there.
-        int rc = file.write(writeLines(st, kind->saved(st)));
+        int rc = file.write(bytes());
         if (rc == 0) rc = file.commit();
         if (rc != 0) {
             core::raiseError(st, ui, rc);
@@ -112,6 +120,105 @@ void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
 
     toolkit::restoreAndRelease(s, st.saveBuffer2);
     s.putRect(underHelp, 0, 464);
+}
+
+// The column names of the CSV of a graph kind: abscissa, ordinate and its
+// sigma, with units; a kind not named here takes its axis labels.
+struct CsvNames {
+    std::string x, y, sigma;
+};
+
+CsvNames csvNames(const core::ProgramState& st, const core::GraphView& view,
+                  const core::SeriesView& series) {
+    const bool angle = st.abscissaMode == core::ABSCISSA_ANGLE;
+    const std::string abscissa = angle ? "angle (deg)" : "lambda (pm)";
+    switch (st.graphState) {
+        case core::GRAPH_SPECTRA: {
+            const core::Spectrum& s =
+                series.y == &st.attenuated.rate ? st.attenuated : st.unattenuated;
+            const std::string name = "rate " + vga::toUtf8(s.fileName);
+            return {abscissa + " " + vga::toUtf8(s.fileName), name + " (1/s)",
+                    "sigma " + name + " (1/s)"};
+        }
+        case core::GRAPH_TRANSMISSION:
+            return {"lambda (pm)", "T", "sigma T"};
+        case core::GRAPH_ATTEN_COEF:
+            return {"lambda (pm)", "mu (1/cm)", "sigma mu (1/cm)"};
+        case core::GRAPH_LAMBDA_LAW:
+            return {"ln(lambda/pm)", "ln(mu*cm)", "sigma ln(mu*cm)"};
+        case core::GRAPH_DERIVATIVE: {
+            const std::string unit = angle ? " (1/(s*deg))" : " (1/(s*pm))";
+            return {abscissa, "dR/dx" + unit, "sigma dR/dx" + unit};
+        }
+        default: {
+            const std::string y = toolkit::rtrim(vga::toUtf8(view.yLabel));
+            return {toolkit::rtrim(vga::toUtf8(view.xLabel)), y, "sigma " + y};
+        }
+    }
+}
+
+bool hasAnyValue(const core::PointArray* a, int n) {
+    if (a == nullptr) return false;
+    for (int i = 1; i <= n && i <= core::pointCapacity; ++i)
+        if (core::hasValue((*a)[static_cast<std::size_t>(i)])) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string graphCsv(const core::ProgramState& st) {
+    const core::GraphKind* kind = core::findKind(st, st.graphState);
+    if (kind == nullptr) return "";
+    core::GraphView view;
+    core::describe(st, *kind, view);
+    struct Column {
+        const core::PointArray* values;
+        int n;
+    };
+    std::vector<Column> columns;
+    std::string line;
+    auto name = [&line](const std::string& text) {
+        if (!line.empty()) line += ',';
+        line += core::csvField(text);
+    };
+    int rows = 0;
+    for (int k = 0; k < view.seriesCount; ++k) {
+        const core::SeriesView& series = view.series[static_cast<std::size_t>(k)];
+        const int n = std::clamp(series.n, 0, core::pointCapacity);
+        const CsvNames names = csvNames(st, view, series);
+        name(names.x);
+        name(names.y);
+        columns.push_back({series.x, n});
+        columns.push_back({series.y, n});
+        if (hasAnyValue(series.dy, n)) {
+            name(names.sigma);
+            columns.push_back({series.dy, n});
+        }
+        rows = std::max(rows, n);
+    }
+    std::string bytes = line + "\r\n";
+    for (int i = 1; i <= rows; ++i) {
+        line.clear();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) line += ',';
+            if (i <= columns[c].n)
+                line += core::roundTripText((*columns[c].values)[static_cast<std::size_t>(i)]);
+        }
+        bytes += line + "\r\n";
+    }
+    return bytes;
+}
+
+void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
+    const core::GraphKind* kind = core::findKind(st, st.graphState);
+    if (kind == nullptr || kind->saved == nullptr) return;
+    saveThroughDialog(st, ui, st.lastOutputName,
+                      [&st, kind] { return writeLines(st, kind->saved(st)); });
+}
+
+void exportActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
+    if (core::findKind(st, st.graphState) == nullptr) return;
+    saveThroughDialog(st, ui, st.lastExportName, [&st] { return graphCsv(st); });
 }
 
 }  // namespace files

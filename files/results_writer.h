@@ -20,6 +20,16 @@ namespace files {
 // (or no file).
 void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui);
 
+// Exportar CSV: the graph on screen as CSV, asked for like Grabar (its own
+// last name offered). A header line names the columns with their units:
+// for each series its abscissa, its values and, when any point has one,
+// their sigmas; then one line per point, a value without a value left
+// empty. Numbers as the shortest text that reads back as the same single;
+// RFC 4180 quoting; lines end in CR LF.
+void exportActiveWindow(core::ProgramState& st, toolkit::Ui& ui);
+// The bytes of that file for the graph on screen ("" with none).
+std::string graphCsv(const core::ProgramState& st);
+
 // One line of a results file: each value as its number text followed by a
 // blank, one more blank between two values, CR LF at the end.
 std::string resultsLine(std::initializer_list<float> values);

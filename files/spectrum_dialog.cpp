@@ -36,6 +36,9 @@ void storeSpectrum(core::Spectrum& slot, bool ok, const SpectrumPoints& points,
     slot.count = static_cast<std::int16_t>(n);
     slot.loaded = 1;
     slot.countingTime = countingTime;
+    // What only a measurement file gives; its reader sets them afterwards.
+    slot.tubeVoltage = core::noValue;
+    slot.twoD = 0;
     slot.fileName = name;
 }
 

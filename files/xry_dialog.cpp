@@ -90,9 +90,25 @@ std::vector<std::string> seriesEntries(const XryFile& file) {
     return entries;
 }
 
+bool defaultCrystal(const core::ReferenceParams& r) {
+    return r.crystal == "NaCl" && r.crystalTwoD == kNaClTwoD;
+}
+
+std::string twoDText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
 }  // namespace
 
-toolkit::Menu seriesMenu(const XryFile& file) {
+std::string twoDNote(const XryFile& file, const core::ReferenceParams& reference) {
+    if (defaultCrystal(reference)) return "";
+    return "; 2d = " + twoDText(usedTwoD(file, reference.crystalTwoD)) + " pm (" +
+           (file.twoD == 0 ? reference.crystal : std::string("del fichero")) + ")";
+}
+
+toolkit::Menu seriesMenu(const XryFile& file, const core::ReferenceParams& reference) {
     const int n = static_cast<int>(file.series.size());
     const std::vector<std::string> entries = seriesEntries(file);
     std::size_t widest = 6;  // " Serie"
@@ -114,15 +130,17 @@ toolkit::Menu seriesMenu(const XryFile& file) {
             it.hotKey = std::to_string(k);
             it.hotKeyPos = 1 + digits;
         }
-        it.help = toolkit::fit(vga::cp(seriesHelp(file.series[static_cast<std::size_t>(k - 1)],
-                                                  static_cast<std::size_t>(k))),
-                               80);
+        std::string help =
+            seriesHelp(file.series[static_cast<std::size_t>(k - 1)], static_cast<std::size_t>(k));
+        if (const std::string note = twoDNote(file, reference); !note.empty())
+            help = help.substr(0, help.size() - 1) + note + ".";
+        it.help = toolkit::fit(vga::cp(help), 80);
     }
     return m;
 }
 
-int chooseSeries(toolkit::Ui& ui, const XryFile& file) {
-    const toolkit::Menu m = seriesMenu(file);
+int chooseSeries(toolkit::Ui& ui, const XryFile& file, const core::ReferenceParams& reference) {
+    const toolkit::Menu m = seriesMenu(file, reference);
     vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, m.header);
     const int chosen = toolkit::runChoiceList(ui, m.header, m.items, 1);
     toolkit::restoreAndRelease(ui.screen, under);
@@ -157,13 +175,13 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
 
     int series = 0;
     if (x.series.size() > 1) {
-        series = chooseSeries(ui, x);
+        series = chooseSeries(ui, x, st.reference);
         if (series < 0) return ReadOutcome::Cancelled;
     }
 
     XryPoints points;
     int code = 0;
-    if (!seriesPoints(x, series, core::maxSpectrumPoints, points, code)) {
+    if (!seriesPoints(x, series, core::maxSpectrumPoints, points, code, st.reference.crystalTwoD)) {
         core::raiseError(st, ui, code);
         return ReadOutcome::Failed;
     }
@@ -180,6 +198,12 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
     storeSpectrum(slot, true, points,
                   x.series.size() > 1 ? typed + ":" + std::to_string(series + 1) : typed,
                   countingTime(x.series[static_cast<std::size_t>(series)]));
+    const XrySeries& chosen = x.series[static_cast<std::size_t>(series)];
+    if (const std::optional<double> u = core::tryParseNumber(chosen.voltage)) {
+        float kV = 0;
+        if (core::roundToSingle(*u, kV) && kV > 0) slot.tubeVoltage = kV;
+    }
+    slot.twoD = usedTwoD(x, st.reference.crystalTwoD);
     return ReadOutcome::Read;
 }
 

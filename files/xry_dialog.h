@@ -28,10 +28,16 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
 // The series box for a file of several series: entries " 1 ", " 2 ", ...
 // with the series' settings on the help line. Returns the series (0-based)
 // or -1 for Esc; the screen is put back.
-int chooseSeries(toolkit::Ui& ui, const XryFile& file);
+int chooseSeries(toolkit::Ui& ui, const XryFile& file, const core::ReferenceParams& reference = {});
 
-// Its header and entries (exposed for the tests).
-toolkit::Menu seriesMenu(const XryFile& file);
+// Its header and entries (exposed for the tests). With a crystal other than
+// NaCl chosen, the help line also says which 2d the wavelengths take: the
+// file's own, or the crystal's for a file that stores 0.
+toolkit::Menu seriesMenu(const XryFile& file, const core::ReferenceParams& reference = {});
+
+// "; 2d = 627.13 pm (Si(111))" or "; 2d = 564 pm (del fichero)" for a
+// crystal other than NaCl, "" for NaCl (UTF-8).
+std::string twoDNote(const XryFile& file, const core::ReferenceParams& reference);
 
 // The name offered for editing: a stored name without its series number.
 std::string offeredName(const std::string& stored);

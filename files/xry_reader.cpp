@@ -300,17 +300,18 @@ bool parseXry(ByteReader& in, XryFile& file, XryProblem& problem, std::size_t ke
     return Parser(in, file, problem, keep).run();
 }
 
-double usedTwoD(const XryFile& file) {
-    return file.twoD == 0 ? kNaClTwoD : file.twoD;
+double usedTwoD(const XryFile& file, double crystalTwoD) {
+    return file.twoD == 0 ? crystalTwoD : file.twoD;
 }
 
-bool seriesPoints(const XryFile& file, int series, int limit, XryPoints& points, int& code) {
+bool seriesPoints(const XryFile& file, int series, int limit, XryPoints& points, int& code,
+                  double crystalTwoD) {
     points = XryPoints{};
     code = 0;
     if (series < 0 || series >= static_cast<int>(file.series.size())) return true;
     const XrySeries& s = file.series[static_cast<std::size_t>(series)];
     const double step = file.angleAxisStep != 0 ? file.angleAxisStep : s.angleStep;
-    const double twoD = usedTwoD(file);
+    const double twoD = usedTwoD(file, crystalTwoD);
     for (const XryValue& v : s.values) {
         if (static_cast<int>(points.angle.size()) >= limit) break;
         const double angle = file.angleStart + static_cast<double>(v.row) * step;

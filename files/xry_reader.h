@@ -81,9 +81,12 @@ bool parseXry(ByteReader& in, XryFile& file, XryProblem& problem,
 struct XryPoints : SpectrumPoints {
     bool cut = false;
 };
-bool seriesPoints(const XryFile& file, int series, int limit, XryPoints& points, int& code);
+// The wavelengths come from usedTwoD(file, crystalTwoD).
+bool seriesPoints(const XryFile& file, int series, int limit, XryPoints& points, int& code,
+                  double crystalTwoD = kNaClTwoD);
 
-// The 2d used for the wavelengths (the stored one, or NaCl's for 0).
-double usedTwoD(const XryFile& file);
+// The 2d used for the wavelengths: the stored one, or for a file that
+// stores 0 the crystal's (NaCl's unless another crystal is chosen).
+double usedTwoD(const XryFile& file, double crystalTwoD = kNaClTwoD);
 
 }  // namespace files

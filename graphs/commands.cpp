@@ -53,6 +53,14 @@ toolkit::MenuOutcome switchGraphCommand(core::ProgramState& st, toolkit::Ui& ui)
     return toolkit::MenuOutcome::Close;
 }
 
+toolkit::MenuOutcome errorBarsCommand(core::ProgramState& st, toolkit::Ui& ui) {
+    st.errorBars = !st.errorBars;
+    ui.platform.showStatus(st.errorBars ? "Barras de error: sí" : "Barras de error: no");
+    toolkit::takeMenuOff(ui);
+    showGraphWindow(st, ui);
+    return toolkit::MenuOutcome::Close;
+}
+
 toolkit::MenuOutcome resetLimitsCommand(core::ProgramState& st, toolkit::Ui& ui) {
     initLimits(st);
     toolkit::takeMenuOff(ui);

@@ -17,6 +17,9 @@ toolkit::MenuOutcome resetLimitsCommand(core::ProgramState& st, toolkit::Ui& ui)
 // C, Cursor: the read-out cross; the window is redrawn when it ends, unless
 // the window is empty (lastError 1, the menu stays open).
 toolkit::MenuOutcome cursorCommand(core::ProgramState& st, toolkit::Ui& ui);
+// B, Barras de error: the bars of +-sigma switched on or off, the window
+// drawn again.
+toolkit::MenuOutcome errorBarsCommand(core::ProgramState& st, toolkit::Ui& ui);
 // V, Ventana: the zoom rectangle; Return redraws the window on the new
 // limits and closes the menu, Esc (lastError 1) leaves everything as it was
 // and keeps the menu open.
@@ -30,10 +33,9 @@ inline const char* refusalWithoutGraph(const core::ProgramState& st) {
 
 // The Gráficos menu, by the hot keys of its items (core/menus.cpp).
 inline constexpr core::CommandRow kGraficosCommands[] = {
-    {"V", refusalWithoutGraph, windowCommand},
-    {"C", refusalWithoutGraph, cursorCommand},
-    {"I", refusalWithoutGraph, resetLimitsCommand},
-    {"g", refusalWithoutGraph, switchGraphCommand},
+    {"V", refusalWithoutGraph, windowCommand},      {"C", refusalWithoutGraph, cursorCommand},
+    {"I", refusalWithoutGraph, resetLimitsCommand}, {"g", refusalWithoutGraph, switchGraphCommand},
+    {"B", refusalWithoutGraph, errorBarsCommand},
 };
 
 }  // namespace graphs

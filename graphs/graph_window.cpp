@@ -71,16 +71,27 @@ void drawGraphWindow(const ProgramState& st, toolkit::Ui& ui) {
     drawAxes(ui, left, top, right, bottom, w.xMin, w.yMin, w.xMax, w.yMax, g.xLabel, g.yLabel,
              st.plotStyle);
 
-    // Each series as its markers, then a line through them; the error
+    // The tabulated values first, as a line under the measured points; then
+    // each series as its markers, then a line through them; the error
     // flag of an empty window is of no use here (nothing is drawn then).
     const int size = st.config.markerSize;
     std::int16_t error = 0;
+    if (g.hasTabulated) {
+        const core::SeriesView& t = g.tabulated;
+        plotSeries(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *t.x, *t.y, t.n,
+                   size, t.colour, kCurveLine, error);
+    }
     for (int i = 0; i < g.seriesCount; ++i) {
         const core::SeriesView& c = g.series[static_cast<std::size_t>(i)];
         for (int code : {c.marker, kCurveLine}) {
             plotSeries(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *c.x, *c.y, c.n,
                        size, c.colour, code, error);
         }
+        // Barras de error, for a series with uncertainties: after the
+        // markers, whose fill a bar across them would cut short.
+        if (st.errorBars && c.dy != nullptr)
+            plotErrorBars(s, w.xMin, w.xMax, w.yMin, w.yMax, left, right, top, bottom, *c.x, *c.y,
+                          *c.dy, c.n, c.colour);
     }
 
     // The reference spectrum fills the plot height on its own scale, over

@@ -198,4 +198,33 @@ void plotSeries(vga::Screen& s, float& xMin, float& xMax, float& yMin, float& yM
     }
 }
 
+void plotErrorBars(vga::Screen& s, float xMin, float xMax, float yMin, float yMax, int left,
+                   int right, int top, int bottom, const core::PointArray& x,
+                   const core::PointArray& y, const core::PointArray& dy, int n, int colour) {
+    if (xMax < xMin) std::swap(xMin, xMax);
+    if (yMin > yMax) std::swap(yMin, yMax);
+    if (yMin == yMax || xMin == xMax) return;
+    const double kx = static_cast<double>(right - left) / (static_cast<double>(xMax) - xMin);
+    const double ky = static_cast<double>(bottom - top) / (static_cast<double>(yMax) - yMin);
+    const int last = std::min(n, core::pointCapacity);
+    for (int i = 1; i <= last; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const float xi = x[k], yi = y[k], di = dy[k];
+        if (!(xMin <= xi && xi <= xMax && yMin <= yi && yi <= yMax) || !(di > 0)) continue;
+        const int px = nearestPixel(left + (static_cast<double>(xi) - xMin) * kx);
+        // Rows of the ends, kept to the plot (and to int range).
+        auto rowOf = [&](double v) {
+            const double r = bottom - (v - yMin) * ky;
+            return r < top ? top - 1 : r > bottom ? bottom + 1 : nearestPixel(r);
+        };
+        const int high = rowOf(static_cast<double>(yi) + di);
+        const int low = rowOf(static_cast<double>(yi) - di);
+        s.drawLine(px, std::max(high, top), px, std::min(low, bottom), colour);
+        for (int end : {high, low}) {
+            if (end < top || end > bottom) continue;
+            s.drawLine(std::max(px - 2, left), end, std::min(px + 2, right), end, colour);
+        }
+    }
+}
+
 }  // namespace graphs

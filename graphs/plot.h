@@ -24,6 +24,15 @@ void plotSeries(vga::Screen& s, float& xMin, float& xMax, float& yMin, float& yM
                 const core::PointArray& y, int n, int markerSize, int colour, int code,
                 std::int16_t& error);
 
+// The error bars of a series: at each point inside the limits that has an
+// uncertainty dy (above 0), a vertical line from y - dy to y + dy in
+// `colour`, cut at the top and bottom of the plot, with a cap of two pixels
+// either side at each end that lies inside. The limits are taken in order
+// as plotSeries takes them (here in copies).
+void plotErrorBars(vga::Screen& s, float xMin, float xMax, float yMin, float yMax, int left,
+                   int right, int top, int bottom, const core::PointArray& x,
+                   const core::PointArray& y, const core::PointArray& dy, int n, int colour);
+
 // One marker of the given code around pixel (x, y), half-size markerSize.
 void drawMarker(vga::Screen& s, int code, int colour, int x, int y, int markerSize);
 

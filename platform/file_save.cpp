@@ -29,6 +29,17 @@ int HostFileCalls::fsync(int fd) const {
 
 int HostFileCalls::rename(const char* from, const char* to, bool replace) const {
     if (replace) return ::rename(from, to);
+#if defined(__EMSCRIPTEN__)
+    // The page's file system has neither renameat2 nor hard links, and the
+    // program is alone on it: nothing can take the name between the look
+    // and the rename.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+#else
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
     // A file system that cannot rename without replacing: a second link
@@ -36,6 +47,7 @@ int HostFileCalls::rename(const char* from, const char* to, bool replace) const 
     if (::link(from, to) != 0) return -1;
     ::unlink(from);
     return 0;
+#endif
 }
 
 const HostFileCalls& HostFileCalls::real() {
@@ -51,7 +63,13 @@ constexpr std::size_t kTempRandom = 10;
 std::string newTempName() {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     unsigned char raw[kTempRandom] = {};
-    if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
+#if defined(__EMSCRIPTEN__)
+    const bool random = ::getentropy(raw, sizeof raw) == 0;  // the page has no getrandom
+#else
+    const bool random =
+        ::getrandom(raw, sizeof raw, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof raw);
+#endif
+    if (!random) {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^

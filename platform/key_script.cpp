@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/float_chars.h"
 #include "platform/platform.h"
 #include "platform/sdl_window.h"
 #include "vga/cp437.h"
@@ -89,7 +90,7 @@ std::optional<double> parseSeconds(std::string_view s) {
     bool fracOk = frac.empty() || allDigits(frac);
     if (!wholeOk || !fracOk || (whole.empty() && frac.empty())) return std::nullopt;
     double v = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [ptr, ec] = doubleFromChars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
     return v;
 }

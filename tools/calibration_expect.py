@@ -12,7 +12,7 @@ worked out from the formulas alone (not by kelvano), to check Calibrar:
      most 1 degree) of it (Levenberg-Marquardt; weighted by the Poisson
      sigma sqrt(R / dt) when the counting time dt is known), its sigma from
      the covariance, scaled by sqrt(chi^2 / ndf) when above 1; a fit whose
-     amplitude is below 3 sigma or whose width is outside 0.02 .. 0.6
+     amplitude is below 5 sigma or whose width is outside 0.02 .. 0.6
      degrees finds no peak there (Si(222) is forbidden);
   4. one offset delta for all lines: the weighted mean of angle - theta,
      theta = asin(n lambda / 2d), its formal sigma 1 / sqrt(sum w) and
@@ -150,7 +150,7 @@ def fit_gaussian(pts, dt):
     scale = c / ndf if ndf > 0 else 1.0
     if dt:
         scale = max(scale, 1.0)
-    if cov[0][0] <= 0 or cov[1][1] <= 0 or not (p[0] > 3 * math.sqrt(cov[0][0] * scale) and 0.02 < p[2] < 0.6
+    if cov[0][0] <= 0 or cov[1][1] <= 0 or not (p[0] > 5 * math.sqrt(cov[0][0] * scale) and 0.02 < p[2] < 0.6
             and xs[0] < p[1] < xs[-1]):
         return None  # no peak there (a forbidden order, a line too weak)
     return p[1], math.sqrt(cov[1][1] * scale), p[2]

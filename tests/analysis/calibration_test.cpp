@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,6 +166,71 @@ TEST(ZeroError, TheWavelengthShiftOfAnAngleOffset) {
     EXPECT_NEAR(z.value, -1.9535, 1e-4);
     EXPECT_TRUE(std::isnan(z.sigma));
     EXPECT_TRUE(std::isnan(analysis::zeroErrorAt(0.85, 0.01, 564.02, 600).value));
+}
+
+// --- the anode's lines in a scan ------------------------------------------------------
+
+// A scan made from the Bragg law: Gaussian peaks (standard deviation 0.08
+// degrees) on a flat background of 20 1/s at the Bragg angles of Mo K alpha
+// (71.073 pm, K alpha1 and alpha2 weighted 2 : 1) and K beta1 (63.2288 pm,
+// Bearden) on NaCl (2d = 564.02 pm), read `delta` degrees high; counts for
+// 10 s a point, drawn from a Poisson law with a fixed seed.
+struct Scan {
+    std::vector<double> angle, rate;
+};
+Scan syntheticScan(double delta, double betaAmplitude, unsigned seed) {
+    Scan s;
+    std::mt19937 random(seed);
+    const double twoD = 564.02;
+    for (double a = 2.5; a <= 25.0 + 1e-9; a += 0.05) {
+        double r = 20;
+        for (int n = 1; n <= 3; ++n) {
+            for (const auto& [lambda, amplitude] :
+                 {std::pair{71.073, 1000.0}, std::pair{63.2288, betaAmplitude}}) {
+                const double centre = std::asin(n * lambda / twoD) / kDeg + delta;
+                r += amplitude / (n * n) * std::exp(-0.5 * std::pow((a - centre) / 0.08, 2));
+            }
+        }
+        std::poisson_distribution<long> counts(r * 10);
+        s.angle.push_back(a);
+        s.rate.push_back(static_cast<double>(counts(random)) / 10);
+    }
+    return s;
+}
+
+TEST(LineSearch, FoundInEveryOrderAndTheOffsetRecoveredWithinSigma) {
+    for (const double delta : {0.85, -0.42, 0.0}) {
+        SCOPED_TRACE(delta);
+        const Scan s = syntheticScan(delta, 200, 7);
+        const analysis::LineSearch search =
+            analysis::findAnodeLines(s.angle, s.rate, 10, 564.02, 71.073, 63.2288);
+        // Orders 1..3 of both lines lie in 2.5..25 degrees; order 4 of K
+        // alpha (30.3 degrees) is looked for but lies beyond the scan.
+        ASSERT_EQ(search.found.size(), 6u);
+        std::vector<LinePeak> peaks;
+        for (const analysis::FoundLine& f : search.found) {
+            EXPECT_LT(std::fabs(f.centre - (f.line.theta + delta)), 3 * f.sigma)
+                << f.line.order << f.line.name;
+            EXPECT_NEAR(f.width, 0.08, 0.01);
+            peaks.push_back({f.centre, f.sigma, f.line.order, f.line.lambda});
+        }
+        const analysis::OffsetFit fit = analysis::fitAngleOffset(peaks, 564.02);
+        EXPECT_TRUE(fit.weighted);
+        EXPECT_LT(std::fabs(fit.delta - delta), 3 * fit.sigma);
+        EXPECT_LT(fit.sigma, 0.005);
+    }
+}
+
+TEST(LineSearch, APeakThatIsNotThereIsLeftOut) {
+    // A filter took K beta away: only the three orders of K alpha are found.
+    const Scan s = syntheticScan(0.3, 0, 11);
+    const analysis::LineSearch search =
+        analysis::findAnodeLines(s.angle, s.rate, 10, 564.02, 71.073, 63.2288);
+    ASSERT_EQ(search.found.size(), 3u);
+    for (const analysis::FoundLine& f : search.found) EXPECT_STREQ(f.line.name, "Ka");
+    // No scan, or no 2d: nothing is looked for.
+    EXPECT_TRUE(analysis::findAnodeLines({}, {}, 10, 564.02, 71.073, 63.2288).wanted.empty());
+    EXPECT_TRUE(analysis::findAnodeLines(s.angle, s.rate, 10, 0, 71.073, 63.2288).found.empty());
 }
 
 }  // namespace

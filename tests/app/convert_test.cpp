@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,3 +222,39 @@ TEST(ValueText, ComesBackAsTheSameSingle) {
 }
 
 }  // namespace
+
+// A file that stores no 2d takes the crystal's, and its heading names it; a
+// file that stores its own keeps it whatever the crystal.
+TEST_F(Convert, TheCrystalGivesTheTwoDOfAFileThatStoresNone) {
+    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
+    core::ReferenceParams si;
+    si.crystal = "Si(111)";
+    si.crystalTwoD = 627.12;  // 2 a / sqrt(3), a = 543.102 pm (CODATA silicon lattice)
+    struct Case {
+        const char* file;
+        const char* heading;  // the end of the heading line
+        double twoD;
+    };
+    const Case cases[] = {
+        {"mo-si111-35kv-oldformat.xry", "; 2d = 627.12 pm (Si(111), el fichero no da 2d)", 627.12},
+        {"mo-nacl-30kv-1series-2d564.xry", "; 2d = 564 pm", 564},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(dir / "out");
+        std::ostringstream out, err;
+        ASSERT_EQ(app::convertMeasurementFile((kRealXry / c.file).string(), (dir / "out").string(),
+                                              out, err, si),
+                  0)
+            << err.str();
+        const std::string stem = fs::path(c.file).stem().string();
+        const std::string text = kvtest::readFile(dir / "out" / (stem + "-1.dat"));
+        const std::string heading = text.substr(0, text.find("\r\n"));
+        EXPECT_TRUE(heading.ends_with(c.heading)) << heading;
+        // The first point: wavelength 2d sin(angle).
+        std::istringstream first(text.substr(text.find("\r\n") + 2));
+        double angle = 0, rate = 0, lambda = 0;
+        first >> angle >> rate >> lambda;
+        EXPECT_NEAR(lambda, c.twoD * std::sin(angle * std::numbers::pi / 180), 1e-3);
+    }
+}

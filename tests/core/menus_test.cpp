@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -39,12 +43,13 @@ TEST(Menus, HeadersHaveTheirGeometryTitlesAndColours) {
     const Case cases[] = {
         {"main", "", 5, 2, 2, 79, 6},
         {"fileName", " Nombre del Fichero", 1, 6, 16, 34, 14},
-        {"fichero", " Fichero", 5, 2, 8, 16, 14},
+        // Fichero, Parámetros, Gráficos and Calcular have new entries above Salir.
+        {"fichero", " Fichero", 7, 2, 8, 16, 14},
         {"leer", " Leer", 5, 4, 10, 30, 14},
-        {"parametros", " Parámetros", 15, 2, 20, 38, 14},
+        {"parametros", " Parámetros", 21, 2, 20, 38, 14},
         {"paramEntry", " ", 1, 6, 24, 42, 14},
-        {"graficos", " Gráficos", 9, 2, 38, 56, 14},
-        {"calcular", " Calcular", 11, 2, 53, 69, 14},
+        {"graficos", " Gráficos", 11, 2, 38, 56, 14},
+        {"calcular", " Calcular", 14, 2, 53, 69, 14},
         {"abscisa", " Abscisa", 3, 17, 34, 41, 14},
         {"espectro", " Espectro", 3, 6, 55, 69, 14},
     };
@@ -102,6 +107,26 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
         {"calcular", 9, " Ley lambda 3", "L", 2,
          "Comprobación de la ley lambda cubo (µ = Ck * lambda^S)."},
         {"abscisa", 3, " Lambda", "L", 2, "Dibuja los espectros en función de lambda."},
+        // The entries added above Salir.
+        {"parametros", 15, " Absorbente", "r", 6,
+         "Material del absorbente: símbolo o fórmula química (Zr, Cu, Al, NaCl...)."},
+        {"parametros", 18, " Anodo", "o", 4,
+         "Elemento del ánodo del tubo (líneas K para Calibrar)."},
+        {"calcular", 11, " Espesor", "E", 2,
+         "Espesor de la lámina: -ln T = µ d con µ de las tablas del absorbente."},
+        {"calcular", 12, " Calibrar", "r", 7,
+         "Error de cero a partir de las líneas K del ánodo en el espectro no atenuado."},
+        {"calcular", 14, " Salir", "S", 2, "Volver al menú principal."},
+        // The entries added above Salir, and Salir below them.
+        {"fichero", 5, " Exportar", "E", 2,
+         "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},
+        {"fichero", 7, " Salir", "S", 2, "Volver al menú principal."},
+        {"parametros", 19, " Tiempo de medida", "T", 2,
+         "Tiempo de medida por punto (s) de los espectros que no lo traen; 0: desconocido."},
+        {"parametros", 21, " Salir", "S", 2, "Volver al menú principal."},
+        {"graficos", 9, " Barras de error", "B", 2,
+         "Dibujar o quitar las barras de error (más/menos sigma) de las gráficas."},
+        {"graficos", 11, " Salir", "S", 2, "Volver al menú principal."},
         {"espectro", 3, " 2 ", "2", 2, "Espectro atenuado."},
     };
     Built b;
@@ -140,6 +165,32 @@ TEST(Menus, SpacersAndEntryFramesAreEmptyRecords) {
     }
 }
 
+// A pull-down takes a typed letter in either case, so no two items of one
+// menu may share a hot key that way, and each hot key is the letter shown
+// at its position.
+TEST(Menus, HotKeysAreUniqueInEitherCaseAndShownInTheirItems) {
+    Built b;
+    for (const char* name :
+         {"main", "fichero", "leer", "parametros", "graficos", "calcular", "abscisa", "espectro"}) {
+        SCOPED_TRACE(name);
+        const toolkit::Menu& m = menuNamed(b.st->menus, name);
+        std::vector<char> seen;
+        for (std::size_t k = 1; k < m.items.size(); ++k) {
+            const toolkit::MenuItem& it = m.items[k];
+            if (it.hotKeyPos <= 0) continue;
+            ASSERT_EQ(it.hotKey.size(), 1u) << k;
+            const char key =
+                static_cast<char>(std::tolower(static_cast<unsigned char>(it.hotKey[0])));
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << it.hotKey << " at " << k;
+            seen.push_back(key);
+            // The Espectro titles are set from the file names.
+            if (std::string(name) != "espectro") {
+                EXPECT_EQ(it.title[static_cast<std::size_t>(it.hotKeyPos) - 1], it.hotKey[0]) << k;
+            }
+        }
+    }
+}
+
 TEST(Menus, LongTextsAreCutToTheirFields) {
     Built b;
     // The longest help of the program has 79 characters and still fits.
@@ -169,3 +220,19 @@ TEST(Menus, SpectrumChoiceShowsBothFileNamesCutTo21) {
 }
 
 }  // namespace
+
+TEST(Menus, NoTwoItemsOfAMenuShareAHotKey) {
+    Built b;
+    const core::Menus& m = b.st->menus;
+    for (const toolkit::Menu* menu : {&m.mainBar, &m.fichero, &m.leer, &m.parametros, &m.graficos,
+                                      &m.calcular, &m.abscisa, &m.espectro}) {
+        std::set<std::string> keys;
+        for (const toolkit::MenuItem& it : menu->items) {
+            if (it.hotKey.empty()) continue;
+            EXPECT_TRUE(keys.insert(it.hotKey).second) << menu->header.title << ": " << it.hotKey;
+            // The hot key is the character shown at its position.
+            EXPECT_EQ(it.title.substr(static_cast<std::size_t>(it.hotKeyPos) - 1, 1), it.hotKey)
+                << it.title;
+        }
+    }
+}

@@ -14,6 +14,7 @@
 #include "files/xry_dialog.h"
 #include "tests/support/harness.h"
 #include "toolkit/text.h"
+#include "vga/cp437.h"
 
 namespace {
 
@@ -312,6 +313,32 @@ TEST(SeriesBox, EntriesShowTheSettingsAndTheHighestRate) {
     // The box is as wide as the widest entry and ends at column 77.
     EXPECT_EQ(n.header.right, 77);
     EXPECT_EQ(n.header.right - n.header.left, 36);
+}
+
+// The help line says which 2d the wavelengths take when a crystal other
+// than NaCl is chosen: the crystal's for a file that stores none, else the
+// file's own. With NaCl it reads as before.
+TEST(SeriesBox, TheHelpLineNamesTheTwoDOfAnotherCrystal) {
+    files::XryFile file;
+    file.series = {series("35", "1", "4", {2, 10}, 326)};
+    core::ReferenceParams si;
+    si.crystal = "Si(111)";
+    si.crystalTwoD = 627.12;
+    struct Case {
+        double stored;
+        const core::ReferenceParams reference;
+        const char* help;
+    };
+    const Case cases[] = {
+        {0, si, "Serie 1: 35 kV, 1 mA, 4 s por punto, 326 puntos; 2d = 627.12 pm (Si(111))."},
+        {564, si, "Serie 1: 35 kV, 1 mA, 4 s por punto, 326 puntos; 2d = 564 pm (del fichero)."},
+        {0, {}, "Serie 1: 35 kV, 1 mA, 4 s por punto, 326 puntos."},
+    };
+    for (const Case& c : cases) {
+        file.twoD = c.stored;
+        const toolkit::Menu m = files::seriesMenu(file, c.reference);
+        EXPECT_EQ(toolkit::rtrim(m.items[1].help), vga::cp(c.help));
+    }
 }
 
 }  // namespace

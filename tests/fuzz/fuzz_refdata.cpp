@@ -8,7 +8,10 @@
 // the tables hold one) and none for a compound, and its tabulated
 // attenuation is positive. A crystal found has a positive
 // finite 2d, is the one its own label finds, and was named by its name or
-// label.
+// label. The anode entry takes an element symbol only: the element it
+// names has that symbol, and lines it is given are positive, finite and in
+// order (K beta1 below K alpha1 below K alpha2, K alpha between the two
+// alphas).
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -94,11 +97,25 @@ void checkCrystal(std::string_view text) {
                   "found " + c->label() + " for another name");
 }
 
+void checkAnode(std::string_view text) {
+    const int Z = analysis::elementNumber(text);
+    if (Z == 0) return;
+    KV_FUZZ_CHECK(analysis::elementSymbol(Z) == text,
+                  "element " + std::to_string(Z) + " for another symbol");
+    const std::optional<analysis::AnodeLines> l = analysis::anodeLines(Z);
+    if (!l) return;
+    KV_FUZZ_CHECK(std::isfinite(l->kBeta1) && l->kBeta1 > 0 && l->kBeta1 < l->kAlpha1 &&
+                      l->kAlpha1 <= l->kAlpha && l->kAlpha <= l->kAlpha2 &&
+                      std::isfinite(l->kAlpha2),
+                  "the K lines of element " + std::to_string(Z));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = kvfuzz::asText(data, size);
     checkAbsorber(text);
     checkCrystal(text);
+    checkAnode(text);
     return 0;
 }

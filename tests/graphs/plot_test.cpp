@@ -286,3 +286,53 @@ TEST(PlotSeries, EmptyWindowOrNoPointsDrawNothing) {
 }
 
 }  // namespace
+
+// Limits 0..10 both ways on the pixels 100..200: 10 pixels a unit, y = 0 on
+// row 200. Each bar is a column from y + dy to y - dy with caps of two
+// pixels either side at ends inside the plot; an end beyond it is cut at
+// the edge, without a cap.
+TEST(ErrorBars, DrawnAtTheirPixelsAndCutAtThePlot) {
+    core::PointArray x{}, y{}, dy = core::noValues();
+    const float pts[][3] = {
+        {5, 5, 1},              // rows 140..160, caps at both
+        {2, 9.5f, 1},           // top end beyond the plot: rows 100..115, cap at 115
+        {9, 0.5f, 2},           // bottom end beyond: rows 175..200, cap at 175
+        {10, 5, 0.5f},          // on the right edge: caps cut at column 200
+        {8, 3, core::noValue},  // no sigma: no bar
+        {7, 5, 0},              // sigma 0: no bar
+        {11, 5, 1},             // outside the limits: no bar
+    };
+    int n = 0;
+    for (const auto& p : pts) {
+        ++n;
+        x[static_cast<std::size_t>(n)] = p[0];
+        y[static_cast<std::size_t>(n)] = p[1];
+        dy[static_cast<std::size_t>(n)] = p[2];
+    }
+    auto s = kvtest::freshScreen();
+    graphs::plotErrorBars(*s, 0, 10, 0, 10, 100, 200, 100, 200, x, y, dy, n, kColour);
+
+    Points want;
+    auto column = [&](int px, int from, int to) {
+        for (int r = from; r <= to; ++r) want.insert({px, r});
+    };
+    auto cap = [&](int from, int to, int row) {
+        for (int c = from; c <= to; ++c) want.insert({c, row});
+    };
+    column(150, 140, 160);
+    cap(148, 152, 140);
+    cap(148, 152, 160);
+    column(120, 100, 115);
+    cap(118, 122, 115);
+    column(190, 175, 200);
+    cap(188, 192, 175);
+    column(200, 145, 155);
+    cap(198, 200, 145);
+    cap(198, 200, 155);
+    EXPECT_EQ(kvtest::pixelsOf(*s, kColour), want);
+
+    // Inverted limits draw the same bars.
+    auto t = kvtest::freshScreen();
+    graphs::plotErrorBars(*t, 10, 0, 10, 0, 100, 200, 100, 200, x, y, dy, n, kColour);
+    EXPECT_EQ(kvtest::pixelsOf(*t, kColour), want);
+}

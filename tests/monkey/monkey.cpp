@@ -557,7 +557,8 @@ class Monkey : public platform::Platform {
     }
 
     // A file is new or changed only when its name was on the screen at one
-    // of the last Returns (a name typed in a dialog); nothing disappears.
+    // of the last Returns (a name typed in a dialog), or it is the results
+    // journal, which grows; nothing disappears.
     void checkFiles() {
         filesDue_ = false;
         const bool pictures = picturesDue_;
@@ -572,6 +573,12 @@ class Monkey : public platform::Platform {
             const std::string name = upper(fs::path(path).filename().string());
             // F12 saves the screen under the next free KELVnnnn.PNG.
             if (was == listing_.end() && pictures && isPictureName(name)) continue;
+            // The results journal only grows: each result shown adds lines.
+            if (name == "KELVANO.CSV") {
+                if (was != listing_.end() && entry.size < was->second.size)
+                    fail("the results journal " + path + " lost lines");
+                continue;
+            }
             const bool named = std::any_of(screens_.begin(), screens_.end(), [&](const auto& t) {
                 return upper(vga::screenText(*t)).find(name) != std::string::npos;
             });

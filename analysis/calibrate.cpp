@@ -1,0 +1,178 @@
+// Calibrar: the goniometer's angle offset from the anode's K lines in the
+// unattenuated spectrum, the zero error it makes at K alpha, and the offer
+// to take that zero error as Parámetros E.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/calibration.h"
+#include "analysis/commands.h"
+#include "analysis/reference_data.h"
+#include "analysis/region.h"
+#include "analysis/results.h"
+#include "core/graph_kinds.h"
+#include "core/journal.h"
+#include "core/numtext.h"
+#include "graphs/graph_window.h"
+#include "toolkit/menu.h"
+#include "toolkit/menu_screen.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "vga/cp437.h"
+
+namespace analysis {
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180;
+// The range Parámetros E accepts.
+constexpr float kZeroErrorLow = -10, kZeroErrorHigh = 10;
+
+std::string format(const char* f, double a, double b = 0) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, f, a, b);
+    return buf;
+}
+
+// The 2d of the spectrum's wavelength column: the median of lambda /
+// sin(angle) over its points (a text file gives both columns).
+double wavelengthScale(const core::Spectrum& s) {
+    std::vector<double> r;
+    for (int i = 1; i <= s.count; ++i) {
+        const double a = s.angle[static_cast<std::size_t>(i)];
+        const double l = s.lambda[static_cast<std::size_t>(i)];
+        const double sn = std::sin(a * kDeg);
+        if (std::isfinite(l) && sn > 0.01) r.push_back(l / sn);
+    }
+    if (r.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::nth_element(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(r.size() / 2), r.end());
+    return r[r.size() / 2];
+}
+
+}  // namespace
+
+CalibrationResult calibrate(const core::ProgramState& st) {
+    CalibrationResult c;
+    const core::Spectrum& s = st.unattenuated;
+    const int Z = elementNumber(st.reference.anode);
+    const std::optional<AnodeLines> lines = anodeLines(Z);
+    if (!lines) return c;
+    c.anodeKnown = true;
+    c.kAlpha = lines->kAlpha;
+    c.twoD = s.twoD > 0 ? s.twoD : st.reference.crystalTwoD;
+    // A measurement file's wavelengths were worked out with that 2d; a text
+    // file's with the 2d its columns give.
+    c.scale = s.twoD > 0 ? s.twoD : wavelengthScale(s);
+    if (!std::isfinite(c.scale)) c.scale = c.twoD;
+
+    std::vector<double> angle, rate;
+    for (int i = 1; i <= s.count; ++i) {
+        angle.push_back(s.angle[static_cast<std::size_t>(i)]);
+        rate.push_back(s.rate[static_cast<std::size_t>(i)]);
+    }
+    c.search = findAnodeLines(angle, rate, s.countingTime, c.twoD, lines->kAlpha, lines->kBeta1);
+    std::vector<LinePeak> peaks;
+    for (const FoundLine& f : c.search.found)
+        peaks.push_back({f.centre, f.sigma, f.line.order, f.line.lambda});
+    c.offset = fitAngleOffset(peaks, c.twoD);
+    if (std::isfinite(c.offset.delta)) {
+        const double theta = braggAngle(lines->kAlpha, 1, c.twoD);
+        const double a = (theta + c.offset.delta) * kDeg;
+        c.zeroError.value = c.scale * std::sin(a) - lines->kAlpha;
+        if (std::isfinite(c.offset.sigma))
+            c.zeroError.sigma = std::fabs(c.scale * std::cos(a) * kDeg) * c.offset.sigma;
+        for (const FoundLine& f : c.search.found)
+            c.lineLambda.push_back(c.twoD * std::sin(f.centre * kDeg) / f.line.order);
+    }
+    return c;
+}
+
+toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui) {
+    const CalibrationResult c = calibrate(st);
+    if (!c.anodeKnown) {
+        toolkit::showMessage(ui, vga::cp("  Las tablas no dan las líneas K del ánodo. "));
+        return toolkit::MenuOutcome::KeepOpen;
+    }
+    if (c.search.found.empty() || !std::isfinite(c.zeroError.value)) {
+        toolkit::showMessage(ui, vga::cp("  No se han encontrado las líneas K del ánodo (" +
+                                         st.reference.anode + ") en el espectro no atenuado. "));
+        return toolkit::MenuOutcome::KeepOpen;
+    }
+    const std::int16_t shownBefore = st.graphState;
+    toolkit::takeMenuOff(ui);
+    Results results;
+    results.stretch = {core::FROM_UNATTENUATED, "angle", st.unattenuated.angle[1],
+                       st.unattenuated.angle[static_cast<std::size_t>(st.unattenuated.count)]};
+    std::vector<std::string>& rows = results.rows;
+    rows.push_back(
+        vga::cp(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", c.twoD) + " pm"));
+    rows.push_back(vga::cp(" n  línea  lambda(pm)  tablas(pm)"));
+    constexpr std::size_t kMostRows = 12;
+    for (std::size_t k = 0; k < c.search.found.size() && k < kMostRows; ++k) {
+        const FoundLine& f = c.search.found[k];
+        const std::string name = std::string(f.line.name) == "Ka" ? "K alfa" : "K beta";
+        rows.push_back(vga::cp(" " + std::to_string(f.line.order) + "  " + name + " " +
+                               format("%9.2f   %9.2f", c.lineLambda[k], f.line.lambda)));
+    }
+    rows.push_back(
+        vga::cp(" Desplazamiento: " + format("%+.3f", c.offset.delta) +
+                (std::isfinite(c.offset.sigma) ? format(" ± %.3f", c.offset.sigma) : "") + " º"));
+    rows.push_back(vga::cp(
+        " Error de cero: " + format("%+.2f", c.zeroError.value) +
+        (std::isfinite(c.zeroError.sigma) ? format(" ± %.2f", c.zeroError.sigma) : "") + " pm"));
+    // Lines that disagree beyond their sigmas: the offset's sigma alone says
+    // too little.
+    if (c.offset.weighted && std::isfinite(c.offset.chi2PerNdf))
+        rows.push_back(vga::cp(" chi²/ndf: " + format("%.2f", c.offset.chi2PerNdf)));
+    const std::string how = c.offset.weighted
+                                ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
+                                : "unweighted, sigma from the scatter";
+    const std::string on = "anode " + st.reference.anode + ", 2d " + core::roundTripText(c.twoD) +
+                           " pm, " + std::to_string(c.search.found.size()) + " lines; " + how;
+    results.record({"angle_offset", c.offset.delta, c.offset.sigma, "deg", on});
+    results.record({"zero_error_fit", c.zeroError.value, c.zeroError.sigma, "pm",
+                    "at K alpha in first order, wavelengths of 2d " + core::roundTripText(c.scale) +
+                        " pm; " + on});
+    for (std::size_t k = 0; k < c.search.found.size(); ++k) {
+        const FoundLine& f = c.search.found[k];
+        results.record({"line_lambda", c.lineLambda[k],
+                        c.twoD * std::cos(f.centre * kDeg) * f.sigma * kDeg / f.line.order, "pm",
+                        "order " + std::to_string(f.line.order) + " " + f.line.name +
+                            ", as measured (2d sin(angle) / n); table " +
+                            core::roundTripText(f.line.lambda) + " pm"});
+    }
+    showResults(st, ui, results);
+
+    // The offer to take it as Parámetros E, in E's own range.
+    float value = 0;
+    const bool fits = core::roundToSingle(c.zeroError.value, value) && value >= kZeroErrorLow &&
+                      value <= kZeroErrorHigh;
+    if (fits) {
+        vga::Screen& s = ui.screen;
+        const std::string question =
+            vga::cp(" ¿Tomar E = " + format("%+.2f", value) + " pm como error de cero? (S/N) ");
+        const toolkit::SaveRect r =
+            toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
+        vga::SavedRect under = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+        toolkit::drawLabelBox(s, question, 15, 23, 4, 12, 1, 14, 7);
+        toolkit::drawHelpLine(s, vga::cp("S: tomar este valor como error de cero; otra tecla: "
+                                         "dejar E como está."));
+        const std::string key = ui.waitKey();
+        toolkit::restoreAndRelease(s, under);
+        if ((key == "S" || key == "s") && value != st.params.zeroError) {
+            st.params.zeroError = value;
+            core::invalidateGraphs(st, &core::AnalysisParams::zeroError);
+        }
+    } else {
+        toolkit::showMessage(ui, vga::cp("  El error de cero queda fuera de -10 a 10 pm. "));
+    }
+    ui.screen.fillRect(1, 51, 638, 463, 0);
+    if (st.graphState != shownBefore) graphs::initLimits(st);
+    graphs::showGraphWindow(st, ui);
+    return toolkit::MenuOutcome::Close;
+}
+
+}  // namespace analysis

@@ -1,0 +1,81 @@
+// Measured results beside the tables, in the result boxes and the journal.
+#include "analysis/reference_rows.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/commands.h"
+#include "analysis/reference_data.h"
+
+namespace analysis {
+
+namespace {
+
+std::string fixed(double v, int decimals) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+std::string signedFixed(double v, int decimals) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%+.*f", decimals, v);
+    return buf;
+}
+
+}  // namespace
+
+void addTabulatedExponent(const core::ProgramState& st, Results& results,
+                          std::span<const double> lambdasPm) {
+    const core::ReferenceParams& r = st.reference;
+    if (r.absorber.empty() || !core::hasValue(r.density)) return;
+    const AbsorberParse parsed = parseAbsorber(r.absorber);
+    if (!parsed.absorber) return;
+    const double n = tabulatedExponent(*parsed.absorber, r.density, lambdasPm);
+    if (!std::isfinite(n)) return;
+    results.row(" S tablas (" + r.absorber + ") = " + fixed(n, 3));
+    results.record({"exponent_table", n, std::numeric_limits<double>::quiet_NaN(), "",
+                    "slope of ln(rho mu/rho) on ln lambda of the tables for " + r.absorber +
+                        " at the wavelengths of the fit"});
+}
+
+void addTabulatedEdges(const core::ProgramState& st, Results& results, double measured, double low,
+                       double high) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const core::ReferenceParams& r = st.reference;
+    const AbsorberParse parsed = r.absorber.empty() ? AbsorberParse{} : parseAbsorber(r.absorber);
+    if (parsed.absorber) {
+        for (int Z : parsed.absorber->elements) {
+            const std::string symbol = elementSymbol(Z);
+            for (const Edge& e : absorptionEdges(Z)) {
+                const bool k = std::string(e.shell) == "K";
+                if (!k && !(low <= e.lambda && e.lambda <= high)) continue;
+                std::string row = " " + std::string(e.shell) + " " + symbol +
+                                  " tablas: " + fixed(e.lambda, 2) + " pm";
+                std::string note = symbol + " " + e.shell + " edge of the tables";
+                if (std::isfinite(measured)) {
+                    row += ", medido - tablas: " + signedFixed(measured - e.lambda, 2) + " pm";
+                    note +=
+                        "; measured - table = " + core::roundTripText(measured - e.lambda) + " pm";
+                }
+                results.row(row);
+                results.record({"lambda_K_table", e.lambda, nan, "pm", note});
+            }
+        }
+        return;
+    }
+    if (!std::isfinite(measured)) return;
+    const std::vector<NearEdge> near = nearestKEdges(measured, 3);
+    if (near.empty()) return;
+    std::string row = " ";
+    for (std::size_t i = 0; i < near.size(); ++i) row += (i == 0 ? " " : ", ") + near[i].label();
+    results.row(" Bordes K más cercanos:");
+    results.row(row);
+}
+
+void addSecondOrderWarning(const core::ProgramState& st, Results& results, double lambdaFrom,
+                           double lambdaTo) {
+    const std::string w = secondOrderWarning(st, lambdaFrom, lambdaTo);
+    if (!w.empty()) results.rows.push_back(w);
+}
+
+}  // namespace analysis

@@ -1,0 +1,77 @@
+#include "analysis/results.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/region.h"
+#include "vga/cp437.h"
+
+namespace analysis {
+
+void Results::row(const std::string& utf8) {
+    rows.push_back(vga::cp(utf8));
+}
+
+core::JournalStretch stretchOf(const core::ProgramState& st, std::int16_t spectra, double from,
+                               double to, bool abscissaInForce) {
+    core::JournalStretch s;
+    s.spectra = spectra;
+    s.abscissa = abscissaInForce && st.abscissaMode == core::ABSCISSA_ANGLE ? "angle" : "lambda";
+    s.from = from;
+    s.to = to;
+    return s;
+}
+
+void recordAndWait(core::ProgramState& st, toolkit::Ui& ui, const Results& results) {
+    core::journalResults(st, ui, results.stretch, results.entries);
+    waitAfterResult(ui);
+}
+
+void showResults(core::ProgramState& st, toolkit::Ui& ui, const Results& results) {
+    if (!results.rows.empty()) drawResultBox(ui, results.rows);
+    recordAndWait(st, ui, results);
+}
+
+namespace {
+
+// v with `decimals` decimals (at least 0).
+std::string fixed(double v, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals < 0 ? 0 : decimals, v);
+    return text;
+}
+
+}  // namespace
+
+std::string valueWithSigma(double value, double sigma, int digits) {
+    if (!std::isfinite(value)) return "";
+    const bool withSigma = std::isfinite(sigma) && sigma > 0;
+    // The decimal place of the last digit shown.
+    const double lead = withSigma ? sigma : std::fabs(value);
+    const int place =
+        lead > 0 ? static_cast<int>(std::floor(std::log10(lead))) - (withSigma ? 1 : digits - 1)
+                 : 0;
+    // Very small or very large numbers go in powers of ten.
+    const double scaleOf = std::fabs(value) > lead ? std::fabs(value) : lead;
+    const int magnitude = scaleOf > 0 ? static_cast<int>(std::floor(std::log10(scaleOf))) : 0;
+    if (magnitude < -3 || magnitude > 5) {
+        const double scale = std::pow(10.0, magnitude);
+        std::string text = "(" + fixed(value / scale, magnitude - place);
+        if (withSigma) text += " ± " + fixed(sigma / scale, magnitude - place);
+        return text + ")E" + std::to_string(magnitude);
+    }
+    // Digits left of the point are rounded off too (6977.6 +- 123.4: 6980 +- 120).
+    auto shown = [place](double v) {
+        if (place <= 0) return fixed(v, -place);
+        const double unit = std::pow(10.0, place);
+        return fixed(std::round(v / unit) * unit, 0);
+    };
+    std::string text = shown(value);
+    if (withSigma)
+        text += " ± " + shown(sigma);
+    else if (std::isfinite(sigma) && sigma == 0)
+        text += " ± 0";
+    return text;
+}
+
+}  // namespace analysis

@@ -1,0 +1,46 @@
+// What a command shows as its result: the rows of its box and, for each
+// value, a line of the results journal (core/journal.h). A command fills a
+// Results, then shows it: the box is drawn, the journal lines appended (a
+// failure shows its disk-error message once), and the wait after a result
+// follows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/journal.h"
+#include "core/state.h"
+#include "toolkit/ui.h"
+
+namespace analysis {
+
+struct Results {
+    core::JournalStretch stretch;
+    std::vector<std::string> rows;  // CP437, in order from the top
+    std::vector<core::JournalEntry> entries;
+
+    // A row of the box, written in UTF-8.
+    void row(const std::string& utf8);
+    // A journal line.
+    void record(core::JournalEntry entry) { entries.push_back(std::move(entry)); }
+};
+
+// The stretch a..b of a work list as the journal names it: the spectra a
+// graph came from and the abscissae of its ends (lambda, or angle for a
+// spectrum drawn against the angle).
+core::JournalStretch stretchOf(const core::ProgramState& st, std::int16_t spectra, double from,
+                               double to, bool abscissaInForce);
+
+// The box of the rows (at row 7, column 19, as wide as the longest row; none
+// when there are no rows), the journal lines, and the wait after a result.
+void showResults(core::ProgramState& st, toolkit::Ui& ui, const Results& results);
+// The same without the box: for a command that draws its own (the edge).
+void recordAndWait(core::ProgramState& st, toolkit::Ui& ui, const Results& results);
+
+// A value with its sigma, "v ± s": the sigma rounded to two significant
+// digits and the value to the same decimal place; a value without a sigma
+// (NaN) to `digits` significant digits; a value without a value, "".
+// UTF-8.
+std::string valueWithSigma(double value, double sigma, int digits = 4);
+
+}  // namespace analysis

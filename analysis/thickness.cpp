@@ -1,0 +1,117 @@
+// Espesor: the foil thickness from the measured transmission and the
+// absorber's tabulated attenuation over a chosen stretch.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/calibration.h"
+#include "analysis/command_steps.h"
+#include "analysis/commands.h"
+#include "analysis/fits.h"
+#include "analysis/reference_data.h"
+#include "analysis/reference_rows.h"
+#include "analysis/region.h"
+#include "analysis/results.h"
+#include "core/journal.h"
+#include "vga/cp437.h"
+
+namespace analysis {
+
+namespace {
+
+void buildTransmissionList(core::ProgramState& st, PointList& work) {
+    const core::Curve& t = st.curves.transmission;
+    buildWorkList(st, t.x, t.y, &t.dy, t.count, work);
+}
+
+std::string format(const char* f, double a, double b = 0) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, f, a, b);
+    return buf;
+}
+
+}  // namespace
+
+double tubeVoltage(const core::ProgramState& st) {
+    if (st.unattenuated.loaded == 1 && core::hasValue(st.unattenuated.tubeVoltage))
+        return st.unattenuated.tubeVoltage;
+    if (st.attenuated.loaded == 1 && core::hasValue(st.attenuated.tubeVoltage))
+        return st.attenuated.tubeVoltage;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, double lambdaTo) {
+    const double limit = 2 * lambdaMinForVoltage(tubeVoltage(st));
+    if (!std::isfinite(limit) || !(std::fmax(lambdaFrom, lambdaTo) > limit)) return "";
+    return vga::cp(" Aviso: pasa de 2·lambda min = " + format("%.1f", limit) +
+                   " pm: el 2º orden sube T.");
+}
+
+ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
+                              std::span<const float> T, std::span<const double> sigmaT) {
+    ThicknessResult r;
+    const AbsorberParse parsed = parseAbsorber(st.reference.absorber);
+    if (!parsed.absorber || !core::hasValue(st.reference.density)) return r;
+    std::vector<ThicknessPoint> points;
+    for (std::size_t i = 0; i < lambda.size() && i < T.size(); ++i) {
+        const double mu = linearAttenuation(*parsed.absorber, st.reference.density, lambda[i]);
+        const double sigma = i < sigmaT.size() ? sigmaT[i] : kNoFitValue;
+        points.push_back({T[i], sigma, mu});
+    }
+    r.fit = fitThickness(points);
+    return r;
+}
+
+toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
+    if (st.graphState != core::GRAPH_TRANSMISSION) {
+        st.graphState = core::GRAPH_TRANSMISSION;
+        showNewGraph(st, ui);
+    }
+    const SelectionTexts texts{
+        " Seleccionar la región para el espesor con (Ctrl) + flechas.", 10,
+        "Delimitar la región para el espesor con (Ctrl) + flechas y pulsar Return"};
+    int a = 1, b = 1;
+    PointList work;
+    if (runSelectionDialogue(st, ui, texts, 4, false, buildTransmissionList, work, a, b) ==
+        Selection::Chosen) {
+        std::vector<float> lambda, T;
+        std::vector<double> sigmaT;
+        for (int i = a; i <= b; ++i) {
+            lambda.push_back(work.x[static_cast<std::size_t>(i)]);
+            T.push_back(work.y[static_cast<std::size_t>(i)]);
+            sigmaT.push_back(work.dy[static_cast<std::size_t>(i)]);
+        }
+        const double from = work.x[static_cast<std::size_t>(a)];
+        const double to = work.x[static_cast<std::size_t>(b)];
+        const ThicknessResult r = thicknessOver(st, lambda, T, sigmaT);
+        const ThicknessFit& f = r.fit;
+        Results results;
+        results.stretch = stretchOf(st, st.curves.transmission.from, from, to, false);
+        std::vector<std::string>& rows = results.rows;
+        rows.push_back(vga::cp(" Absorbente " + st.reference.absorber + ", " +
+                               format("%.4g", st.reference.density) + " g/cm3"));
+        if (std::isfinite(f.d)) {
+            rows.push_back(vga::cp(" d: " + valueWithSigma(f.d * 1e4, f.sigma * 1e4) + " µm"));
+        } else {
+            rows.push_back(vga::cp(" d: sin valor (ningún punto con 0 < T < 1)"));
+        }
+        rows.push_back(vga::cp(" puntos: " + std::to_string(f.used) +
+                               (f.weighted && std::isfinite(f.chi2PerNdf)
+                                    ? format(", chi²/ndf: %.2f", f.chi2PerNdf)
+                                    : "")));
+        addSecondOrderWarning(st, results, from, to);
+        if (std::isfinite(f.d)) {
+            std::string note = "-ln T = mu d with mu of the tables for " + st.reference.absorber +
+                               ", density " + core::roundTripText(st.reference.density) +
+                               " g/cm3; " + std::to_string(f.used) + " points, ";
+            note += f.weighted ? "weighted, chi2/ndf " + core::roundTripText(f.chi2PerNdf)
+                               : "unweighted, sigma from the scatter";
+            results.record({"thickness", f.d * 1e4, f.sigma * 1e4, "µm", note});
+        }
+        showResults(st, ui, results);
+    }
+    return endCommand(st, ui);
+}
+
+}  // namespace analysis
