@@ -47,7 +47,9 @@ std::map<std::string, Row> constants(const std::vector<Row>& rows) {
     return c;
 }
 
-double num(const Row& r, std::size_t i) { return i < r.size() ? std::stod(r[i]) : -1e300; }
+double num(const Row& r, std::size_t i) {
+    return i < r.size() ? std::stod(r[i]) : -1e300;
+}
 
 struct Printed {
     int status;
@@ -84,9 +86,9 @@ TEST(DuaneHuntTable, NineSeriesFile) {
         std::size_t row;
         double lambda, sigma;
     };
-    for (const Expect& e : {Expect{1, 54.735, 0.109}, Expect{2, 54.697, 0.066},
-                            Expect{4, 46.179, 0.082}, Expect{7, 37.113, 0.054},
-                            Expect{9, 33.629, 0.112}}) {
+    for (const Expect& e :
+         {Expect{1, 54.735, 0.109}, Expect{2, 54.697, 0.066}, Expect{4, 46.179, 0.082},
+          Expect{7, 37.113, 0.054}, Expect{9, 33.629, 0.112}}) {
         SCOPED_TRACE(e.row);
         EXPECT_NEAR(num(rows[e.row], 3), e.lambda, 0.002);
         EXPECT_NEAR(num(rows[e.row], 4), e.sigma, 0.002);
@@ -194,8 +196,8 @@ TEST(ExperimentTables, BadFilesGiveOneLineAndStatusOne) {
         {"damaged", duaneHunt(dir / "cut.xry"), "cut.xry: line"},
         {"empty spectrum", lines(dir / "flat.dat"), "flat.dat"},
         {"too few points for lines", lines(dir / "text.dat"), "no peaks"},
-        {"series not there", fs::exists(one) ? lines(one, 2) : Printed{1, "", "kelvano: no series "},
-         "no series 2"},
+        {"series not there",
+         fs::exists(one) ? lines(one, 2) : Printed{1, "", "kelvano: no series "}, "no series 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
