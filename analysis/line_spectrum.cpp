@@ -169,8 +169,12 @@ std::vector<SpectrumPeak> findPeaks(std::span<const double> angle, std::span<con
     for (std::size_t i = 1; i < x.size(); ++i) steps.push_back(std::fabs(x[i] - x[i - 1]));
     const double step = medianOf(steps);
     if (!(step > 0)) return peaks;
-    const int half = std::max(4, static_cast<int>(std::lround(0.4 / step)));
-    const int near = std::max(2, static_cast<int>(std::lround(0.05 / step)));
+    // In points; a spectrum holds few enough that 1000 is every point.
+    const auto points = [step](double degrees) {
+        return static_cast<int>(std::lround(std::min(degrees / step, 1000.0)));
+    };
+    const int half = std::max(4, points(0.4));
+    const int near = std::max(2, points(0.05));
     const std::vector<double> base = opening(y, half);
     std::vector<double> e(y.size());
     for (std::size_t i = 0; i < y.size(); ++i) e[i] = y[i] - base[i];

@@ -48,6 +48,11 @@ std::string format(const char* f, double v) {
     return buf;
 }
 
+// A value for the graph's singles; noValue beyond their range.
+float single(double v) {
+    return std::fabs(v) < 3e38 ? static_cast<float>(v) : core::noValue;
+}
+
 double positive(const std::string& text) {
     const double v = core::parseNumber(text);
     return std::isfinite(v) && v > 0 ? v : std::nan("");
@@ -120,9 +125,9 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     for (std::size_t i = 0;
          i < order.size() && i < static_cast<std::size_t>(core::maxSpectrumPoints); ++i) {
         const auto p = i + 1;
-        c.x[p] = static_cast<float>(1 / kV[order[i]]);
-        c.y[p] = static_cast<float>(lambda[order[i]]);
-        c.dy[p] = static_cast<float>(sigma[order[i]]);
+        c.x[p] = single(1 / kV[order[i]]);
+        c.y[p] = single(lambda[order[i]]);
+        c.dy[p] = single(sigma[order[i]]);
         c.count = static_cast<std::int16_t>(p);
     }
     core::Curve& line = st.curves.duaneHuntLine;
@@ -131,7 +136,7 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         for (int e = 1; e <= 2; ++e) {
             const float xe = c.x[e == 1 ? 1 : static_cast<std::size_t>(c.count)];
             line.x[static_cast<std::size_t>(e)] = xe;
-            line.y[static_cast<std::size_t>(e)] = static_cast<float>(fit.k * xe + fit.l0);
+            line.y[static_cast<std::size_t>(e)] = single(fit.k * xe + fit.l0);
         }
         line.count = 2;
     }
