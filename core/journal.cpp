@@ -1,8 +1,10 @@
 #include "core/journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +12,7 @@
 #include "core/errors.h"
 #include "platform/drive_c.h"
 #include "platform/file_save.h"
+#include "platform/float_chars.h"
 #include "toolkit/message_box.h"
 #include "vga/cp437.h"
 
@@ -20,13 +23,31 @@ namespace {
 namespace fs = std::filesystem;
 
 // The one place numbers become text for the journal and the CSV export.
-template <typename T>
-std::string shortest(T v) {
+// A single through platform::singleChars (std::to_chars, or its portable
+// form where the library has none); a double as the fewest significant
+// digits of %g that read back as the same double (17 always do), which
+// needs no floating-point to_chars.
+std::string shortest(float v) {
     if (!std::isfinite(v)) return "";
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    const auto [end, ec] = platform::singleChars(buffer, buffer + sizeof buffer, v);
     if (ec != std::errc{}) return "";
     return std::string(buffer, end);
+}
+
+std::string shortest(double v) {
+    if (!std::isfinite(v)) return "";
+    // At least the digits before the point, so that 10 stays "10" (not
+    // "1e+01"); numbers of 1e17 and above go in powers of ten.
+    const double magnitude = std::fabs(v);
+    int digits = 1;
+    if (magnitude >= 1 && magnitude < 1e17) digits = static_cast<int>(std::log10(magnitude)) + 1;
+    char buffer[64];
+    for (digits = std::clamp(digits, 1, 17); digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (std::strtod(buffer, nullptr) == v) break;
+    }
+    return buffer;
 }
 
 std::string fileNameOf(const Spectrum& s, std::int16_t bit, std::int16_t spectra) {

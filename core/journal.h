@@ -65,8 +65,9 @@ double countingTimeOf(const ProgramState& st, const Spectrum& s);
 // A field quoted as RFC 4180 asks: only when it holds a comma, a quote, a
 // CR or an LF.
 std::string csvField(std::string_view text);
-// The shortest text that reads back as the same double (or single); NaN
-// and infinities give "" (no value).
+// The shortest text that reads back as the same double (the fewest
+// significant digits, at least those before the point) or single
+// (platform::singleChars); NaN and infinities give "" (no value).
 std::string roundTripText(double v);
 std::string roundTripText(float v);
 // ISO 8601 local time with its offset: 2026-12-24T14:55:00+01:00.

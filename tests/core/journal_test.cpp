@@ -39,12 +39,16 @@ TEST(Journal, FieldsAreQuotedOnlyWhenRfc4180AsksForIt) {
 }
 
 TEST(Journal, NumbersReadBackAsTheSameValue) {
-    for (double v :
-         {0.1, 1.0 / 3, -2.5, 1e-300, 5e-324, 1e21, 123456789.123, 3.2238275523415916, 0.0, -0.0}) {
+    for (double v : {0.1, 1.0 / 3, -2.5, 1e-300, 5e-324, 1e21, 123456789.123, 3.2238275523415916,
+                     0.0, -0.0, 10.0, 100.0, 1e16, 99999999999999999.0, 6.663350273679887e-05}) {
         const std::string text = core::roundTripText(v);
         EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
         EXPECT_EQ(text.find(','), std::string::npos) << "a '.' as the decimal point: " << text;
     }
+    // Whole numbers as they are written.
+    EXPECT_EQ(core::roundTripText(10.0), "10");
+    EXPECT_EQ(core::roundTripText(-250.0), "-250");
+    EXPECT_EQ(core::roundTripText(0.5), "0.5");
     // Singles as they are typed or shown.
     const struct {
         float v;
