@@ -162,10 +162,6 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
         const std::string question = toolkit::say(ui.texts, " ¿Tomar E = ") +
                                      format("%+.2f", value) +
                                      toolkit::say(ui.texts, " pm como error de cero? (S/N) ");
-        // Yes is the first letter in the brackets of the question.
-        const std::size_t open = question.rfind('(');
-        const char yes =
-            open != std::string::npos && open + 1 < question.size() ? question[open + 1] : 'S';
         const toolkit::SaveRect r =
             toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
         vga::SavedRect under = s.saveRect(r.x1, r.y1, r.x2, r.y2);
@@ -175,8 +171,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                                               "dejar E como está."));
         const std::string key = ui.waitKey();
         toolkit::restoreAndRelease(s, under);
-        const bool yesKey = key.size() == 1 && (key[0] == yes || key[0] == yes + ('a' - 'A'));
-        if (yesKey && value != st.params.zeroError) {
+        if (toolkit::isYes(question, key) && value != st.params.zeroError) {
             st.params.zeroError = value;
             core::invalidateGraphs(st, &core::AnalysisParams::zeroError);
         }

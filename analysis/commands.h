@@ -49,6 +49,17 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui);
 // the offer to set Parámetros E to it.
 toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui);
 
+// Líneas: the peaks of the unattenuated spectrum as the anode's lines in
+// their orders, and either their wavelengths with the angle offset or (the
+// question's S) 2d of an unknown crystal with the offset
+// (analysis/line_spectrum.h).
+toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui);
+// What Líneas works out, without the screen: the anode, the crystal's 2d
+// (the file's for a measurement file) and the counting time in force.
+struct LineAnalysis;
+enum class LineFitMode;
+LineAnalysis linesOf(const core::ProgramState& st, LineFitMode mode);
+
 // What Calibrar works out, without the screen.
 struct CalibrationResult {
     bool anodeKnown = false;
@@ -129,6 +140,7 @@ inline constexpr core::CommandRow kCalcularCommands[] = {
     {"L", refusalWithoutAttenuation, checkLambdaLaw},
     {"E", refusalWithoutAbsorber, fitFoilThickness},
     {"r", refusalWithoutUnattenuated, calibrateZeroError},
+    {"n", refusalWithoutUnattenuated, analyseLineSpectrum},
 };
 
 }  // namespace analysis

@@ -18,20 +18,13 @@ const char* const kQuestion = " ¿Salir del programa? (S/N)....... ";
 bool exitConfirmation(ProgramState& st, toolkit::Ui& ui) {
     vga::Screen& s = ui.screen;
     const std::string question = toolkit::say(ui.texts, kQuestion);
-    // The key that says yes is the first letter in the brackets.
-    const std::size_t open = question.find('(');
-    const char yes =
-        open != std::string::npos && open + 1 < question.size() ? question[open + 1] : 'S';
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
     const toolkit::SaveRect r =
         toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
     st.saveBuffer2 = s.saveRect(r.x1, r.y1, r.x2, r.y2);
     toolkit::drawLabelBox(s, question, 15, 23, 4, 12, 1, 14, 7);
 
     const std::string key = ui.waitKey();
-    if (key.size() == 1 && (key[0] == yes || key[0] == lower(yes))) {
+    if (toolkit::isYes(question, key)) {
         // The image memory is released once, here; the screen is left as it
         // is, since the program leaves the graphics mode next.
         if (!st.imageReleased) {

@@ -19,6 +19,7 @@
 #include "analysis/reference_data.h"
 #include "app/app.h"
 #include "app/convert.h"
+#include "app/experiments.h"
 #include "app/home_folder.h"
 #include "app/language.h"
 #include "platform/headless.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: kelvano [options] [ATTENUATED[:N] [UNATTENUATED[:N]]]\n"
     "       kelvano --convert FILE.xry [DIR] [--crystal NAME]\n"
+    "       kelvano --duane-hunt FILE.xry\n"
+    "       kelvano --lines FILE [SERIES] [--fit-2d]\n"
     "\n"
     "The spectrum files named are read at start (the first as the attenuated\n"
     "spectrum, the second as the unattenuated one; :N takes series N of a\n"
@@ -61,6 +64,12 @@ constexpr const char* kUsage =
     "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder);\n"
     "                      --crystal gives the 2d of a file that stores none\n"
     "                      (NaCl, LiF, Si(111), KBr, ...; default NaCl)\n"
+    "  --duane-hunt FILE   the short-wavelength limit of each series of FILE (.xry)\n"
+    "                      and Planck's constant from them, as a table\n"
+    "  --lines FILE [SERIES] [--fit-2d]\n"
+    "                      the peaks of a spectrum (series SERIES of a .xry file),\n"
+    "                      their orders and Mo lines, the fitted wavelengths and\n"
+    "                      angle offset (--fit-2d: the crystal's 2d instead)\n"
     "  --version           show the version\n"
     "  -h, --help          show this text\n"
     "\n"
@@ -142,9 +151,12 @@ int parseOptions(int argc, char** argv, Options& o) {
         const bool takesValue = arg == "--keys" || arg == "--screenshot" || arg == "--text" ||
                                 arg == "--state" || arg == "--drive-c" || arg == "--scale" ||
                                 arg == "--lang";
-        if (arg == "--version" || arg == "--convert")
+        if (arg == "--version" || arg == "--convert" || arg == "--duane-hunt" || arg == "--lines")
             return usageError(arg + " stands alone: kelvano " + arg +
-                              (arg == "--convert" ? " FILE.xry [DIR]" : ""));
+                              (arg == "--convert"      ? " FILE.xry [DIR]"
+                               : arg == "--duane-hunt" ? " FILE.xry"
+                               : arg == "--lines"      ? " FILE [SERIES] [--fit-2d]"
+                                                       : ""));
         if (!takesValue) return usageError("unknown option '" + std::string(argv[i]) + "'");
         std::string value;
         if (inlineValue) {
@@ -243,6 +255,29 @@ int kelvanoMain(int argc, char** argv) {
                 return usageError("usage: kelvano --convert FILE.xry [DIR] [--crystal NAME]");
             return convertMeasurementFile(rest[0], rest.size() == 2 ? rest[1] : ".", std::cout,
                                           std::cerr, reference);
+        }
+        if (argc >= 2 && std::string(argv[1]) == "--duane-hunt") {
+            if (argc != 3) return usageError("usage: kelvano --duane-hunt FILE.xry");
+            return printDuaneHunt(argv[2], std::cout, std::cerr);
+        }
+        if (argc >= 2 && std::string(argv[1]) == "--lines") {
+            constexpr const char* kLinesUsage = "usage: kelvano --lines FILE [SERIES] [--fit-2d]";
+            if (argc < 3 || argc > 5) return usageError(kLinesUsage);
+            int series = 0;
+            bool fitTwoD = false;
+            for (int i = 3; i < argc; ++i) {
+                const std::string a = argv[i];
+                if (a == "--fit-2d" && !fitTwoD) {
+                    fitTwoD = true;
+                } else if (series == 0 && !a.empty() && a.size() <= 6 &&
+                           a.find_first_not_of("0123456789") == std::string::npos &&
+                           std::stoi(a) > 0) {
+                    series = std::stoi(a);
+                } else {
+                    return usageError(kLinesUsage);
+                }
+            }
+            return printLines(argv[2], series, fitTwoD, std::cout, std::cerr);
         }
         Options o;
         if (int status = parseOptions(argc, argv, o); status >= 0) return status;

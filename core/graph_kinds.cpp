@@ -77,6 +77,16 @@ void showDerivative(const ProgramState& st, GraphView& v) {
     v.hasReference = true;
 }
 
+// The limits and, as the line under them, the fitted lambda_min = k / U + l0.
+void showDuaneHunt(const ProgramState& st, GraphView& v) {
+    v.add(curveSeries(st.curves.duaneHunt, kAttenuatedColour));
+    const Curve& line = st.curves.duaneHuntLine;
+    if (line.count > 0) {
+        v.tabulated = {&line.x, &line.y, nullptr, count(line.count), kTabulatedColour};
+        v.hasTabulated = true;
+    }
+}
+
 // --- how the limits are fitted ---------------------------------------------------
 
 // The x range from the first and last point of each spectrum (the files
@@ -126,6 +136,10 @@ SavedColumns savedAttenCoef(const ProgramState& st) {
 }
 SavedColumns savedLambdaLaw(const ProgramState& st) {
     return curveColumns(st.curves.lambdaLaw);
+}
+SavedColumns savedDuaneHunt(const ProgramState& st) {
+    const Curve& c = st.curves.duaneHunt;
+    return {{&c.x, &c.y, &c.dy}, 3, c.count, 0b11};
 }
 // Wavelength, angle and derivative; a point is left out only when its
 // derivative has no value.
@@ -215,6 +229,20 @@ const GraphKind kRows[] = {
      .done = &ProgramState::derivativeDone,
      .invalidatedBy = {},  // not even by F, which its rates are corrected with
      .shownInstead = GRAPH_NONE},
+    {.id = GRAPH_DUANE_HUNT,
+     .title = "Duane-Hunt - ",
+     .titleNames = TitleNames::DuaneHuntFile,
+     .xLabel = "1/U(1/kV)",
+     .yLabel = "lmin(pm)",
+     .show = showDuaneHunt,
+     .referenceSharesZero = false,
+     .fit = nullptr,
+     .yBase = YBase::Data,
+     .saved = savedDuaneHunt,
+     .next = {GRAPH_NONE, GRAPH_NONE},
+     .done = &ProgramState::duaneHuntDone,
+     .invalidatedBy = {},  // read from its own file, with no parameter
+     .shownInstead = GRAPH_NONE},
 };
 
 const GraphKindTable kProgramKinds{kRows};
@@ -272,6 +300,9 @@ void describe(const ProgramState& st, const GraphKind& kind, GraphView& view) {
         }
         case TitleNames::Attenuated:
             view.title += st.attenuated.fileName;
+            break;
+        case TitleNames::DuaneHuntFile:
+            view.title += st.curves.duaneHuntFile;
             break;
         case TitleNames::CurveSpectrum:
             view.title += st.curves.derivative.from == FROM_ATTENUATED ? st.attenuated.fileName

@@ -59,6 +59,7 @@ enum class TitleNames {
     LoadedSpectra,  // the unattenuated and the attenuated one, those loaded
     Attenuated,     // the attenuated spectrum's
     CurveSpectrum,  // the spectrum the derivative came from
+    DuaneHuntFile,  // the measurement file of the Duane-Hunt limits
 };
 
 // The data range of a graph, before the margins.

@@ -170,7 +170,7 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
              {" Salir", "S", 2, kBackToMain},
          });
 
-    fill(menus.calcular, {" Calcular", 14, 2, 53, 69, 14},
+    fill(menus.calcular, {" Calcular", 17, 2, 53, 69, 14},
          {
              {" Intens. picos", "I", 2, "Calcula la intensidad de los picos de difracción."},
              kSpacer,
@@ -187,6 +187,11 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
               "Espesor de la lámina: -ln T = µ d con µ de las tablas del absorbente."},
              {" Calibrar", "r", 7,
               "Error de cero a partir de las líneas K del ánodo en el espectro no atenuado."},
+             kSpacer,
+             {" Duane-Hunt", "H", 8,
+              "Constante de Planck a partir de los límites de un fichero de varias tensiones."},
+             {" Líneas", "n", 4,
+              "Líneas del ánodo en todos los órdenes: desplazamiento angular y lambdas, o 2d."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });

@@ -37,6 +37,7 @@ enum GraphState : std::int16_t {
     GRAPH_ATTEN_COEF = 3,
     GRAPH_LAMBDA_LAW = 4,
     GRAPH_DERIVATIVE = 5,
+    GRAPH_DUANE_HUNT = 6,
 };
 
 enum AbscissaMode : std::int16_t { ABSCISSA_LAMBDA = 0, ABSCISSA_ANGLE = 1 };
@@ -103,6 +104,11 @@ struct Curves {
     // abscissae of both modes and the rates drawn under the curve).
     Curve derivative;
     Spectrum derivativeOf;
+    // Duane-Hunt: x 1 / U (1/kV), y lambda_min (pm), dy its sigma, one point
+    // per series that gave a limit; the fitted line lambda_min = k / U + l0
+    // as two points at the ends; the measurement file's name as typed.
+    Curve duaneHunt, duaneHuntLine;
+    std::string duaneHuntFile;
 };
 
 struct AnalysisParams {
@@ -168,6 +174,7 @@ struct ProgramState {
     // (core::graphKinds()).
     const GraphKindTable* graphKinds = nullptr;
     std::int16_t transmissionDone = 0, attenCoefDone = 0, lambdaLawDone = 0, derivativeDone = 0;
+    std::int16_t duaneHuntDone = 0;
     std::int16_t abscissaMode = ABSCISSA_LAMBDA;
     // Barras de error: the graphs draw +-sigma at each point that has one.
     bool errorBars = false;

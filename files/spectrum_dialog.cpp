@@ -62,6 +62,7 @@ ReadingBox::~ReadingBox() {
 
 namespace {
 
+const char* const kNotMeasurement = "  El fichero no es un fichero de medida (.xry). ";
 const char* const kPrompt = " Introducir el nombre del fichero con el espectro.";
 const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
 const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
@@ -257,6 +258,43 @@ bool readHostFile(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot,
         return false;
     }
     return readOpenFile(st, ui, file, slot, name, series);
+}
+
+bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+                          XryFile& x, std::string& typed) {
+    vga::Screen& s = ui.screen;
+    const toolkit::Menu& dialog = st.menus.fileName;
+    const vga::SavedRect underDialog = toolkit::saveUnderPullDown(s, dialog.header);
+    const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
+    toolkit::drawPullDown(s, dialog.header, dialog.items);
+
+    bool ok = false;
+    platform::DosFile file;
+    if (askAndOpen(st, ui, offered, typed, file)) {
+        FirstLine head(file);
+        ByteReader in([&head] { return head.next(); });
+        if (!head.isMeasurement()) {
+            toolkit::showMessage(ui, vga::cp(kNotMeasurement));
+        } else {
+            XryProblem problem;
+            bool parsed = false;
+            {
+                ReadingBox box(s, ui.texts);
+                parsed = parseXry(in, x, problem, static_cast<std::size_t>(-1));
+            }
+            if (file.lastReadError() != 0) {
+                core::raiseError(st, ui, file.lastReadError());
+            } else if (!parsed) {
+                core::raiseError(st, ui, problem.code);
+            } else {
+                ok = true;
+            }
+        }
+        file.close();
+    }
+    s.putRect(underDialog);
+    s.putRect(underHelp, 0, 464);
+    return ok;
 }
 
 }  // namespace files

@@ -31,6 +31,14 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
 // The message of a series the file does not hold (UTF-8).
 extern const char* const kNoSuchSeries;
 
+// The Leer name box for a measurement file that is read whole and not
+// stored as a spectrum (Duane-Hunt): every series of it into `file`, the
+// name as typed into `typed` (`offered` is the name shown first). False on
+// Esc, on a file that is not a measurement file or a damaged one (its
+// message shown); the screen is put back.
+bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+                          XryFile& file, std::string& typed);
+
 // The series box for a file of several series: entries " 1 ", " 2 ", ...
 // with the series' settings on the help line. Returns the series (0-based)
 // or -1 for Esc; the screen is put back.

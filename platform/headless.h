@@ -14,7 +14,7 @@ namespace platform {
 
 class HeadlessPlatform : public Platform {
   public:
-    using SnapshotFn = std::function<void(ScriptEvent::Kind, const std::string& path)>;
+    using SnapshotFn = platform::SnapshotFn;
 
     HeadlessPlatform(std::vector<ScriptEvent> events, SnapshotFn snapshot);
 

@@ -242,4 +242,26 @@ void textInputToKeys(const std::string& utf8, std::string& keysOut, int& unmappe
     }
 }
 
+bool playScript(const std::vector<ScriptEvent>& events, std::size_t& next, double& clock,
+                const SnapshotFn& snapshot, std::string& key) {
+    while (next < events.size()) {
+        const ScriptEvent& ev = events[next++];
+        switch (ev.kind) {
+            case ScriptEvent::Kind::Key:
+                key = ev.key;
+                return true;
+            case ScriptEvent::Kind::Wait:
+                clock += ev.seconds;
+                key.clear();
+                return true;
+            case ScriptEvent::Kind::Shot:
+            case ScriptEvent::Kind::Text:
+            case ScriptEvent::Kind::State:
+                if (snapshot) snapshot(ev.kind, ev.path);
+                break;
+        }
+    }
+    return false;
+}
+
 }  // namespace platform

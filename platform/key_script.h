@@ -12,6 +12,8 @@
 // Names are case-insensitive.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,16 @@ struct ScriptError {
     int line = 0;         // 1-based line of the script
     std::string message;  // what is wrong, without the line number
 };
+
+// Writes a snapshot ({shot}, {text}, {state}) of the program at that point.
+using SnapshotFn = std::function<void(ScriptEvent::Kind, const std::string& path)>;
+
+// Plays a script from events[next] to the next key: true with that key, or
+// with "" after a {wait}, whose seconds are added to `clock`; every snapshot
+// on the way is handed to `snapshot` (when set). False when the script is
+// used up.
+bool playScript(const std::vector<ScriptEvent>& events, std::size_t& next, double& clock,
+                const SnapshotFn& snapshot, std::string& key);
 
 // Parses a whole script. On a malformed script returns false, leaves events
 // empty and fills err. A character that code page 437 lacks is an error.

@@ -101,21 +101,7 @@ void WebPlatform::takeScript() {
 
 std::string WebPlatform::pollKey() {
     takeScript();
-    while (next_ < script_.size()) {
-        const ScriptEvent& ev = script_[next_++];
-        switch (ev.kind) {
-            case ScriptEvent::Kind::Key:
-                return ev.key;
-            case ScriptEvent::Kind::Wait:
-                clockOffset_ += ev.seconds;
-                return "";
-            case ScriptEvent::Kind::Shot:
-            case ScriptEvent::Kind::Text:
-            case ScriptEvent::Kind::State:
-                if (snapshot_) snapshot_(ev.kind, ev.path);
-                break;
-        }
-    }
+    if (std::string key; playScript(script_, next_, clockOffset_, snapshot_, key)) return key;
     if (scriptRunning_) {
         // The script is used up: from here on the keyboard.
         scriptRunning_ = false;

@@ -18,7 +18,7 @@ namespace platform {
 
 class WebPlatform : public Platform {
   public:
-    using SnapshotFn = std::function<void(ScriptEvent::Kind, const std::string& path)>;
+    using SnapshotFn = platform::SnapshotFn;
 
     explicit WebPlatform(SnapshotFn snapshot);
     ~WebPlatform() override;

@@ -119,6 +119,16 @@ std::string sayRow(const Texts* texts, const std::string& cp437) {
     return vga::cp(row);
 }
 
+bool isYes(const std::string& question, const std::string& key) {
+    const std::size_t open = question.rfind('(');
+    const char yes =
+        open != std::string::npos && open + 1 < question.size() ? question[open + 1] : 'S';
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return key.size() == 1 && lower(key[0]) == lower(yes);
+}
+
 EntryText entryText(const Texts* texts, std::string_view utf8, std::string_view hotKey,
                     int hotKeyPos) {
     const std::string* t = texts ? texts->find(utf8) : nullptr;

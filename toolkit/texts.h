@@ -44,6 +44,11 @@ std::string sayCp(const Texts* texts, const std::string& cp437);
 // every label of one word or more between a blank and ": " (" tablas: ").
 std::string sayRow(const Texts* texts, const std::string& cp437);
 
+// A yes/no question of the program ends in "(S/N)" or, translated,
+// "(Y/N)": the key is yes when it is the first letter in the brackets, in
+// either case.
+bool isYes(const std::string& questionCp437, const std::string& key);
+
 // A menu entry's text and hot key in the language of `texts`: the "&" of
 // the translation gives the key (the letter after it, as it stands) and its
 // 1-based position; without a translation, the Spanish ones are kept.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/region.h"
+#include "app/duane_hunt_command.h"
 #include "core/errors.h"
 #include "core/menus.h"
 #include "core/state.h"
@@ -82,8 +83,9 @@ struct Direct : kvtest::Direct {
 TEST(CalcularMenu, EveryCommandItemHasOneRowAndEveryRowAnItem) {
     core::Menus menus;
     core::buildMenus(menus);
-    EXPECT_EQ(kvtest::tableKeys(analysis::kCalcularCommands),
-              kvtest::commandItemKeys(menus.calcular));
+    // The table the menu runs: analysis's rows and Duane-Hunt's, which
+    // reads a file (app/duane_hunt_command.h).
+    EXPECT_EQ(kvtest::tableKeys(app::calcularCommands()), kvtest::commandItemKeys(menus.calcular));
 }
 
 // --- transmission -----------------------------------------------------------

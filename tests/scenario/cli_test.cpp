@@ -175,6 +175,11 @@ TEST(Cli, RefusesBadInvocationsWithOneMessage) {
         {"--convert of a text file", "--convert " + quote((dir / "good.txt").string()), "", 1,
          "the file is empty"},
         {"--version with more", "--version --help", "", 2, "--version"},
+        {"--duane-hunt without a file", "--duane-hunt", "", 2, "--duane-hunt FILE.xry"},
+        {"--lines with a bad series", "--lines x.dat 0", "", 2, "--lines FILE [SERIES]"},
+        {"--lines among options", good + " --lines x.dat", "", 2, "--lines"},
+        {"--duane-hunt of a missing file", "--duane-hunt " + quote((dir / "no.xry").string()), "",
+         1, "no.xry"},
         {"unwritable snapshot",
          good + demo + " --screenshot " + quote((dir / "no/dir/x.png").string()), "", 1, "x.png"},
     };

@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr std::int16_t kTestKind = 6;
+// An id that no kind of the program uses.
+constexpr std::int16_t kTestKind = 99;
 
 // It shows the attenuation coefficient in colour 1 with diamond outlines.
 void showTestKind(const core::ProgramState& st, core::GraphView& view) {

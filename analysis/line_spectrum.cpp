@@ -1,0 +1,511 @@
+#include "analysis/line_spectrum.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace analysis {
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return kNoFitValue;
+    const std::size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+    return v[mid];
+}
+
+// Running minimum, then running maximum, over +-half points.
+std::vector<double> opening(const std::vector<double>& y, int half) {
+    const int n = static_cast<int>(y.size());
+    std::vector<double> lo(y.size()), out(y.size());
+    for (int i = 0; i < n; ++i) {
+        double m = y[static_cast<std::size_t>(i)];
+        for (int j = std::max(0, i - half); j <= std::min(n - 1, i + half); ++j)
+            m = std::min(m, y[static_cast<std::size_t>(j)]);
+        lo[static_cast<std::size_t>(i)] = m;
+    }
+    for (int i = 0; i < n; ++i) {
+        double m = lo[static_cast<std::size_t>(i)];
+        for (int j = std::max(0, i - half); j <= std::min(n - 1, i + half); ++j)
+            m = std::max(m, lo[static_cast<std::size_t>(j)]);
+        out[static_cast<std::size_t>(i)] = m;
+    }
+    return out;
+}
+
+// The counting time that the scatter of the points about the mean of their
+// two neighbours gives: d = y_i - (y_i-1 + y_i+1) / 2 has the variance
+// 1.5 R / dt, and the median of d^2 / (1.5 R) is 0.455 / dt (chi-square of
+// one degree of freedom).
+double scatterCountingTime(const std::vector<double>& y) {
+    std::vector<double> q;
+    for (std::size_t i = 1; i + 1 < y.size(); ++i) {
+        const double d = y[i] - (y[i - 1] + y[i + 1]) / 2;
+        q.push_back(d * d / (1.5 * std::max(y[i], 1e-9)));
+    }
+    const double m = medianOf(q);
+    return m > 0 ? 0.455 / m : kNoFitValue;
+}
+
+// Dense least squares by Gauss-Newton for the few parameters of the line
+// fits: residuals r_i = (model_i - angle_i) / sigma_i.
+struct JointFit {
+    std::vector<double> p, sigma;
+    double chi2 = kNoFitValue;
+    int ndf = 0;
+    double scale = 1;
+    bool ok = false;
+};
+
+// Inverts the symmetric matrix a (m x m) in place by Gauss-Jordan; false
+// when it is singular.
+bool invert(std::vector<double>& a, std::size_t m) {
+    std::vector<double> inv(m * m, 0);
+    for (std::size_t i = 0; i < m; ++i) inv[i * m + i] = 1;
+    for (std::size_t c = 0; c < m; ++c) {
+        std::size_t piv = c;
+        for (std::size_t r = c + 1; r < m; ++r)
+            if (std::fabs(a[r * m + c]) > std::fabs(a[piv * m + c])) piv = r;
+        if (!(std::fabs(a[piv * m + c]) > 1e-300)) return false;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::swap(a[c * m + k], a[piv * m + k]);
+            std::swap(inv[c * m + k], inv[piv * m + k]);
+        }
+        const double d = a[c * m + c];
+        for (std::size_t k = 0; k < m; ++k) {
+            a[c * m + k] /= d;
+            inv[c * m + k] /= d;
+        }
+        for (std::size_t r = 0; r < m; ++r) {
+            if (r == c) continue;
+            const double f = a[r * m + c];
+            if (f == 0) continue;
+            for (std::size_t k = 0; k < m; ++k) {
+                a[r * m + k] -= f * a[c * m + k];
+                inv[r * m + k] -= f * inv[c * m + k];
+            }
+        }
+    }
+    a = inv;
+    return true;
+}
+
+// model(i, p, grad) gives the model angle of peak i and its gradient.
+template <class Model>
+JointFit gaussNewton(std::size_t points, std::vector<double> p, const std::vector<double>& angle,
+                     const std::vector<double>& sigma, Model model) {
+    JointFit f;
+    const std::size_t m = p.size();
+    if (points < m || m == 0) return f;
+    std::vector<double> g(m), A(m * m), b(m);
+    for (int iter = 0; iter < 50; ++iter) {
+        std::fill(A.begin(), A.end(), 0);
+        std::fill(b.begin(), b.end(), 0);
+        for (std::size_t i = 0; i < points; ++i) {
+            const double v = model(i, p, g);
+            if (!std::isfinite(v)) return f;
+            const double w = 1 / (sigma[i] * sigma[i]);
+            const double r = angle[i] - v;
+            for (std::size_t j = 0; j < m; ++j) {
+                b[j] += w * g[j] * r;
+                for (std::size_t k = 0; k < m; ++k) A[j * m + k] += w * g[j] * g[k];
+            }
+        }
+        if (!invert(A, m)) return f;
+        double change = 0;
+        for (std::size_t j = 0; j < m; ++j) {
+            double d = 0;
+            for (std::size_t k = 0; k < m; ++k) d += A[j * m + k] * b[k];
+            p[j] += d;
+            change = std::max(change, std::fabs(d) / (std::fabs(p[j]) + 1e-6));
+        }
+        if (change < 1e-12) break;
+    }
+    // The covariance at the solution.
+    std::fill(A.begin(), A.end(), 0);
+    double chi2 = 0;
+    for (std::size_t i = 0; i < points; ++i) {
+        const double v = model(i, p, g);
+        const double w = 1 / (sigma[i] * sigma[i]);
+        chi2 += w * (angle[i] - v) * (angle[i] - v);
+        for (std::size_t j = 0; j < m; ++j)
+            for (std::size_t k = 0; k < m; ++k) A[j * m + k] += w * g[j] * g[k];
+    }
+    if (!invert(A, m)) return f;
+    f.chi2 = chi2;
+    f.ndf = static_cast<int>(points - m);
+    f.scale = f.ndf > 0 && chi2 / f.ndf > 1 ? std::sqrt(chi2 / f.ndf) : 1;
+    f.p = p;
+    for (std::size_t j = 0; j < m; ++j) f.sigma.push_back(std::sqrt(A[j * m + j]) * f.scale);
+    f.ok = true;
+    return f;
+}
+
+// d/dx of asin(x) in degrees.
+double dAsinDeg(double s) {
+    return 1 / (kDeg * std::sqrt(1 - s * s));
+}
+
+}  // namespace
+
+std::vector<SpectrumPeak> findPeaks(std::span<const double> angle, std::span<const double> rate,
+                                    double countingTime) {
+    std::vector<double> x, y;
+    const std::size_t n0 = std::min(angle.size(), rate.size());
+    for (std::size_t k = 0; k < n0; ++k) {
+        if (!std::isfinite(angle[k]) || !std::isfinite(rate[k])) continue;
+        x.push_back(angle[k]);
+        y.push_back(rate[k]);
+    }
+    std::vector<SpectrumPeak> peaks;
+    const int n = static_cast<int>(y.size());
+    if (n < 6) return peaks;
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < x.size(); ++i) steps.push_back(std::fabs(x[i] - x[i - 1]));
+    const double step = medianOf(steps);
+    if (!(step > 0)) return peaks;
+    // In points; a spectrum holds few enough that 1000 is every point.
+    const auto points = [step](double degrees) {
+        return static_cast<int>(std::lround(std::min(degrees / step, 1000.0)));
+    };
+    const int half = std::max(4, points(0.4));
+    const int near = std::max(2, points(0.05));
+    const std::vector<double> base = opening(y, half);
+    std::vector<double> e(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i) e[i] = y[i] - base[i];
+    const bool timed = countingTime > 0 && std::isfinite(countingTime);
+    const double dt = timed ? countingTime : scatterCountingTime(y);
+
+    for (int i = 0; i < n; ++i) {
+        const auto at = [&](int k) { return e[static_cast<std::size_t>(k)]; };
+        bool top = true;
+        for (int j = std::max(0, i - near); j <= std::min(n - 1, i + near); ++j)
+            if (at(j) > at(i)) top = false;
+        if (!top || !(at(i) > 0)) continue;
+        if (std::isfinite(dt)) {
+            const double yi = y[static_cast<std::size_t>(i)];
+            const double s = std::sqrt(std::max(yi, 1 / dt) / dt);
+            if (at(i) < 5 * s) continue;
+        }
+        int lo = i, hi = i;
+        while (lo > 0 && at(lo - 1) > 0.05 * at(i) && at(lo - 1) <= at(lo)) --lo;
+        while (hi < n - 1 && at(hi + 1) > 0.05 * at(i) && at(hi + 1) <= at(hi)) ++hi;
+        lo = std::max(0, lo - 3);
+        hi = std::min(n - 1, hi + 3);
+        const std::size_t count = static_cast<std::size_t>(hi - lo + 1);
+        if (count < 6) continue;
+        std::vector<float> xs, ys;
+        std::vector<double> ss;
+        for (int k = lo; k <= hi; ++k) {
+            const double yk = y[static_cast<std::size_t>(k)];
+            xs.push_back(static_cast<float>(x[static_cast<std::size_t>(k)]));
+            ys.push_back(static_cast<float>(yk));
+            if (timed) ss.push_back(std::sqrt(std::max(yk, 1e-9) / countingTime));
+        }
+        const PeakFitResult fit = fitGaussianPeak(xs, ys, ss);
+        if (fit.status != FitStatus::Ok) continue;
+        const double left = std::min(xs.front(), xs.back()),
+                     right = std::max(xs.front(), xs.back());
+        if (!(fit.width >= 0.3 * step) || !(fit.centre >= left && fit.centre <= right) ||
+            !(fit.amplitude > 0) || !std::isfinite(fit.sigmaCentre))
+            continue;
+        SpectrumPeak p;
+        p.centre = fit.centre;
+        p.sigmaCentre = fit.sigmaCentre;
+        p.width = fit.width;
+        p.height = fit.amplitude;
+        p.top = i;
+        peaks.push_back(p);
+    }
+    std::sort(peaks.begin(), peaks.end(),
+              [](const SpectrumPeak& a, const SpectrumPeak& b) { return a.centre < b.centre; });
+    return peaks;
+}
+
+const char* lineNameText(LineName l) {
+    switch (l) {
+        case LineName::KAlpha:
+            return "Ka";
+        case LineName::KAlpha1:
+            return "Ka1";
+        case LineName::KAlpha2:
+            return "Ka2";
+        case LineName::KBeta:
+            return "Kb";
+    }
+    return "";
+}
+
+const char* lineNameLabel(LineName l) {
+    switch (l) {
+        case LineName::KAlpha:
+            return "Kα";
+        case LineName::KAlpha1:
+            return "Kα1";
+        case LineName::KAlpha2:
+            return "Kα2";
+        case LineName::KBeta:
+            return "Kβ";
+    }
+    return "";
+}
+
+double tabulatedLambda(const AnodeLines& anode, LineName l) {
+    switch (l) {
+        case LineName::KAlpha:
+            return anode.kAlpha;
+        case LineName::KAlpha1:
+            return anode.kAlpha1;
+        case LineName::KAlpha2:
+            return anode.kAlpha2;
+        case LineName::KBeta:
+            return anode.kBeta1;
+    }
+    return kNoFitValue;
+}
+
+namespace {
+
+// Orders and lines of the peaks (see the header), in order of angle; empty
+// when no peak is a line.
+std::vector<AssignedLine> assignLines(const std::vector<SpectrumPeak>& peaks,
+                                      const AnodeLines& anode, double twoD) {
+    // The Bragg angles of the lines without offset.
+    struct Candidate {
+        int order;
+        LineName line;
+        double theta;
+    };
+    std::vector<Candidate> candidates;
+    for (int order = 1; order <= 11; ++order) {
+        for (LineName l : {LineName::KAlpha, LineName::KBeta}) {
+            const double s = order * tabulatedLambda(anode, l) / twoD;
+            if (s < 1) candidates.push_back({order, l, std::asin(s) / kDeg});
+        }
+    }
+    constexpr double kTolerance = 0.15;
+    struct Match {
+        int candidate = -1;
+        double miss = 0;
+    };
+    auto matchAll = [&](double delta, std::vector<Match>& out) {
+        int count = 0;
+        double ss = 0;
+        out.assign(peaks.size(), {});
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            for (std::size_t c = 0; c < candidates.size(); ++c) {
+                const double miss = std::fabs(delta + candidates[c].theta - peaks[i].centre);
+                if (miss < kTolerance && (out[i].candidate < 0 || miss < out[i].miss))
+                    out[i] = {static_cast<int>(c), miss};
+            }
+            if (out[i].candidate >= 0) {
+                ++count;
+                ss += out[i].miss * out[i].miss;
+            }
+        }
+        return std::pair<int, double>(count, ss + 0.01 * delta * delta);
+    };
+    std::vector<Match> best, trial;
+    int bestCount = -1;
+    double bestScore = 0;
+    for (int j = -400; j <= 400; ++j) {
+        const double delta = j * 0.005;
+        const auto [count, score] = matchAll(delta, trial);
+        if (count > bestCount || (count == bestCount && score < bestScore)) {
+            bestCount = count;
+            bestScore = score;
+            best = trial;
+        }
+    }
+    std::vector<AssignedLine> lines;
+    auto add = [&](std::size_t i, int order, LineName l) {
+        AssignedLine line;
+        line.peak = peaks[i];
+        line.order = order;
+        line.line = l;
+        line.tabulated = tabulatedLambda(anode, l);
+        lines.push_back(line);
+    };
+    // Peaks on the same line of one order.
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        std::vector<std::size_t> on;
+        for (std::size_t i = 0; i < best.size(); ++i)
+            if (best[i].candidate == static_cast<int>(c)) on.push_back(i);
+        if (on.empty()) continue;
+        std::sort(on.begin(), on.end(),
+                  [&](std::size_t p, std::size_t q) { return best[p].miss < best[q].miss; });
+        const Candidate& cand = candidates[c];
+        if (cand.line == LineName::KAlpha && on.size() >= 2) {
+            std::size_t p = on[0], q = on[1];
+            if (peaks[q].centre < peaks[p].centre) std::swap(p, q);
+            add(p, cand.order, LineName::KAlpha1);
+            add(q, cand.order, LineName::KAlpha2);
+        } else {
+            add(on[0], cand.order, cand.line);
+        }
+    }
+    std::sort(lines.begin(), lines.end(), [](const AssignedLine& p, const AssignedLine& q) {
+        return p.peak.centre < q.peak.centre;
+    });
+    return lines;
+}
+
+bool sameAssignment(const std::vector<AssignedLine>& a, const std::vector<AssignedLine>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].peak.top != b[i].peak.top || a[i].order != b[i].order || a[i].line != b[i].line)
+            return false;
+    }
+    return true;
+}
+
+// delta and 2d with the tabulated wavelengths.
+JointFit fitTwoD(const std::vector<AssignedLine>& lines, double twoD) {
+    std::vector<double> theta, sigma;
+    for (const AssignedLine& l : lines) {
+        theta.push_back(l.peak.centre);
+        sigma.push_back(l.peak.sigmaCentre);
+    }
+    return gaussNewton(lines.size(), {0.0, twoD}, theta, sigma,
+                       [&](std::size_t i, const std::vector<double>& p, std::vector<double>& g) {
+                           const double nl = lines[i].order * lines[i].tabulated;
+                           const double s = nl / p[1];
+                           g[0] = 1;
+                           g[1] = -nl / (p[1] * p[1]) * dAsinDeg(s);
+                           return p[0] + std::asin(s) / kDeg;
+                       });
+}
+
+}  // namespace
+
+LineAnalysis analyseLines(std::span<const double> angle, std::span<const double> rate,
+                          double countingTime, const AnodeLines& anode, double twoD,
+                          LineFitMode mode) {
+    LineAnalysis a;
+    a.peaks = findPeaks(angle, rate, countingTime);
+    if (a.peaks.empty()) {
+        a.problem = "no peaks above the continuum";
+        return a;
+    }
+    if (mode == LineFitMode::TwoD) {
+        const SpectrumPeak* big = &a.peaks.front();
+        for (const SpectrumPeak& p : a.peaks)
+            if (p.height > big->height) big = &p;
+        twoD = anode.kAlpha / std::sin(big->centre * kDeg);
+    }
+    if (!(twoD > 0) || !std::isfinite(twoD)) {
+        a.problem = "no crystal spacing";
+        return a;
+    }
+    a.lines = assignLines(a.peaks, anode, twoD);
+    if (a.lines.empty()) {
+        a.problem = "no peak is a line of the anode";
+        return a;
+    }
+
+    const std::size_t np = a.lines.size();
+    if (mode == LineFitMode::TwoD) {
+        // The first 2d is a guess; the orders are assigned again with each
+        // fitted one until they stay the same.
+        JointFit f = fitTwoD(a.lines, twoD);
+        for (int round = 0; round < 5 && f.ok; ++round) {
+            std::vector<AssignedLine> again = assignLines(a.peaks, anode, f.p[1]);
+            if (again.empty() || sameAssignment(again, a.lines)) break;
+            const JointFit g = fitTwoD(again, f.p[1]);
+            if (!g.ok) break;
+            a.lines = std::move(again);
+            f = g;
+        }
+        if (!f.ok) {
+            a.problem = "2d and the offset need two lines or two orders";
+            return a;
+        }
+        a.offsetFitted = true;
+        a.offset = f.p[0];
+        a.sigmaOffset = f.sigma[0];
+        a.twoD = f.p[1];
+        a.sigmaTwoD = f.sigma[1];
+        a.chi2 = f.chi2;
+        a.ndf = f.ndf;
+        a.errorScale = f.scale;
+    } else {
+        std::vector<double> theta, sigma;
+        for (const AssignedLine& l : a.lines) {
+            theta.push_back(l.peak.centre);
+            sigma.push_back(l.peak.sigmaCentre);
+        }
+        std::vector<LineName> names;
+        for (const AssignedLine& l : a.lines)
+            if (std::find(names.begin(), names.end(), l.line) == names.end())
+                names.push_back(l.line);
+        std::sort(names.begin(), names.end());
+        bool twoOrders = false;
+        for (LineName name : names) {
+            int first = 0;
+            for (const AssignedLine& l : a.lines) {
+                if (l.line != name) continue;
+                if (first == 0) first = l.order;
+                if (l.order != first) twoOrders = true;
+            }
+        }
+        const std::size_t off = twoOrders ? 1 : 0;
+        std::vector<double> p0;
+        if (twoOrders) p0.push_back(0.0);
+        for (LineName name : names) p0.push_back(tabulatedLambda(anode, name));
+        std::vector<std::size_t> which;
+        for (const AssignedLine& l : a.lines)
+            which.push_back(static_cast<std::size_t>(std::find(names.begin(), names.end(), l.line) -
+                                                     names.begin()));
+        const JointFit f =
+            gaussNewton(np, p0, theta, sigma,
+                        [&](std::size_t i, const std::vector<double>& p, std::vector<double>& g) {
+                            std::fill(g.begin(), g.end(), 0);
+                            const std::size_t k = off + which[i];
+                            const double s = a.lines[i].order * p[k] / twoD;
+                            g[k] = a.lines[i].order / twoD * dAsinDeg(s);
+                            if (twoOrders) g[0] = 1;
+                            return (twoOrders ? p[0] : 0.0) + std::asin(s) / kDeg;
+                        });
+        if (!f.ok) {
+            a.problem = "the line fit failed";
+            return a;
+        }
+        a.offsetFitted = twoOrders;
+        if (twoOrders) {
+            a.offset = f.p[0];
+            a.sigmaOffset = f.sigma[0];
+        }
+        a.twoD = twoD;
+        a.chi2 = f.chi2;
+        a.ndf = f.ndf;
+        a.errorScale = f.scale;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            FittedLine fl;
+            fl.line = names[k];
+            fl.lambda = f.p[off + k];
+            fl.sigma = f.sigma[off + k];
+            fl.tabulated = tabulatedLambda(anode, names[k]);
+            for (std::size_t i = 0; i < np; ++i) fl.peaks += which[i] == k ? 1 : 0;
+            a.fitted.push_back(fl);
+        }
+    }
+    // Each peak's own wavelength with the offset found.
+    const double sd = std::isfinite(a.sigmaOffset) ? a.sigmaOffset : 0;
+    for (AssignedLine& l : a.lines) {
+        const double t = (l.peak.centre - a.offset) * kDeg;
+        l.lambda = a.twoD * std::sin(t) / l.order;
+        const double st = std::hypot(l.peak.sigmaCentre, sd) * kDeg;
+        double sl = a.twoD * std::cos(t) / l.order * st;
+        if (std::isfinite(a.sigmaTwoD)) sl = std::hypot(sl, l.lambda * a.sigmaTwoD / a.twoD);
+        l.sigma = sl;
+    }
+    a.ok = true;
+    return a;
+}
+
+}  // namespace analysis

@@ -1,0 +1,98 @@
+// The characteristic lines of a spectrum as plain functions: the peaks
+// above the continuum, which order and line of the anode each one is, and
+// the joint fit of the goniometer's angle offset with the lines'
+// wavelengths (or with 2d of an unknown crystal).
+//
+// Peaks: the continuum under the lines is the running minimum of the rates
+// over +-0.4 degrees (at least 4 points each side), widened again by a
+// running maximum over the same width (an opening, which leaves out
+// anything narrower). A peak is a point whose excess over it is the largest
+// within +-0.05 degrees (at least 2 points) and at least 5 counting sigmas:
+// sqrt(R / dt), with dt the counting time or, when that is not known, the
+// one that the scatter of the points about their neighbours gives. Its
+// window runs down both sides while the excess falls and stays above 5 %
+// of the peak's, and 3 points further; a Gaussian on a straight background
+// (fitGaussianPeak) is fitted there, weighted when dt is known. A fit whose
+// centre leaves the window or whose width is under 0.3 point steps is
+// dropped.
+//
+// Lines: each peak is the order n and line (K alpha, K beta) whose Bragg
+// angle, shifted by one common offset, lies within 0.15 degrees of it; the
+// offset is the one of -2..2 degrees (0.005 steps) that places the most
+// peaks, then the one with the smallest squared misses (plus 0.01 delta^2,
+// so that among equal ones the smallest offset wins). Two peaks on the same
+// K alpha of one order are K alpha1 (the lower angle) and K alpha2; of more
+// peaks on one line, the nearest is kept.
+//
+// Joint fit: angle_i = delta + asin(n_i lambda_i / 2d) by least squares in
+// the angle, weighted by the sigmas of the centres, the sigmas scaled by
+// sqrt(chi2/ndf) when it exceeds 1. Either lambda of each line with delta
+// (delta is only fitted when some line is seen in two orders; otherwise it
+// is held at 0), or 2d with delta and the tabulated wavelengths (2d to
+// start from: K alpha in first order on the strongest peak).
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/fits.h"
+#include "analysis/reference_data.h"
+
+namespace analysis {
+
+struct SpectrumPeak {
+    double centre = kNoFitValue, sigmaCentre = kNoFitValue;  // degrees
+    double width = kNoFitValue;                              // standard deviation, degrees
+    double height = kNoFitValue;                             // amplitude above the background
+    int top = 0;                                             // index of the highest point
+};
+
+// The peaks of a spectrum in order of angle. `countingTime` 0 or NaN: not
+// known.
+std::vector<SpectrumPeak> findPeaks(std::span<const double> angle, std::span<const double> rate,
+                                    double countingTime);
+
+enum class LineName { KAlpha, KAlpha1, KAlpha2, KBeta };
+// "Ka", "Ka1", "Ka2", "Kb" (for the command line and the journal)
+const char* lineNameText(LineName l);
+// "Kα", "Kα1", "Kα2", "Kβ" (UTF-8, for the screen)
+const char* lineNameLabel(LineName l);
+double tabulatedLambda(const AnodeLines& anode, LineName l);
+
+struct AssignedLine {
+    SpectrumPeak peak;
+    int order = 1;
+    LineName line = LineName::KAlpha;
+    double tabulated = kNoFitValue;                    // pm
+    double lambda = kNoFitValue, sigma = kNoFitValue;  // measured: 2d sin(angle - delta) / n
+};
+
+struct FittedLine {
+    LineName line = LineName::KAlpha;
+    double lambda = kNoFitValue, sigma = kNoFitValue;
+    double tabulated = kNoFitValue;
+    int peaks = 0;
+};
+
+enum class LineFitMode { Wavelengths, TwoD };
+
+struct LineAnalysis {
+    std::vector<SpectrumPeak> peaks;                     // all peaks found
+    std::vector<AssignedLine> lines;                     // those assigned, in order of angle
+    std::vector<FittedLine> fitted;                      // Wavelengths: one per line seen
+    bool offsetFitted = false;                           // false: held at 0
+    double offset = 0, sigmaOffset = kNoFitValue;        // degrees
+    double twoD = kNoFitValue, sigmaTwoD = kNoFitValue;  // pm (given, or fitted)
+    double chi2 = kNoFitValue;
+    int ndf = 0;
+    double errorScale = 1;
+    bool ok = false;
+    std::string problem;  // English, when not ok
+};
+
+LineAnalysis analyseLines(std::span<const double> angle, std::span<const double> rate,
+                          double countingTime, const AnodeLines& anode, double twoD,
+                          LineFitMode mode);
+
+}  // namespace analysis

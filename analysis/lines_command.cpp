@@ -1,0 +1,150 @@
+// Líneas: the anode's lines in every order of the unattenuated spectrum,
+// their wavelengths fitted jointly with the goniometer's angle offset, or
+// 2d of an unknown crystal from the tabulated lines.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/commands.h"
+#include "analysis/line_spectrum.h"
+#include "analysis/reference_data.h"
+#include "analysis/results.h"
+#include "core/journal.h"
+#include "graphs/graph_window.h"
+#include "toolkit/menu.h"
+#include "toolkit/menu_screen.h"
+#include "toolkit/message_box.h"
+#include "toolkit/text.h"
+#include "toolkit/texts.h"
+#include "vga/cp437.h"
+
+namespace analysis {
+
+namespace {
+
+std::string format(const char* f, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+// "K alfa", "K alfa1", "K alfa2", "K beta" (the screen has no beta).
+std::string screenName(LineName l) {
+    switch (l) {
+        case LineName::KAlpha:
+            return "K alfa ";
+        case LineName::KAlpha1:
+            return "K alfa1";
+        case LineName::KAlpha2:
+            return "K alfa2";
+        case LineName::KBeta:
+            return "K beta ";
+    }
+    return "";
+}
+
+// The 2d-fit question: true for S.
+bool askFitTwoD(toolkit::Ui& ui) {
+    vga::Screen& s = ui.screen;
+    const std::string question =
+        toolkit::say(ui.texts, " ¿Ajustar 2d de un cristal desconocido? (S/N) ");
+    const toolkit::SaveRect r =
+        toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
+    vga::SavedRect under = s.saveRect(r.x1, r.y1, r.x2, r.y2);
+    toolkit::drawLabelBox(s, question, 15, 23, 4, 12, 1, 14, 7);
+    toolkit::drawHelpLine(s,
+                          toolkit::say(ui.texts,
+                                       "S: 2d del cristal con las líneas de las tablas; otra "
+                                       "tecla: lambdas de las líneas y desplazamiento angular."));
+    const std::string key = ui.waitKey();
+    toolkit::restoreAndRelease(s, under);
+    return toolkit::isYes(question, key);
+}
+
+}  // namespace
+
+LineAnalysis linesOf(const core::ProgramState& st, LineFitMode mode) {
+    const core::Spectrum& s = st.unattenuated;
+    std::vector<double> angle, rate;
+    for (int i = 1; i <= s.count; ++i) {
+        angle.push_back(s.angle[static_cast<std::size_t>(i)]);
+        rate.push_back(s.rate[static_cast<std::size_t>(i)]);
+    }
+    const std::optional<AnodeLines> anode = anodeLines(elementNumber(st.reference.anode));
+    if (!anode) {
+        LineAnalysis a;
+        a.problem = "no tabulated lines";
+        return a;
+    }
+    const double twoD = s.twoD > 0 ? s.twoD : st.reference.crystalTwoD;
+    return analyseLines(angle, rate, core::countingTimeOf(st, s), *anode, twoD, mode);
+}
+
+toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui) {
+    if (!anodeLines(elementNumber(st.reference.anode))) {
+        toolkit::showMessage(ui, vga::cp("  Las tablas no dan las líneas K del ánodo. "));
+        return toolkit::MenuOutcome::KeepOpen;
+    }
+    const bool fitTwoD = askFitTwoD(ui);
+    const LineAnalysis a = linesOf(st, fitTwoD ? LineFitMode::TwoD : LineFitMode::Wavelengths);
+    if (!a.ok) {
+        toolkit::showMessage(ui, vga::cp("  No se han encontrado las líneas K del ánodo (" +
+                                         st.reference.anode + ") en el espectro no atenuado. "));
+        return toolkit::MenuOutcome::KeepOpen;
+    }
+    toolkit::takeMenuOff(ui);
+    Results results;
+    const core::Spectrum& s = st.unattenuated;
+    results.stretch = {core::FROM_UNATTENUATED, "angle", s.angle[1],
+                       s.angle[static_cast<std::size_t>(s.count)]};
+    if (fitTwoD) {
+        results.row(" Anodo " + st.reference.anode +
+                    ", 2d ajustado = " + valueWithSigma(a.twoD, a.sigmaTwoD) + " pm");
+    } else {
+        results.row(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", a.twoD) + " pm");
+    }
+    results.row(" n  línea    ángulo(º)   lambda(pm)        tablas(pm)");
+    constexpr std::size_t kMostRows = 12;
+    for (std::size_t k = 0; k < a.lines.size() && k < kMostRows; ++k) {
+        const AssignedLine& l = a.lines[k];
+        results.row(" " + std::to_string(l.order) + "  " + screenName(l.line) + "  " +
+                    format("%8.3f", l.peak.centre) + "   " + valueWithSigma(l.lambda, l.sigma) +
+                    "   " + format("%8.3f", l.tabulated));
+    }
+    for (const FittedLine& f : a.fitted) {
+        results.row(" " + screenName(f.line) + " (ajuste): " + valueWithSigma(f.lambda, f.sigma) +
+                    " pm");
+    }
+    if (a.offsetFitted) {
+        results.row(" Desplazamiento: " + valueWithSigma(a.offset, a.sigmaOffset) + " º");
+    } else {
+        results.row(" Desplazamiento: 0 (ninguna línea en dos órdenes)");
+    }
+    const std::string how =
+        std::to_string(a.lines.size()) + " lines, anode " + st.reference.anode + ", 2d " +
+        core::roundTripText(a.twoD) + " pm" + (fitTwoD ? " (fitted)" : "") +
+        (a.errorScale > 1 ? ", sigmas scaled by sqrt(chi2/ndf) " + core::roundTripText(a.errorScale)
+                          : "");
+    for (const AssignedLine& l : a.lines) {
+        results.record({"line_lambda", l.lambda, l.sigma, "pm",
+                        "order " + std::to_string(l.order) + " " + lineNameText(l.line) +
+                            ", 2d sin(angle - offset) / n at " +
+                            core::roundTripText(l.peak.centre) + " deg; table " +
+                            core::roundTripText(l.tabulated) + " pm"});
+    }
+    for (const FittedLine& f : a.fitted) {
+        results.record({"line_lambda_fit", f.lambda, f.sigma, "pm",
+                        std::string(lineNameText(f.line)) + " in " + std::to_string(f.peaks) +
+                            " orders, fitted with the offset; table " +
+                            core::roundTripText(f.tabulated) + " pm; " + how});
+    }
+    if (a.offsetFitted) results.record({"angle_offset", a.offset, a.sigmaOffset, "deg", how});
+    if (fitTwoD) results.record({"two_d", a.twoD, a.sigmaTwoD, "pm", how});
+    showResults(st, ui, results);
+    ui.screen.fillRect(1, 51, 638, 463, 0);
+    graphs::showGraphWindow(st, ui);
+    return toolkit::MenuOutcome::Close;
+}
+
+}  // namespace analysis

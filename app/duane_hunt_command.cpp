@@ -1,0 +1,197 @@
+#include "app/duane_hunt_command.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "analysis/commands.h"
+#include "analysis/duane_hunt.h"
+#include "analysis/reference_data.h"
+#include "analysis/results.h"
+#include "core/graph_kinds.h"
+#include "core/journal.h"
+#include "core/numtext.h"
+#include "files/xry_dialog.h"
+#include "files/xry_reader.h"
+#include "graphs/graph_window.h"
+#include "toolkit/message_box.h"
+#include "vga/cp437.h"
+
+namespace app {
+
+namespace {
+
+// The screen texts of the reasons a series gives no limit (UTF-8).
+const char* reasonText(analysis::LimitProblem p) {
+    switch (p) {
+        case analysis::LimitProblem::None:
+            return "";
+        case analysis::LimitProblem::TooFewPoints:
+            return "menos de 5 puntos";
+        case analysis::LimitProblem::NoBackground:
+            return "sin fondo antes de la subida";
+        case analysis::LimitProblem::ShortFlank:
+            return "menos de 3 puntos en el flanco";
+        case analysis::LimitProblem::BadFit:
+            return "el flanco no sube";
+    }
+    return "";
+}
+
+std::string format(const char* f, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+// A value for the graph's singles; noValue beyond their range.
+float single(double v) {
+    return std::fabs(v) < 3e38 ? static_cast<float>(v) : core::noValue;
+}
+
+double positive(const std::string& text) {
+    const double v = core::parseNumber(text);
+    return std::isfinite(v) && v > 0 ? v : std::nan("");
+}
+
+constexpr auto kCalcularRows = [] {
+    constexpr std::size_t n = std::size(analysis::kCalcularCommands);
+    std::array<core::CommandRow, n + 1> rows{};
+    for (std::size_t i = 0; i < n; ++i) rows[i] = analysis::kCalcularCommands[i];
+    rows[n] = {"H", nullptr, runDuaneHunt};
+    return rows;
+}();
+
+}  // namespace
+
+std::span<const core::CommandRow> calcularCommands() {
+    return kCalcularRows;
+}
+
+toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
+    files::XryFile x;
+    std::string typed;
+    if (!files::readWholeMeasurement(st, ui, st.curves.duaneHuntFile, x, typed))
+        return toolkit::MenuOutcome::KeepOpen;
+    const std::optional<analysis::AnodeLines> anode =
+        analysis::anodeLines(analysis::elementNumber(st.reference.anode));
+    const double shortest = anode ? anode->kBeta1 : std::nan("");
+
+    struct Row {
+        std::size_t series;
+        double U;
+        analysis::ShortWavelengthLimit limit;
+    };
+    std::vector<Row> rows;
+    std::vector<double> kV, lambda, sigma;
+    for (std::size_t k = 0; k < x.series.size(); ++k) {
+        const files::XrySeries& s = x.series[k];
+        const double U = positive(s.voltage);
+        files::XryPoints pts;
+        int code = 0;
+        if (!std::isfinite(U) || s.valueCount == 0) continue;
+        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(s.valueCount), pts, code,
+                                 st.reference.crystalTwoD))
+            continue;
+        const std::vector<double> l(pts.lambda.begin(), pts.lambda.end()),
+            r(pts.rate.begin(), pts.rate.end());
+        Row row{k, U, analysis::findShortWavelengthLimit(l, r, positive(s.countingTime), shortest)};
+        if (row.limit.problem == analysis::LimitProblem::None) {
+            kV.push_back(U);
+            lambda.push_back(row.limit.lambdaMin);
+            sigma.push_back(row.limit.sigma);
+        }
+        rows.push_back(row);
+    }
+    if (rows.empty()) {
+        toolkit::showMessage(ui, vga::cp("  El fichero no tiene series con puntos y tensión. "));
+        return toolkit::MenuOutcome::KeepOpen;
+    }
+    const analysis::PlanckFit fit = analysis::fitPlanck(kV, lambda, sigma);
+
+    // The graph: lambda_min against 1/U, the fitted line under it.
+    core::Curve& c = st.curves.duaneHunt;
+    c = core::Curve{};
+    c.from = core::FROM_NONE;
+    // In order of 1/U, so that the abscissae rise with the point number.
+    std::vector<std::size_t> order(kV.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return kV[a] > kV[b]; });
+    for (std::size_t i = 0;
+         i < order.size() && i < static_cast<std::size_t>(core::maxSpectrumPoints); ++i) {
+        const auto p = i + 1;
+        c.x[p] = single(1 / kV[order[i]]);
+        c.y[p] = single(lambda[order[i]]);
+        c.dy[p] = single(sigma[order[i]]);
+        c.count = static_cast<std::int16_t>(p);
+    }
+    core::Curve& line = st.curves.duaneHuntLine;
+    line = core::Curve{};
+    if (fit.line.status == analysis::FitStatus::Ok && c.count >= 2) {
+        for (int e = 1; e <= 2; ++e) {
+            const float xe = c.x[e == 1 ? 1 : static_cast<std::size_t>(c.count)];
+            line.x[static_cast<std::size_t>(e)] = xe;
+            line.y[static_cast<std::size_t>(e)] = single(fit.k * xe + fit.l0);
+        }
+        line.count = 2;
+    }
+    st.curves.duaneHuntFile = typed;
+    st.duaneHuntDone = c.count > 0 ? 1 : 0;
+
+    toolkit::takeMenuOff(ui);
+    if (st.duaneHuntDone == 1) {
+        st.graphState = core::GRAPH_DUANE_HUNT;
+        ui.screen.fillRect(1, 51, 638, 463, 0);
+        graphs::initLimits(st);
+        graphs::showGraphWindow(st, ui);
+    }
+
+    analysis::Results results;
+    results.stretch = {core::FROM_NONE, "lambda", std::nan(""), std::nan("")};
+    const std::string n = std::to_string(x.series.size());
+    if (fit.line.status == analysis::FitStatus::Ok) {
+        results.row(" h = (" + analysis::valueWithSigma(fit.h * 1e34, fit.sigmaH * 1e34) +
+                    ") E-34 J s  (tablas 6.626)");
+        results.row(" l0 = " + analysis::valueWithSigma(fit.l0, fit.sigmaL0) + " pm");
+    } else {
+        results.row(" h: hacen falta dos series con su límite");
+    }
+    results.row(" serie  U(kV)  lambda min(pm)   e U lambda min / c");
+    for (const Row& r : rows) {
+        const std::string head =
+            format(" %4.0f", static_cast<double>(r.series + 1)) + format("  %5.1f  ", r.U);
+        if (r.limit.problem != analysis::LimitProblem::None) {
+            results.row(head + "(" + reasonText(r.limit.problem) + ")");
+            continue;
+        }
+        results.row(head + analysis::valueWithSigma(r.limit.lambdaMin, r.limit.sigma) + "   " +
+                    format("%.3f E-34", analysis::planckFromLimit(r.U, r.limit.lambdaMin) * 1e34));
+        results.record({"lambda_min", r.limit.lambdaMin, r.limit.sigma, "pm",
+                        "series " + std::to_string(r.series + 1) + " of " + n + ", " +
+                            core::roundTripText(r.U) + " kV, " +
+                            std::to_string(r.limit.flankPoints) + " flank points; file " +
+                            vga::toUtf8(typed)});
+    }
+    if (fit.line.status == analysis::FitStatus::Ok) {
+        const std::string on = std::to_string(fit.used) + " series of " + vga::toUtf8(typed) +
+                               ", lambda_min = k / U + l0" +
+                               (fit.errorScale > 1 ? ", sigma scaled by sqrt(chi2/ndf) " +
+                                                         core::roundTripText(fit.errorScale)
+                                                   : "");
+        results.record({"h", fit.h, fit.sigmaH, "J s", on});
+        results.record({"lambda_min_intercept", fit.l0, fit.sigmaL0, "pm", on});
+    }
+    analysis::showResults(st, ui, results);
+    if (st.duaneHuntDone == 1) {
+        ui.screen.fillRect(1, 51, 638, 463, 0);
+        graphs::showGraphWindow(st, ui);
+    }
+    return toolkit::MenuOutcome::Close;
+}
+
+}  // namespace app

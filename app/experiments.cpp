@@ -1,0 +1,209 @@
+// The command-line forms of the Duane-Hunt and line-spectrum analyses.
+#include "app/experiments.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "analysis/duane_hunt.h"
+#include "analysis/line_spectrum.h"
+#include "analysis/reference_data.h"
+#include "core/numtext.h"
+#include "files/spectrum_reader.h"
+#include "files/xry_reader.h"
+
+namespace app {
+
+namespace {
+
+std::string fixed(double v, int decimals) {
+    if (!std::isfinite(v)) return "";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+int bad(std::ostream& err, const std::string& message) {
+    err << "kelvano: " << message << "\n";
+    return 1;
+}
+
+// The whole file, or a message.
+std::optional<std::string> readWhole(const std::string& input, std::string& why) {
+    struct stat info {};
+    if (::stat(input.c_str(), &info) != 0) {
+        why = "cannot open '" + input + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "'" + input + "' is not a file";
+        return std::nullopt;
+    }
+    std::ifstream in(input, std::ios::binary);
+    if (!in) {
+        why = "cannot open '" + input + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        why = "cannot read '" + input + "'";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool startsAsXry(const std::string& bytes) {
+    const std::size_t end = bytes.find_first_of("\r\n");
+    return files::isXryMagic(std::string_view(bytes).substr(0, end));
+}
+
+bool parseMeasurement(const std::string& input, const std::string& bytes, files::XryFile& x,
+                      std::string& why) {
+    files::ByteReader reader{std::string_view(bytes)};
+    files::XryProblem problem;
+    if (files::parseXry(reader, x, problem, static_cast<std::size_t>(-1))) return true;
+    why = input + ": line " + std::to_string(problem.line) + ": " + problem.reason;
+    return false;
+}
+
+// A positive number of a series' parameter line, or NaN.
+double positive(const std::string& text) {
+    const double v = core::parseNumber(text);
+    return std::isfinite(v) && v > 0 ? v : std::nan("");
+}
+
+}  // namespace
+
+int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& err) {
+    std::string why;
+    const std::optional<std::string> bytes = readWhole(input, why);
+    if (!bytes) return bad(err, why);
+    if (!startsAsXry(*bytes))
+        return bad(err, input + ": not a measurement file (its first line is not XR01)");
+    files::XryFile x;
+    if (!parseMeasurement(input, *bytes, x, why)) return bad(err, why);
+
+    const std::optional<analysis::AnodeLines> mo = analysis::anodeLines(42);
+    const double kBeta = mo ? mo->kBeta1 : std::nan("");
+    out << "series\tU_kV\tdt_s\tlambda_min_pm\tsigma_pm\te_U_lambda_min_over_c_1e-34Js\tflank_"
+           "points\tbackground_per_s\tnote\n";
+    std::vector<double> kV, lambda, sigma;
+    int withVoltage = 0;
+    for (std::size_t k = 0; k < x.series.size(); ++k) {
+        const files::XrySeries& s = x.series[k];
+        const double U = positive(s.voltage);
+        files::XryPoints pts;
+        int code = 0;
+        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(s.valueCount), pts, code))
+            return bad(err, input + ": series " + std::to_string(k + 1) +
+                                ": an angle or a wavelength out of range");
+        if (pts.angle.empty() || !std::isfinite(U)) continue;
+        ++withVoltage;
+        const double dt = positive(s.countingTime);
+        std::vector<double> l(pts.lambda.begin(), pts.lambda.end()),
+            r(pts.rate.begin(), pts.rate.end());
+        const analysis::ShortWavelengthLimit lim =
+            analysis::findShortWavelengthLimit(l, r, dt, kBeta);
+        out << k + 1 << "\t" << s.voltage << "\t" << s.countingTime << "\t";
+        if (lim.problem != analysis::LimitProblem::None) {
+            out << "\t\t\t" << lim.flankPoints << "\t" << fixed(lim.background, 2)
+                << "\tleft out: " << analysis::limitProblemText(lim.problem) << "\n";
+            continue;
+        }
+        out << fixed(lim.lambdaMin, 3) << "\t" << fixed(lim.sigma, 3) << "\t"
+            << fixed(analysis::planckFromLimit(U, lim.lambdaMin) * 1e34, 4) << "\t"
+            << lim.flankPoints << "\t" << fixed(lim.background, 2) << "\t\n";
+        kV.push_back(U);
+        lambda.push_back(lim.lambdaMin);
+        sigma.push_back(lim.sigma);
+    }
+    if (withVoltage == 0) return bad(err, input + ": no series with points and a tube voltage");
+    const analysis::PlanckFit p = analysis::fitPlanck(kV, lambda, sigma);
+    if (p.line.status != analysis::FitStatus::Ok) {
+        out << "h_1e-34Js\t\t\tfewer than two series give a limit\n";
+        out << "series_used\t" << kV.size() << "\n";
+        return 0;
+    }
+    out << "h_1e-34Js\t" << fixed(p.h * 1e34, 4) << "\t" << fixed(p.sigmaH * 1e34, 4) << "\n";
+    out << "k_pm_kV\t" << fixed(p.k, 2) << "\t" << fixed(p.sigmaK, 2) << "\n";
+    out << "lambda_min_intercept_pm\t" << fixed(p.l0, 3) << "\t" << fixed(p.sigmaL0, 3) << "\n";
+    out << "chi2_per_ndf\t" << fixed(p.line.chi2PerNdf, 2) << "\n";
+    out << "series_used\t" << p.used << "\n";
+    return 0;
+}
+
+int printLines(const std::string& input, int series, bool fitTwoD, std::ostream& out,
+               std::ostream& err) {
+    std::string why;
+    const std::optional<std::string> bytes = readWhole(input, why);
+    if (!bytes) return bad(err, why);
+    std::vector<double> angle, rate;
+    double dt = std::nan(""), twoD = files::kNaClTwoD;
+    if (startsAsXry(*bytes)) {
+        files::XryFile x;
+        if (!parseMeasurement(input, *bytes, x, why)) return bad(err, why);
+        const int n = static_cast<int>(x.series.size());
+        int k = series - 1;
+        if (series == 0) {
+            k = 0;
+            while (k < n && x.series[static_cast<std::size_t>(k)].valueCount == 0) ++k;
+        }
+        if (k < 0 || k >= n || x.series[static_cast<std::size_t>(k)].valueCount == 0)
+            return bad(err, input + ": no series " +
+                                (series == 0 ? std::string("with points")
+                                             : std::to_string(series) + " with points") +
+                                " (the file has " + std::to_string(n) + ")");
+        files::XryPoints pts;
+        int code = 0;
+        const files::XrySeries& s = x.series[static_cast<std::size_t>(k)];
+        if (!files::seriesPoints(x, k, static_cast<int>(s.valueCount), pts, code))
+            return bad(err, input + ": an angle or a wavelength out of range");
+        angle.assign(pts.angle.begin(), pts.angle.end());
+        rate.assign(pts.rate.begin(), pts.rate.end());
+        dt = positive(s.countingTime);
+        twoD = files::usedTwoD(x);
+    } else {
+        if (series > 1) return bad(err, input + ": a spectrum file holds one series");
+        const files::TextSpectrum t = files::parseSpectrumText(std::string_view(*bytes));
+        if (t.end != files::TextEnd::Complete && t.end != files::TextEnd::Truncated)
+            return bad(err, input + ": line " + std::to_string(t.line) +
+                                ": not a spectrum of three columns");
+        angle.assign(t.points.angle.begin(), t.points.angle.end());
+        rate.assign(t.points.rate.begin(), t.points.rate.end());
+    }
+    const std::optional<analysis::AnodeLines> mo = analysis::anodeLines(42);
+    if (!mo) return bad(err, "no tabulated Mo lines");
+    const analysis::LineAnalysis a = analysis::analyseLines(
+        angle, rate, dt, *mo, twoD,
+        fitTwoD ? analysis::LineFitMode::TwoD : analysis::LineFitMode::Wavelengths);
+    if (!a.ok) return bad(err, input + ": " + a.problem);
+    out << "n\tline\tangle_deg\tsigma_deg\twidth_deg\tlambda_pm\tsigma_pm\ttabulated_pm\n";
+    for (const analysis::AssignedLine& l : a.lines) {
+        out << l.order << "\t" << analysis::lineNameText(l.line) << "\t" << fixed(l.peak.centre, 4)
+            << "\t" << fixed(l.peak.sigmaCentre, 4) << "\t" << fixed(l.peak.width, 4) << "\t"
+            << fixed(l.lambda, 3) << "\t" << fixed(l.sigma, 3) << "\t" << fixed(l.tabulated, 3)
+            << "\n";
+    }
+    for (const analysis::FittedLine& f : a.fitted) {
+        out << "line_" << analysis::lineNameText(f.line) << "_pm\t" << fixed(f.lambda, 3) << "\t"
+            << fixed(f.sigma, 3) << "\t" << fixed(f.tabulated, 3) << "\n";
+    }
+    if (a.offsetFitted)
+        out << "offset_deg\t" << fixed(a.offset, 4) << "\t" << fixed(a.sigmaOffset, 4) << "\n";
+    else
+        out << "offset_deg\t0\t\theld (no line in two orders)\n";
+    out << "two_d_pm\t" << fixed(a.twoD, 3) << "\t" << fixed(a.sigmaTwoD, 3)
+        << (fitTwoD ? "\n" : "\tgiven\n");
+    out << "chi2_per_ndf\t" << (a.ndf > 0 ? fixed(a.chi2 / a.ndf, 2) : "") << "\n";
+    out << "peaks_found\t" << a.peaks.size() << "\n";
+    return 0;
+}
+
+}  // namespace app

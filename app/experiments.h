@@ -1,0 +1,26 @@
+// kelvano --duane-hunt FILE.xry and kelvano --lines FILE [SERIES]: the
+// Duane-Hunt and line-spectrum analyses of a file as tab-separated tables,
+// for scripts.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace app {
+
+// Every series of the measurement file with points and a tube voltage:
+// a header line, one row per series (its limit, or why it has none), then
+// the fitted constants as name, value, sigma. On a bad file says why in
+// one line on `err` and returns 1.
+int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& err);
+
+// The lines of one spectrum: of a measurement file its series `series`
+// (1-based; 0: the first with points), weighted by its counting time and
+// with its 2d; of a spectrum text file its points, unweighted, with 2d of
+// NaCl. Mo anode lines. `fitTwoD`: 2d fitted from the tabulated lines
+// instead of the lines' wavelengths. A header line, one row per line, then
+// the fitted constants.
+int printLines(const std::string& input, int series, bool fitTwoD, std::ostream& out,
+               std::ostream& err);
+
+}  // namespace app
