@@ -104,10 +104,11 @@ std::string twoDText(double v) {
 
 }  // namespace
 
-std::string twoDNote(const XryFile& file, const core::ReferenceParams& reference) {
+std::string twoDNote(const XryFile& file, const core::ReferenceParams& reference,
+                     const toolkit::Texts* texts) {
     if (defaultCrystal(reference)) return "";
     return "; 2d = " + twoDText(usedTwoD(file, reference.crystalTwoD)) + " pm (" +
-           (file.twoD == 0 ? reference.crystal : std::string("del fichero")) + ")";
+           (file.twoD == 0 ? reference.crystal : toolkit::translate(texts, "del fichero")) + ")";
 }
 
 toolkit::Menu seriesMenu(const XryFile& file, const core::ReferenceParams& reference,
@@ -135,7 +136,7 @@ toolkit::Menu seriesMenu(const XryFile& file, const core::ReferenceParams& refer
         }
         std::string help = seriesHelp(file.series[static_cast<std::size_t>(k - 1)],
                                       static_cast<std::size_t>(k), texts);
-        if (const std::string note = twoDNote(file, reference); !note.empty())
+        if (const std::string note = twoDNote(file, reference, texts); !note.empty())
             help = help.substr(0, help.size() - 1) + note + ".";
         it.help = toolkit::fit(vga::cp(help), 80);
     }

@@ -52,7 +52,8 @@ toolkit::Menu seriesMenu(const XryFile& file, const core::ReferenceParams& refer
 
 // "; 2d = 627.13 pm (Si(111))" or "; 2d = 564 pm (del fichero)" for a
 // crystal other than NaCl, "" for NaCl (UTF-8).
-std::string twoDNote(const XryFile& file, const core::ReferenceParams& reference);
+std::string twoDNote(const XryFile& file, const core::ReferenceParams& reference,
+                     const toolkit::Texts* texts = nullptr);
 
 // The name offered for editing: a stored name without its series number.
 std::string offeredName(const std::string& stored);

@@ -107,6 +107,18 @@ std::string sayRow(const Texts* texts, const std::string& cp437) {
         }
     }
     if (start != nullptr) row = withoutMark(*start) + row.substr(startLength);
+    // The phrase that ends the row (" no identificado."), after a number.
+    const std::string* end = nullptr;
+    std::size_t endLength = 0;
+    for (const auto& [id, text] : texts->entries()) {
+        if (id.size() > endLength && id.size() + 1 < row.size() && id[0] == ' ' &&
+            id.back() == '.' && row.compare(row.size() - id.size(), id.size(), id) == 0 &&
+            row[row.size() - id.size() - 1] >= '0' && row[row.size() - id.size() - 1] <= '9') {
+            end = &text;
+            endLength = id.size();
+        }
+    }
+    if (end != nullptr) row = row.substr(0, row.size() - endLength) + withoutMark(*end);
     for (const auto& [id, text] : texts->entries()) {
         const bool joins = id.compare(0, 2, ", ") == 0 || id.compare(0, 2, "; ") == 0;
         const bool label = id.size() > 3 && id[0] == ' ' && id[1] != ' ' &&

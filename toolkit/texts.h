@@ -39,7 +39,8 @@ std::string sayCp(const Texts* texts, const std::string& cp437);
 
 // A row of a result box (code page 437) put together from a label and
 // numbers: the whole row when the catalogue has it; else its longest start
-// that the catalogue has (" Intensidad = "); then, wherever they stand in
+// that the catalogue has (" Intensidad = "); a phrase of the catalogue that
+// ends the row after a number (" no identificado."); then, wherever they stand in
 // the row, every phrase of the catalogue that starts with ", " or "; " and
 // every label of one word or more between a blank and ": " (" tablas: ").
 std::string sayRow(const Texts* texts, const std::string& cp437);

@@ -109,7 +109,8 @@ TEST(Texts, ResultRowsByTheirLabelsAndPhrases) {
         {" Intensidad = 19558 ± 140 (1/s*pm)", " Intensity = 19558 ± 140 (1/s*pm)"},  // its start
         {" K Zr tablas: 68.89 pm, medido - tablas: -2.71 pm",  // labels and phrases inside
          " K Zr tables: 68.89 pm, measured - tables: -2.71 pm"},
-        {" S  = 3.02 ± 0.05", " S  = 3.02 ± 0.05"},  // nothing to translate
+        {" S  = 3.02 ± 0.05", " S  = 3.02 ± 0.05"},                          // nothing to translate
+        {" Error nº 99 no identificado.", " Error no. 99 (unidentified)."},  // start and end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spanish);
