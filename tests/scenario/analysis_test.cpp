@@ -25,19 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvtest::contains;
-
-// Clears the 12-character entry field and types `text`, then Return.
-std::string typed(const std::string& text) {
-    std::string keys;
-    for (int i = 0; i < 12; ++i) keys += "{del}";
-    return keys + text + "{enter}";
-}
-
-std::string repeat(const std::string& key, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += key;
-    return keys;
-}
+using kvtest::repeat;
+using kvtest::typed;
 
 const std::string kReadDemo = "FLaMO_ZR.DAT{enter}nMO_SIN.DAT{enter}";
 

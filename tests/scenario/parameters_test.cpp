@@ -19,13 +19,7 @@ namespace {
 
 using kvtest::contains;
 using kvtest::fileRow;
-
-// Clears the 12-character entry field and types `value`.
-std::string typed(const std::string& value) {
-    std::string keys;
-    for (int i = 0; i < 12; ++i) keys += "{del}";
-    return keys + value + "{enter}";
-}
+using kvtest::typed;
 
 TEST(Parameters, RangesAcceptBothEndsAndRefuseBeyond) {
     struct Case {

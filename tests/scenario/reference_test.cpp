@@ -21,19 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvtest::contains;
+using kvtest::repeat;
+using kvtest::typed;
 
 const fs::path kRealXry = fs::path(KV_REAL_DATA_DIR) / "xry";
-
-std::string repeat(const std::string& key, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += key;
-    return keys;
-}
-
-// A value typed into an entry field over what it held.
-std::string typed(const std::string& value) {
-    return repeat("{del}", 12) + value + "{enter}";
-}
 
 // The demo pair read (Leer closes after both), then the transmission.
 const std::string kDemoPair = "F{enter}aMO_ZR.DAT{enter}nMO_SIN.DAT{enter}";

@@ -24,18 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvtest::contains;
-
-std::string typed(const std::string& text) {
-    std::string keys;
-    for (int i = 0; i < 12; ++i) keys += "{del}";
-    return keys + text + "{enter}";
-}
-
-std::string repeat(const std::string& key, int times) {
-    std::string keys;
-    for (int i = 0; i < times; ++i) keys += key;
-    return keys;
-}
+using kvtest::repeat;
+using kvtest::typed;
 
 // The records of a CSV file (RFC 4180: quoted fields may hold commas,
 // doubled quotes and line breaks; records end in CRLF).

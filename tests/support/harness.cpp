@@ -155,4 +155,14 @@ std::vector<std::string> tableKeys(std::span<const core::CommandRow> table) {
     return keys;
 }
 
+std::string repeat(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i) keys += key;
+    return keys;
+}
+
+std::string typed(const std::string& text) {
+    return repeat("{del}", 12) + text + "{enter}";
+}
+
 }  // namespace kvtest

@@ -95,6 +95,10 @@ std::string fileRow(const std::filesystem::path& file, int r);
 // The script directive that writes the screen text to `file`.
 std::string textShot(const std::filesystem::path& file);
 bool contains(const std::string& haystack, const std::string& needle);
+// `key` (a key or any piece of script) `times` times over.
+std::string repeat(const std::string& key, int times);
+// Keys that clear a 12-character entry field, type `text` and press Return.
+std::string typed(const std::string& text);
 
 // Writes a file (bytes as given) under a folder; creates parent folders.
 // The hot keys of a menu's items that are commands (neither spacers nor
