@@ -26,29 +26,14 @@ when another python3 comes first on the PATH).
 
 import math
 import os
-import struct
 import sys
 
 import numpy as np
 from scipy.optimize import curve_fit
 from scipy.special import ndtr
 
-F_DEFAULT = 1.00068
-D_DEFAULT = 0.005
-
-
-def f32(v):
-    return struct.unpack("<f", struct.pack("<f", v))[0]
-
-
-def read_spectrum(path):
-    rows = []
-    with open(path, encoding="cp437") as f:
-        for line in f.read().splitlines()[2:]:
-            parts = line.split()
-            if len(parts) == 3:
-                rows.append(tuple(f32(float(p)) for p in parts))
-    return rows
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from analysis_expect import D_DEFAULT, F_DEFAULT, f32, read_spectrum  # noqa: E402
 
 
 def g(R, F):
