@@ -14,10 +14,6 @@ constexpr int kHighlightDepth = 5;
 const std::string kMoreAbove(1, '\x18');  // arrows of the code page
 const std::string kMoreBelow(1, '\x19');
 
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A letter of the code page folded for comparison without regard to case:
 // ASCII and the accented letters that have both cases in it.
 unsigned char foldLetter(unsigned char c) {

@@ -18,9 +18,6 @@ int itemCount(const MenuHeader& header, const MenuItems& items) {
     return std::max(0, std::min(header.count, stored));
 }
 
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -26,6 +26,11 @@ std::string fit(const std::string& text, std::size_t width);
 // a / b rounded towards minus infinity (screen geometry in cells).
 int floorDiv(int a, int b);
 std::string rtrim(const std::string& text);
+
+// An ASCII letter in capitals; any other character as it is.
+inline char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // `name` in at most `width` characters: whole when it fits, else its start
 // and its end (up to half of the room, at most 16) with "~" between them.
 std::string cutName(const std::string& name, std::size_t width);
