@@ -32,12 +32,6 @@ constexpr double kDeg = std::numbers::pi / 180;
 // The range Parámetros E accepts.
 constexpr float kZeroErrorLow = -10, kZeroErrorHigh = 10;
 
-std::string format(const char* f, double a, double b = 0) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
-}
-
 // The 2d of the spectrum's wavelength column: the median of lambda /
 // sin(angle) over its points (a text file gives both columns).
 double wavelengthScale(const core::Spectrum& s) {
@@ -111,7 +105,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                        st.unattenuated.angle[static_cast<std::size_t>(st.unattenuated.count)]};
     std::vector<std::string>& rows = results.rows;
     rows.push_back(say(" Anodo ") +
-                   vga::cp(st.reference.anode + ", 2d = " + format("%.2f", c.twoD) + " pm"));
+                   vga::cp(st.reference.anode + ", 2d = " + formatted("%.2f", c.twoD) + " pm"));
     rows.push_back(say(" n  línea  lambda(pm)  tablas(pm)"));
     constexpr std::size_t kMostRows = 12;
     for (std::size_t k = 0; k < c.search.found.size() && k < kMostRows; ++k) {
@@ -119,21 +113,22 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
         const std::string name =
             toolkit::translate(ui.texts, std::string(f.line.name) == "Ka" ? "K alfa" : "K beta");
         rows.push_back(vga::cp(" " + std::to_string(f.line.order) + "  " + name + " " +
-                               format("%9.2f   %9.2f", c.lineLambda[k], f.line.lambda)));
+                               formatted("%9.2f   %9.2f", c.lineLambda[k], f.line.lambda)));
     }
     rows.push_back(
         say(" Desplazamiento: ") +
-        vga::cp(format("%+.3f", c.offset.delta) +
-                (std::isfinite(c.offset.sigma) ? format(" ± %.3f", c.offset.sigma) : "") + " º"));
+        vga::cp(formatted("%+.3f", c.offset.delta) +
+                (std::isfinite(c.offset.sigma) ? formatted(" ± %.3f", c.offset.sigma) : "") +
+                " º"));
     rows.push_back(
         say(" Error de cero: ") +
-        vga::cp(format("%+.2f", c.zeroError.value) +
-                (std::isfinite(c.zeroError.sigma) ? format(" ± %.2f", c.zeroError.sigma) : "") +
+        vga::cp(formatted("%+.2f", c.zeroError.value) +
+                (std::isfinite(c.zeroError.sigma) ? formatted(" ± %.2f", c.zeroError.sigma) : "") +
                 " pm"));
     // Lines that disagree beyond their sigmas: the offset's sigma alone says
     // too little.
     if (c.offset.weighted && std::isfinite(c.offset.chi2PerNdf))
-        rows.push_back(vga::cp(" chi²/ndf: " + format("%.2f", c.offset.chi2PerNdf)));
+        rows.push_back(vga::cp(" chi²/ndf: " + formatted("%.2f", c.offset.chi2PerNdf)));
     const std::string how = c.offset.weighted
                                 ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
                                 : "unweighted, sigma from the scatter";
@@ -160,7 +155,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     if (fits) {
         vga::Screen& s = ui.screen;
         const std::string question = toolkit::say(ui.texts, " ¿Tomar E = ") +
-                                     format("%+.2f", value) +
+                                     formatted("%+.2f", value) +
                                      toolkit::say(ui.texts, " pm como error de cero? (S/N) ");
         const toolkit::SaveRect r =
             toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);

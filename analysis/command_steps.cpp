@@ -42,6 +42,11 @@ void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core
     st.workCount = static_cast<std::int16_t>(count);
 }
 
+void buildTransmissionList(core::ProgramState& st, PointList& work) {
+    const core::Curve& t = st.curves.transmission;
+    buildWorkList(st, t.x, t.y, &t.dy, t.count, work);
+}
+
 PointList segmentOf(const PointList& list, int i, int j) {
     PointList s;
     s.x[1] = list.x[i];

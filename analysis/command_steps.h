@@ -30,6 +30,9 @@ void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,
                    const core::PointArray* dy, int n, PointList& list);
 
+// The work list of the transmission curve, with its uncertainties.
+void buildTransmissionList(core::ProgramState& st, PointList& work);
+
 // Points i and j of a list as a list of two.
 PointList segmentOf(const PointList& list, int i, int j);
 // Draws the points of a list in the graph window (its limits and plot

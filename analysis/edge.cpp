@@ -24,11 +24,6 @@ using core::storeSingle;
 
 namespace {
 
-void buildTransmissionList(core::ProgramState& st, PointList& work) {
-    const core::Curve& t = st.curves.transmission;
-    buildWorkList(st, t.x, t.y, &t.dy, t.count, work);
-}
-
 // The edge fitted to the stretch a..b, weighted by the sigmas of T when
 // they are known.
 EdgeFitResult edgeFitOf(const PointList& work, int a, int b) {

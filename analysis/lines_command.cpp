@@ -23,12 +23,6 @@ namespace analysis {
 
 namespace {
 
-std::string format(const char* f, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
-    return buf;
-}
-
 // "K alfa", "K alfa1", "K alfa2", "K beta" (the screen has no beta).
 std::string screenName(LineName l) {
     switch (l) {
@@ -102,15 +96,15 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
         results.row(" Anodo " + st.reference.anode +
                     ", 2d ajustado = " + valueWithSigma(a.twoD, a.sigmaTwoD) + " pm");
     } else {
-        results.row(" Anodo " + st.reference.anode + ", 2d = " + format("%.2f", a.twoD) + " pm");
+        results.row(" Anodo " + st.reference.anode + ", 2d = " + formatted("%.2f", a.twoD) + " pm");
     }
     results.row(" n  línea    ángulo(º)   lambda(pm)        tablas(pm)");
     constexpr std::size_t kMostRows = 12;
     for (std::size_t k = 0; k < a.lines.size() && k < kMostRows; ++k) {
         const AssignedLine& l = a.lines[k];
         results.row(" " + std::to_string(l.order) + "  " + screenName(l.line) + "  " +
-                    format("%8.3f", l.peak.centre) + "   " + valueWithSigma(l.lambda, l.sigma) +
-                    "   " + format("%8.3f", l.tabulated));
+                    formatted("%8.3f", l.peak.centre) + "   " + valueWithSigma(l.lambda, l.sigma) +
+                    "   " + formatted("%8.3f", l.tabulated));
     }
     for (const FittedLine& f : a.fitted) {
         results.row(" " + screenName(f.line) + " (ajuste): " + valueWithSigma(f.lambda, f.sigma) +

@@ -43,6 +43,12 @@ std::string fixed(double v, int decimals) {
 
 }  // namespace
 
+std::string formatted(const char* format, double a, double b) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return buf;
+}
+
 std::string valueWithSigma(double value, double sigma, int digits) {
     if (!std::isfinite(value)) return "";
     const bool withSigma = std::isfinite(sigma) && sigma > 0;

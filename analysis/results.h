@@ -43,4 +43,7 @@ void recordAndWait(core::ProgramState& st, toolkit::Ui& ui, const Results& resul
 // UTF-8.
 std::string valueWithSigma(double value, double sigma, int digits = 4);
 
+// One or two numbers put into a printf format of the result rows ("%.2f").
+std::string formatted(const char* format, double a, double b = 0);
+
 }  // namespace analysis

@@ -18,20 +18,7 @@
 
 namespace analysis {
 
-namespace {
-
-void buildTransmissionList(core::ProgramState& st, PointList& work) {
-    const core::Curve& t = st.curves.transmission;
-    buildWorkList(st, t.x, t.y, &t.dy, t.count, work);
-}
-
-std::string format(const char* f, double a, double b = 0) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 double tubeVoltage(const core::ProgramState& st) {
     if (st.unattenuated.loaded == 1 && core::hasValue(st.unattenuated.tubeVoltage))
@@ -44,7 +31,7 @@ double tubeVoltage(const core::ProgramState& st) {
 std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, double lambdaTo) {
     const double limit = 2 * lambdaMinForVoltage(tubeVoltage(st));
     if (!std::isfinite(limit) || !(std::fmax(lambdaFrom, lambdaTo) > limit)) return "";
-    return vga::cp(" Aviso: pasa de 2·lambda min = " + format("%.1f", limit) +
+    return vga::cp(" Aviso: pasa de 2·lambda min = " + formatted("%.1f", limit) +
                    " pm: el 2º orden sube T.");
 }
 
@@ -90,7 +77,7 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
         results.stretch = stretchOf(st, st.curves.transmission.from, from, to, false);
         std::vector<std::string>& rows = results.rows;
         rows.push_back(vga::cp(" Absorbente " + st.reference.absorber + ", " +
-                               format("%.4g", st.reference.density) + " g/cm3"));
+                               formatted("%.4g", st.reference.density) + " g/cm3"));
         if (std::isfinite(f.d)) {
             rows.push_back(vga::cp(" d: " + valueWithSigma(f.d * 1e4, f.sigma * 1e4) + " µm"));
         } else {
@@ -98,7 +85,7 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
         }
         rows.push_back(vga::cp(" puntos: " + std::to_string(f.used) +
                                (f.weighted && std::isfinite(f.chi2PerNdf)
-                                    ? format(", chi²/ndf: %.2f", f.chi2PerNdf)
+                                    ? formatted(", chi²/ndf: %.2f", f.chi2PerNdf)
                                     : "")));
         addSecondOrderWarning(st, results, from, to);
         if (std::isfinite(f.d)) {

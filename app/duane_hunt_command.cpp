@@ -42,12 +42,6 @@ const char* reasonText(analysis::LimitProblem p) {
     return "";
 }
 
-std::string format(const char* f, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
-    return buf;
-}
-
 // A value for the graph's singles; noValue beyond their range.
 float single(double v) {
     return std::fabs(v) < 3e38 ? static_cast<float>(v) : core::noValue;
@@ -163,14 +157,15 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     }
     results.row(" serie  U(kV)  lambda min(pm)   e U lambda min / c");
     for (const Row& r : rows) {
-        const std::string head =
-            format(" %4.0f", static_cast<double>(r.series + 1)) + format("  %5.1f  ", r.U);
+        const std::string head = analysis::formatted(" %4.0f", static_cast<double>(r.series + 1)) +
+                                 analysis::formatted("  %5.1f  ", r.U);
         if (r.limit.problem != analysis::LimitProblem::None) {
             results.row(head + "(" + reasonText(r.limit.problem) + ")");
             continue;
         }
         results.row(head + analysis::valueWithSigma(r.limit.lambdaMin, r.limit.sigma) + "   " +
-                    format("%.3f E-34", analysis::planckFromLimit(r.U, r.limit.lambdaMin) * 1e34));
+                    analysis::formatted("%.3f E-34",
+                                        analysis::planckFromLimit(r.U, r.limit.lambdaMin) * 1e34));
         results.record({"lambda_min", r.limit.lambdaMin, r.limit.sigma, "pm",
                         "series " + std::to_string(r.series + 1) + " of " + n + ", " +
                             core::roundTripText(r.U) + " kV, " +
