@@ -75,11 +75,12 @@ bool sniffFile(const platform::DriveC& drive, const std::string& dosPath, Listed
 }
 
 int scanFolder(const platform::DriveC& drive, const std::string& folder,
-               std::vector<ListedEntry>& entries) {
+               std::vector<ListedEntry>& entries, std::string* shownOut) {
     entries.clear();
     std::vector<platform::DriveC::FolderEntry> found;
     std::string shown;
     if (int rc = drive.listFolder(folder, found, shown); rc != 0) return rc;
+    if (shownOut != nullptr) *shownOut = shown;
     if (shown != "C:\\") entries.push_back({"..", ListedKind::Up, 0});
     for (const auto& f : found)
         if (f.folder) entries.push_back({f.name, ListedKind::Folder, 0});
@@ -152,13 +153,11 @@ bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path) {
     for (;;) {
         const std::string folder = core::joinPrefix(st.config.spectraDir, joined(rel));
         std::vector<ListedEntry> entries;
-        if (int rc = scanFolder(st.drive, folder, entries); rc != 0) {
+        std::string shown;
+        if (int rc = scanFolder(st.drive, folder, entries, &shown); rc != 0) {
             core::raiseError(st, ui, rc);
             return false;
         }
-        std::vector<platform::DriveC::FolderEntry> unused;
-        std::string shown;
-        st.drive.listFolder(folder, unused, shown);
         if (entries.empty()) {
             toolkit::showMessage(
                 ui, vga::cp("  No hay espectros en esta carpeta. "));  // translated there

@@ -29,9 +29,10 @@ bool sniffFile(const platform::DriveC& drive, const std::string& dosPath, Listed
 
 // The folder `folder` (a DOS path as the readers take it) listed: ".."
 // unless it is the root, its folders, then the files the readers take.
-// Returns 0 or the code of a folder that cannot be listed.
+// Returns 0 or the code of a folder that cannot be listed; `shown`, when
+// given, gets the folder as the screen names it ("C:\DATOS").
 int scanFolder(const platform::DriveC& drive, const std::string& folder,
-               std::vector<ListedEntry>& entries);
+               std::vector<ListedEntry>& entries, std::string* shown = nullptr);
 
 // The box of a listing of `folderShown` (exposed for the tests).
 toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::string& folderShown,
