@@ -74,11 +74,7 @@ CalibrationResult calibrate(const core::ProgramState& st) {
         peaks.push_back({f.centre, f.sigma, f.line.order, f.line.lambda});
     c.offset = fitAngleOffset(peaks, c.twoD);
     if (std::isfinite(c.offset.delta)) {
-        const double theta = braggAngle(lines->kAlpha, 1, c.twoD);
-        const double a = (theta + c.offset.delta) * kDeg;
-        c.zeroError.value = c.scale * std::sin(a) - lines->kAlpha;
-        if (std::isfinite(c.offset.sigma))
-            c.zeroError.sigma = std::fabs(c.scale * std::cos(a) * kDeg) * c.offset.sigma;
+        c.zeroError = zeroErrorAt(c.offset.delta, c.offset.sigma, c.twoD, lines->kAlpha, c.scale);
         for (const FoundLine& f : c.search.found)
             c.lineLambda.push_back(c.twoD * std::sin(f.centre * kDeg) / f.line.order);
     }

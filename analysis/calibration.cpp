@@ -109,13 +109,15 @@ OffsetFit fitAngleOffset(std::span<const LinePeak> lines, double twoDPm) {
     return fit;
 }
 
-ZeroError zeroErrorAt(double delta, double sigmaDelta, double twoDPm, double lambdaPm) {
+ZeroError zeroErrorAt(double delta, double sigmaDelta, double twoDPm, double lambdaPm,
+                      double scalePm) {
     ZeroError z;
     const double theta = braggAngle(lambdaPm, 1, twoDPm);
     if (!std::isfinite(theta) || !std::isfinite(delta)) return z;
+    const double scale = scalePm > 0 ? scalePm : twoDPm;
     const double a = (theta + delta) * kDeg;
-    z.value = twoDPm * std::sin(a) - lambdaPm;
-    if (std::isfinite(sigmaDelta)) z.sigma = std::fabs(twoDPm * std::cos(a) * kDeg) * sigmaDelta;
+    z.value = scale * std::sin(a) - lambdaPm;
+    if (std::isfinite(sigmaDelta)) z.sigma = std::fabs(scale * std::cos(a) * kDeg) * sigmaDelta;
     return z;
 }
 

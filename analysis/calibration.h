@@ -78,8 +78,10 @@ struct ZeroError {
 // The wavelength offset that the angle offset delta (+- sigma, degrees)
 // makes at lambda in first order: 2d sin(theta + delta) - lambda with
 // 2d sin(theta) = lambda. It is what the zero error subtracts from the
-// wavelengths read with that offset.
-ZeroError zeroErrorAt(double delta, double sigmaDelta, double twoDPm, double lambdaPm);
+// wavelengths read with that offset. `scalePm` is the 2d the wavelengths
+// were read with, when it is not the crystal's own.
+ZeroError zeroErrorAt(double delta, double sigmaDelta, double twoDPm, double lambdaPm,
+                      double scalePm = 0);
 
 // --- the anode's lines in a spectrum ---------------------------------------------
 
