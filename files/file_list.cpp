@@ -48,16 +48,9 @@ bool sniffFile(const platform::DriveC& drive, const std::string& dosPath, Listed
         return file.get();
     });
     // The first line decides the reader, as in Leer.
-    std::string head;
-    while (head.size() < 64 && in.peek() != -1 && in.peek() != '\r' && in.peek() != '\n')
-        head.push_back(static_cast<char>(in.get()));
-    const bool measurement = isXryMagic(head);
-    std::string rest = head;
-    std::size_t pos = 0;
-    ByteReader replay([&] {
-        if (pos < rest.size()) return static_cast<int>(static_cast<unsigned char>(rest[pos++]));
-        return in.get();
-    });
+    FirstLine head([&in] { return in.get(); });
+    const bool measurement = head.isMeasurement();
+    ByteReader replay([&head] { return head.next(); });
     bool ok = false;
     if (measurement) {
         XryFile x;

@@ -100,43 +100,6 @@ bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offe
     }
 }
 
-// The first line of the open file, looked at before the reader is chosen;
-// the bytes taken for it are handed out again ahead of the rest.
-class FirstLine {
-  public:
-    explicit FirstLine(platform::DosFile& file) : file_(file) {
-        while (bytes_.size() < kLook) {
-            const int c = file_.get();
-            if (c == -1) {
-                ended_ = true;
-                break;
-            }
-            bytes_.push_back(static_cast<char>(c));
-            if (c == '\r' || c == '\n') {
-                ended_ = true;
-                break;
-            }
-        }
-    }
-    // The line is XR01 (possibly with trailing blanks).
-    bool isMeasurement() const {
-        std::string_view line(bytes_);
-        if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-        return ended_ && isXryMagic(line);
-    }
-    int next() {
-        if (pos_ < bytes_.size()) return static_cast<unsigned char>(bytes_[pos_++]);
-        return file_.get();
-    }
-
-  private:
-    static constexpr std::size_t kLook = 64;
-    platform::DosFile& file_;
-    std::string bytes_;
-    std::size_t pos_ = 0;
-    bool ended_ = false;  // the line end (or the file's end) was seen
-};
-
 // Reads the open text file with the messages the reading meets: a read
 // error of the disk, the column count, a value refused, the truncation.
 // False when one of them ended the read.
@@ -201,7 +164,7 @@ namespace {
 // series of a measurement file without the series box; -1 asks.
 bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
                   core::Spectrum& slot, const std::string& name, int series) {
-    FirstLine head(file);
+    FirstLine head([&file] { return file.get(); });
     ByteReader in([&head] { return head.next(); });
     bool ok = false;
     if (head.isMeasurement()) {
@@ -271,7 +234,7 @@ bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::st
     bool ok = false;
     platform::DosFile file;
     if (askAndOpen(st, ui, offered, typed, file)) {
-        FirstLine head(file);
+        FirstLine head([&file] { return file.get(); });
         ByteReader in([&head] { return head.next(); });
         if (!head.isMeasurement()) {
             toolkit::showMessage(ui, vga::cp(kNotMeasurement));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "core/numtext.h"
 
@@ -286,6 +287,32 @@ class Parser {
 };
 
 }  // namespace
+
+FirstLine::FirstLine(ByteReader::Next source) : source_(std::move(source)) {
+    while (bytes_.size() < kLook) {
+        const int c = source_();
+        if (c == -1) {
+            ended_ = true;
+            break;
+        }
+        bytes_.push_back(static_cast<char>(c));
+        if (c == '\r' || c == '\n') {
+            ended_ = true;
+            break;
+        }
+    }
+}
+
+bool FirstLine::isMeasurement() const {
+    std::string_view line(bytes_);
+    if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    return ended_ && isXryMagic(line);
+}
+
+int FirstLine::next() {
+    if (pos_ < bytes_.size()) return static_cast<unsigned char>(bytes_[pos_++]);
+    return source_();
+}
 
 bool isXryMagic(std::string_view firstLine) {
     if (firstLine.substr(0, 4) != "XR01") return false;

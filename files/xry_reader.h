@@ -34,6 +34,25 @@ constexpr std::size_t kMaxXryLine = 65536;
 // The first line of a measurement file, without its line end.
 bool isXryMagic(std::string_view firstLine);
 
+// The first line of a file, looked at before the reader is chosen; the
+// bytes taken for it are handed out again ahead of the rest.
+class FirstLine {
+  public:
+    explicit FirstLine(ByteReader::Next source);
+    // The line is XR01 (possibly with trailing blanks) and its end, or the
+    // file's, was seen within the bytes looked at.
+    bool isMeasurement() const;
+    // The next byte of the file from its start, or -1 at its end.
+    int next();
+
+  private:
+    static constexpr std::size_t kLook = 64;
+    ByteReader::Next source_;
+    std::string bytes_;
+    std::size_t pos_ = 0;
+    bool ended_ = false;  // the line end (or the file's end) was seen
+};
+
 struct XryValue {
     std::int32_t row;  // 0-based row of the value table
     float rate;        // 1/s
