@@ -85,26 +85,39 @@ float transmissionSigmaAt(const core::ProgramState& st, const core::PointArray& 
     return static_cast<float>(transmissionPointSigma(in));
 }
 
+// The counting sigmas of the two spectra, when both counting times are
+// known, and from them the sigma of each transmission point.
+struct PointSigmas {
+    explicit PointSigmas(const core::ProgramState& state)
+        : st(state), known(countingTimesKnown(state)) {
+        if (!known) return;
+        att = rateSigmas(st, st.attenuated);
+        unatt = rateSigmas(st, st.unattenuated);
+    }
+    float at(int i, int j, float shifted, float R) const {
+        return known ? transmissionSigmaAt(st, att, unatt, i, j, shifted, R) : core::noValue;
+    }
+    const core::ProgramState& st;
+    bool known;
+    core::PointArray att{}, unatt{};
+};
+
 }  // namespace
 
 int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
     core::Curve& curve = st.curves.transmission;
-    const core::PointArray attSigma = rateSigmas(st, st.attenuated);
-    const core::PointArray unattSigma = rateSigmas(st, st.unattenuated);
+    const PointSigmas sigmas(st);
     int count = 0;
     curve.count = 0;
     curve.from = core::FROM_BOTH;
     curve.dy = core::noValues();
-    const bool sigmas = countingTimesKnown(st);
     forEachTransmissionPoint(
         st,
         [&](int i, int j, float shifted, float R, float T, float lambda) {
             ++count;
             curve.y[count] = T;
             curve.x[count] = lambda;
-            if (sigmas)
-                curve.dy[static_cast<std::size_t>(count)] =
-                    transmissionSigmaAt(st, attSigma, unattSigma, i, j, shifted, R);
+            curve.dy[static_cast<std::size_t>(count)] = sigmas.at(i, j, shifted, R);
             curve.count = static_cast<std::int16_t>(count);
         },
         [&](int e) { errors.raise(e); });
@@ -112,23 +125,20 @@ int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
 }
 
 void propagateUncertainties(core::ProgramState& st) {
-    core::Curves& c = st.curves;
-    if (st.transmissionDone == 1 && !countingTimesKnown(st)) {
-        c.transmission.dy = core::noValues();
-    } else if (st.transmissionDone == 1) {
-        const core::PointArray attSigma = rateSigmas(st, st.attenuated);
-        const core::PointArray unattSigma = rateSigmas(st, st.unattenuated);
-        c.transmission.dy = core::noValues();
+    core::Curve& t = st.curves.transmission;
+    if (st.transmissionDone == 1) {
+        const PointSigmas sigmas(st);
+        t.dy = core::noValues();
         int count = 0;
-        forEachTransmissionPoint(
-            st,
-            [&](int i, int j, float shifted, float R, float, float) {
-                ++count;
-                if (count <= c.transmission.count)
-                    c.transmission.dy[static_cast<std::size_t>(count)] =
-                        transmissionSigmaAt(st, attSigma, unattSigma, i, j, shifted, R);
-            },
-            [](int) {});
+        if (sigmas.known)
+            forEachTransmissionPoint(
+                st,
+                [&](int i, int j, float shifted, float R, float, float) {
+                    ++count;
+                    if (count <= t.count)
+                        t.dy[static_cast<std::size_t>(count)] = sigmas.at(i, j, shifted, R);
+                },
+                [](int) {});
     }
     if (st.attenCoefDone == 1) attenuationSigmas(st);
     if (st.lambdaLawDone == 1) lnMuSigmas(st);
