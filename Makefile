@@ -129,7 +129,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 format:
-	find app core files analysis graphs toolkit vga setup platform tests tools bench web \
+	find app core files analysis science graphs toolkit vga setup platform tests tools bench web \
 	  -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:

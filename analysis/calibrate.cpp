@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis/calibration.h"
 #include "analysis/commands.h"
-#include "analysis/reference_data.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "core/graph_kinds.h"
 #include "core/journal.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
+#include "science/calibration.h"
+#include "science/reference_data.h"
 #include "toolkit/menu.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
@@ -52,8 +52,8 @@ double wavelengthScale(const core::Spectrum& s) {
 CalibrationResult calibrate(const core::ProgramState& st) {
     CalibrationResult c;
     const core::Spectrum& s = st.unattenuated;
-    const int Z = elementNumber(st.reference.anode);
-    const std::optional<AnodeLines> lines = anodeLines(Z);
+    const int Z = science::elementNumber(st.reference.anode);
+    const std::optional<science::AnodeLines> lines = science::anodeLines(Z);
     if (!lines) return c;
     c.anodeKnown = true;
     c.kAlpha = lines->kAlpha;
@@ -68,14 +68,16 @@ CalibrationResult calibrate(const core::ProgramState& st) {
         angle.push_back(s.angle[static_cast<std::size_t>(i)]);
         rate.push_back(s.rate[static_cast<std::size_t>(i)]);
     }
-    c.search = findAnodeLines(angle, rate, s.countingTime, c.twoD, lines->kAlpha, lines->kBeta1);
-    std::vector<LinePeak> peaks;
-    for (const FoundLine& f : c.search.found)
+    c.search =
+        science::findAnodeLines(angle, rate, s.countingTime, c.twoD, lines->kAlpha, lines->kBeta1);
+    std::vector<science::LinePeak> peaks;
+    for (const science::FoundLine& f : c.search.found)
         peaks.push_back({f.centre, f.sigma, f.line.order, f.line.lambda});
-    c.offset = fitAngleOffset(peaks, c.twoD);
+    c.offset = science::fitAngleOffset(peaks, c.twoD);
     if (std::isfinite(c.offset.delta)) {
-        c.zeroError = zeroErrorAt(c.offset.delta, c.offset.sigma, c.twoD, lines->kAlpha, c.scale);
-        for (const FoundLine& f : c.search.found)
+        c.zeroError =
+            science::zeroErrorAt(c.offset.delta, c.offset.sigma, c.twoD, lines->kAlpha, c.scale);
+        for (const science::FoundLine& f : c.search.found)
             c.lineLambda.push_back(c.twoD * std::sin(f.centre * kDeg) / f.line.order);
     }
     return c;
@@ -105,7 +107,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     rows.push_back(say(" n  línea  lambda(pm)  tablas(pm)"));
     constexpr std::size_t kMostRows = 12;
     for (std::size_t k = 0; k < c.search.found.size() && k < kMostRows; ++k) {
-        const FoundLine& f = c.search.found[k];
+        const science::FoundLine& f = c.search.found[k];
         const std::string name =
             toolkit::translate(ui.texts, std::string(f.line.name) == "Ka" ? "K alfa" : "K beta");
         rows.push_back(vga::cp(" " + std::to_string(f.line.order) + "  " + name + " " +
@@ -135,7 +137,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                     "at K alpha in first order, wavelengths of 2d " + core::roundTripText(c.scale) +
                         " pm; " + on});
     for (std::size_t k = 0; k < c.search.found.size(); ++k) {
-        const FoundLine& f = c.search.found[k];
+        const science::FoundLine& f = c.search.found[k];
         results.record({"line_lambda", c.lineLambda[k],
                         c.twoD * std::cos(f.centre * kDeg) * f.sigma * kDeg / f.line.order, "pm",
                         "order " + std::to_string(f.line.order) + " " + f.line.name +

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/calibration.h"
 #include "core/menus.h"
 #include "core/state.h"
+#include "science/calibration.h"
+#include "science/line_spectrum.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/ui.h"
 
@@ -54,11 +55,15 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
 // question's S) 2d of an unknown crystal with the offset
 // (analysis/line_spectrum.h).
 toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui);
+
+// Duane-Hunt: the short-wavelength limit of every series of a measurement
+// file asked for with the Leer name box, the graph of the limits against
+// 1/U with the fitted straight line, and Planck's constant. The loaded
+// spectra stay as they are.
+toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui);
 // What Líneas works out, without the screen: the anode, the crystal's 2d
 // (the file's for a measurement file) and the counting time in force.
-struct LineAnalysis;
-enum class LineFitMode;
-LineAnalysis linesOf(const core::ProgramState& st, LineFitMode mode);
+science::LineAnalysis linesOf(const core::ProgramState& st, science::LineFitMode mode);
 
 // What Calibrar works out, without the screen.
 struct CalibrationResult {
@@ -68,9 +73,9 @@ struct CalibrationResult {
     // The 2d of the spectrum's wavelengths (a text file's columns may use
     // another value than the crystal's), on which the zero error is given.
     double scale = 0;
-    LineSearch search;
-    OffsetFit offset;
-    ZeroError zeroError;
+    science::LineSearch search;
+    science::OffsetFit offset;
+    science::ZeroError zeroError;
     // Each line found as measured: n lambda = 2d sin(centre), pm.
     std::vector<double> lineLambda;
 };
@@ -78,7 +83,7 @@ CalibrationResult calibrate(const core::ProgramState& st);
 
 // What Espesor works out over the points (lambda, T) of a stretch.
 struct ThicknessResult {
-    ThicknessFit fit;
+    science::ThicknessFit fit;
 };
 ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
                               std::span<const float> T, std::span<const double> sigmaT);
@@ -141,6 +146,7 @@ inline constexpr core::CommandRow kCalcularCommands[] = {
     {"E", refusalWithoutAbsorber, fitFoilThickness},
     {"r", refusalWithoutUnattenuated, calibrateZeroError},
     {"n", refusalWithoutUnattenuated, analyseLineSpectrum},
+    {"H", nullptr, runDuaneHunt},
 };
 
 }  // namespace analysis

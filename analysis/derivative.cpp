@@ -4,10 +4,10 @@
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/curves.h"
-#include "analysis/numerics.h"
 #include "analysis/run_errors.h"
 #include "core/errors.h"
 #include "graphs/graph_window.h"
+#include "science/numerics.h"
 
 namespace analysis {
 
@@ -34,14 +34,14 @@ void derivativeOf(core::ProgramState& st, int spectrum, RunErrors& errors) {
     core::PointArray corrected{};  // the dead-time corrected rates
     for (int i = 1; i <= count; ++i) {
         float r = core::noValue;
-        if (int e = deadTimeCorrected(kept.rate[i], st.params.constantF, r)) {
+        if (int e = science::deadTimeCorrected(kept.rate[i], st.params.constantF, r)) {
             errors.raise(e);
             r = core::noValue;  // its windows get no derivative
         }
         corrected[i] = r;
     }
     int window = 3, status = 0;
-    errors.raise(polyDerivative(d.x, corrected, d.y, count, window, 2, status));
+    errors.raise(science::polyDerivative(d.x, corrected, d.y, count, window, 2, status));
     // The points the derivative was worked out over.
     st.workCount = static_cast<std::int16_t>(count);
 }

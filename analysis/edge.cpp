@@ -5,28 +5,28 @@
 
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
-#include "analysis/fits.h"
-#include "analysis/numerics.h"
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "analysis/run_errors.h"
-#include "core/checked.h"
 #include "core/journal.h"
 #include "core/numtext.h"
+#include "science/checked.h"
+#include "science/fits.h"
+#include "science/numerics.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
 namespace analysis {
 
-using core::Checked;
-using core::storeSingle;
+using science::Checked;
+using science::storeSingle;
 
 namespace {
 
 // The edge fitted to the stretch a..b, weighted by the sigmas of T when
 // they are known.
-EdgeFitResult edgeFitOf(const PointList& work, int a, int b) {
+science::EdgeFitResult edgeFitOf(const PointList& work, int a, int b) {
     std::vector<float> x, y;
     std::vector<double> sigma;
     bool anySigma = false;
@@ -38,15 +38,15 @@ EdgeFitResult edgeFitOf(const PointList& work, int a, int b) {
         if (core::hasValue(dy) && dy > 0) anySigma = true;
     }
     if (!anySigma) sigma.clear();
-    return fitEdge(x, y, sigma);
+    return science::fitEdge(x, y, sigma);
 }
 
-void addEdgeFitRows(Results& results, const EdgeFitResult& fit) {
-    if (fit.status == FitStatus::TooFewPoints) {
+void addEdgeFitRows(Results& results, const science::EdgeFitResult& fit) {
+    if (fit.status == science::FitStatus::TooFewPoints) {
         results.row(" Ajuste del borde: menos puntos que parámetros.");
         return;
     }
-    if (fit.status != FitStatus::Ok) {
+    if (fit.status != science::FitStatus::Ok) {
         results.row(" Ajuste del borde: no converge.");
         return;
     }
@@ -71,8 +71,8 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
         plotPoints(st, ui, segmentOf(work, a, b), 14, 0);
 
         float x1 = work.x[a], x2 = work.x[b], y1 = work.y[a], y2 = work.y[b];
-        float slope = kVerticalLine, intercept = kVerticalLine;
-        errors.raise(lineThroughPoints(x1, x2, y1, y2, slope, intercept, 1));
+        float slope = science::kVerticalLine, intercept = science::kVerticalLine;
+        errors.raise(science::lineThroughPoints(x1, x2, y1, y2, slope, intercept, 1));
         // The edge depends only on the two wavelengths; the line through the
         // ends only places the foot of the marker.
         float edge = 0, foot = 0;
@@ -97,12 +97,13 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
                                   20, 3, 11, 1, 14, 7);
             Results results;
             results.stretch = stretchOf(st, st.curves.transmission.from, x1, x2, false);
-            results.record(
-                {"lambda_K", midpoint, kNoFitValue, "pm", "midpoint of the stretch", true});
-            const EdgeFitResult fit = edgeFitOf(work, a, b);
+            results.record({"lambda_K", midpoint, science::kNoFitValue, "pm",
+                            "midpoint of the stretch", true});
+            const science::EdgeFitResult fit = edgeFitOf(work, a, b);
             addEdgeFitRows(results, fit);
             const core::Curve& t = st.curves.transmission;
-            addTabulatedEdges(st, results, fit.status == FitStatus::Ok ? fit.edge : midpoint,
+            addTabulatedEdges(st, results,
+                              fit.status == science::FitStatus::Ok ? fit.edge : midpoint,
                               t.count > 0 ? t.x[1] : x1, t.count > 0 ? t.x[t.count] : x2);
             addSecondOrderWarning(st, results, x1, x2);
             drawResultBox(ui, results.rows, 10);

@@ -8,21 +8,21 @@
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/curves.h"
-#include "analysis/fits.h"
-#include "analysis/numerics.h"
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "analysis/run_errors.h"
-#include "core/checked.h"
 #include "core/numtext.h"
+#include "science/checked.h"
+#include "science/fits.h"
+#include "science/numerics.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
 namespace analysis {
 
-using core::Checked;
-using core::storeSingle;
+using science::Checked;
+using science::storeSingle;
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string resultText(float v) {
 
 // The law fitted to the stretch a..b: weighted by the sigmas of ln mu when
 // at least two points have one, else unweighted.
-LambdaLawFit lawFitOf(const PointList& work, int a, int b) {
+science::LambdaLawFit lawFitOf(const PointList& work, int a, int b) {
     std::vector<float> x, y;
     std::vector<double> sigma;
     for (int k = a; k <= b; ++k) {
@@ -50,29 +50,30 @@ LambdaLawFit lawFitOf(const PointList& work, int a, int b) {
         y.push_back(work.y[k]);
         sigma.push_back(work.dy[static_cast<std::size_t>(k)]);
     }
-    LambdaLawFit weighted = fitLambdaLaw(x, y, sigma);
-    if (weighted.line.status == FitStatus::Ok) return weighted;
-    return fitLambdaLaw(x, y, {});
+    science::LambdaLawFit weighted = science::fitLambdaLaw(x, y, sigma);
+    if (weighted.line.status == science::FitStatus::Ok) return weighted;
+    return science::fitLambdaLaw(x, y, {});
 }
 
 // The rows below S and Ck, and the journal lines of the fit.
-void addLawRows(Results& results, const LambdaLawFit& law) {
-    if (law.line.status != FitStatus::Ok) return;
+void addLawRows(Results& results, const science::LambdaLawFit& law) {
+    if (law.line.status != science::FitStatus::Ok) return;
     const char* how = law.line.weighted ? "weighted" : "unweighted, sigmas from the scatter";
     results.row(" S  = " + valueWithSigma(law.S, law.sigmaS));
     results.row(" Ck = " + valueWithSigma(law.Ck, law.sigmaCk));
     if (law.line.weighted)
-        results.row(" chi²/ndf = " + valueWithSigma(law.line.chi2PerNdf, kNoFitValue, 3) +
+        results.row(" chi²/ndf = " + valueWithSigma(law.line.chi2PerNdf, science::kNoFitValue, 3) +
                     " (ajuste ponderado)");
     else
         results.row(" Sin pesos: sigmas de la dispersión");
-    results.row(" µ(" + valueWithSigma(law.lambdaMean, kNoFitValue, 4) +
+    results.row(" µ(" + valueWithSigma(law.lambdaMean, science::kNoFitValue, 4) +
                 " pm) = " + valueWithSigma(law.muMean, law.sigmaMuMean) + " (1/cm)");
     results.record({"S", law.S, law.sigmaS, "", how});
     results.record({"Ck", law.Ck, law.sigmaCk, "1/cm",
                     std::string("mu = Ck * lambda^S, lambda in pm; ") + how});
-    if (law.line.weighted) results.record({"chi2_ndf", law.line.chi2PerNdf, kNoFitValue, "", how});
-    results.record({"lambda_mean", law.lambdaMean, kNoFitValue, "pm",
+    if (law.line.weighted)
+        results.record({"chi2_ndf", law.line.chi2PerNdf, science::kNoFitValue, "", how});
+    results.record({"lambda_mean", law.lambdaMean, science::kNoFitValue, "pm",
                     "exp of the mean of ln lambda of the fit"});
     results.record(
         {"mu_mean", law.muMean, law.sigmaMuMean, "1/cm", std::string("mu at lambda_mean; ") + how});
@@ -88,12 +89,12 @@ void lnLnValues(core::ProgramState& st, RunErrors& errors) {
         // and no second message.
         float lnMu = core::noValue, lnLambda = core::noValue;
         if (core::hasValue(mu.y[i])) {
-            if (int e = naturalLog(mu.y[i], lnMu)) {
+            if (int e = science::naturalLog(mu.y[i], lnMu)) {
                 errors.raise(e);
                 lnMu = core::noValue;
             }
         }
-        if (int e = naturalLog(mu.x[i], lnLambda)) {
+        if (int e = science::naturalLog(mu.x[i], lnLambda)) {
             errors.raise(e);
             lnLambda = core::noValue;
         }
@@ -123,10 +124,10 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
     if (runSelectionDialogue(st, ui, texts, 4, false, buildLnLnList, work, a, b) ==
         Selection::Chosen) {
         RunErrors errors(st, ui);
-        const LambdaLawFit law = lawFitOf(work, a, b);
+        const science::LambdaLawFit law = lawFitOf(work, a, b);
         // With sigmas the weighted line is the result; without, the line
         // through the points as they are.
-        LineFit fit = leastSquaresLine(work.x, work.y, a, b);
+        science::LineFit fit = science::leastSquaresLine(work.x, work.y, a, b);
         if (law.line.weighted) {
             fit.error = 0;
             fit.slope = static_cast<float>(law.S);
@@ -147,7 +148,7 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
             }
         }
         if (core::hasValue(fit.intercept)) {
-            if (int e = storeSingle(core::checkedExp(fit.intercept), Ck)) {
+            if (int e = storeSingle(science::checkedExp(fit.intercept), Ck)) {
                 errors.raise(e);
                 Ck = core::noValue;
             }

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "analysis/commands.h"
-#include "analysis/line_spectrum.h"
-#include "analysis/reference_data.h"
 #include "analysis/results.h"
 #include "core/journal.h"
 #include "graphs/graph_window.h"
+#include "science/line_spectrum.h"
+#include "science/reference_data.h"
 #include "toolkit/menu.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/message_box.h"
@@ -24,15 +24,15 @@ namespace analysis {
 namespace {
 
 // "K alfa", "K alfa1", "K alfa2", "K beta" (the screen has no beta).
-std::string screenName(LineName l) {
+std::string screenName(science::LineName l) {
     switch (l) {
-        case LineName::KAlpha:
+        case science::LineName::KAlpha:
             return "K alfa ";
-        case LineName::KAlpha1:
+        case science::LineName::KAlpha1:
             return "K alfa1";
-        case LineName::KAlpha2:
+        case science::LineName::KAlpha2:
             return "K alfa2";
-        case LineName::KBeta:
+        case science::LineName::KBeta:
             return "K beta ";
     }
     return "";
@@ -58,30 +58,32 @@ bool askFitTwoD(toolkit::Ui& ui) {
 
 }  // namespace
 
-LineAnalysis linesOf(const core::ProgramState& st, LineFitMode mode) {
+science::LineAnalysis linesOf(const core::ProgramState& st, science::LineFitMode mode) {
     const core::Spectrum& s = st.unattenuated;
     std::vector<double> angle, rate;
     for (int i = 1; i <= s.count; ++i) {
         angle.push_back(s.angle[static_cast<std::size_t>(i)]);
         rate.push_back(s.rate[static_cast<std::size_t>(i)]);
     }
-    const std::optional<AnodeLines> anode = anodeLines(elementNumber(st.reference.anode));
+    const std::optional<science::AnodeLines> anode =
+        science::anodeLines(science::elementNumber(st.reference.anode));
     if (!anode) {
-        LineAnalysis a;
+        science::LineAnalysis a;
         a.problem = "no tabulated lines";
         return a;
     }
     const double twoD = s.twoD > 0 ? s.twoD : st.reference.crystalTwoD;
-    return analyseLines(angle, rate, core::countingTimeOf(st, s), *anode, twoD, mode);
+    return science::analyseLines(angle, rate, core::countingTimeOf(st, s), *anode, twoD, mode);
 }
 
 toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui) {
-    if (!anodeLines(elementNumber(st.reference.anode))) {
+    if (!science::anodeLines(science::elementNumber(st.reference.anode))) {
         toolkit::showMessage(ui, vga::cp("  Las tablas no dan las líneas K del ánodo. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
     const bool fitTwoD = askFitTwoD(ui);
-    const LineAnalysis a = linesOf(st, fitTwoD ? LineFitMode::TwoD : LineFitMode::Wavelengths);
+    const science::LineAnalysis a =
+        linesOf(st, fitTwoD ? science::LineFitMode::TwoD : science::LineFitMode::Wavelengths);
     if (!a.ok) {
         toolkit::showMessage(ui, vga::cp("  No se han encontrado las líneas K del ánodo (" +
                                          st.reference.anode + ") en el espectro no atenuado. "));
@@ -101,12 +103,12 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
     results.row(" n  línea    ángulo(º)   lambda(pm)        tablas(pm)");
     constexpr std::size_t kMostRows = 12;
     for (std::size_t k = 0; k < a.lines.size() && k < kMostRows; ++k) {
-        const AssignedLine& l = a.lines[k];
+        const science::AssignedLine& l = a.lines[k];
         results.row(" " + std::to_string(l.order) + "  " + screenName(l.line) + "  " +
                     formatted("%8.3f", l.peak.centre) + "   " + valueWithSigma(l.lambda, l.sigma) +
                     "   " + formatted("%8.3f", l.tabulated));
     }
-    for (const FittedLine& f : a.fitted) {
+    for (const science::FittedLine& f : a.fitted) {
         results.row(" " + screenName(f.line) + " (ajuste): " + valueWithSigma(f.lambda, f.sigma) +
                     " pm");
     }
@@ -120,17 +122,17 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
         core::roundTripText(a.twoD) + " pm" + (fitTwoD ? " (fitted)" : "") +
         (a.errorScale > 1 ? ", sigmas scaled by sqrt(chi2/ndf) " + core::roundTripText(a.errorScale)
                           : "");
-    for (const AssignedLine& l : a.lines) {
+    for (const science::AssignedLine& l : a.lines) {
         results.record({"line_lambda", l.lambda, l.sigma, "pm",
-                        "order " + std::to_string(l.order) + " " + lineNameText(l.line) +
+                        "order " + std::to_string(l.order) + " " + science::lineNameText(l.line) +
                             ", 2d sin(angle - offset) / n at " +
                             core::roundTripText(l.peak.centre) + " deg; table " +
                             core::roundTripText(l.tabulated) + " pm"});
     }
-    for (const FittedLine& f : a.fitted) {
+    for (const science::FittedLine& f : a.fitted) {
         results.record({"line_lambda_fit", f.lambda, f.sigma, "pm",
-                        std::string(lineNameText(f.line)) + " in " + std::to_string(f.peaks) +
-                            " orders, fitted with the offset; table " +
+                        std::string(science::lineNameText(f.line)) + " in " +
+                            std::to_string(f.peaks) + " orders, fitted with the offset; table " +
                             core::roundTripText(f.tabulated) + " pm; " + how});
     }
     if (a.offsetFitted) results.record({"angle_offset", a.offset, a.sigmaOffset, "deg", how});

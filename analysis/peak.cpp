@@ -8,25 +8,25 @@
 
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
-#include "analysis/numerics.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "analysis/run_errors.h"
-#include "analysis/uncertainty.h"
-#include "core/checked.h"
 #include "core/graph_kinds.h"
 #include "core/journal.h"
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
 #include "graphs/plot.h"
+#include "science/checked.h"
+#include "science/numerics.h"
+#include "science/uncertainty.h"
 #include "toolkit/text.h"
 #include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace analysis {
 
-using core::Checked;
-using core::storeSingle;
+using science::Checked;
+using science::storeSingle;
 
 namespace {
 
@@ -63,7 +63,7 @@ void fillArea(core::ProgramState& st, toolkit::Ui& ui, const PointList& work, in
     for (int k = a; k < b; ++k) {
         float x0 = work.x[k], x1 = work.x[k + 1];
         float b0 = 0, b1 = 0;
-        if (int err = lineThroughPoints(x0, x1, b0, b1, m, c, 0)) {
+        if (int err = science::lineThroughPoints(x0, x1, b0, b1, m, c, 0)) {
             errors.raise(err);
             continue;
         }
@@ -80,14 +80,15 @@ void fillArea(core::ProgramState& st, toolkit::Ui& ui, const PointList& work, in
         float cy0 = static_cast<float>(py0), cy1 = static_cast<float>(py1);
         float qy0 = static_cast<float>(qb0), qy1 = static_cast<float>(qb1);
         float curveSlope = 0, curveIntercept = 0, baseSlope = 0, baseIntercept = 0;
-        if (lineThroughPoints(cx0, cx1, cy0, cy1, curveSlope, curveIntercept, 1) != 0 ||
-            lineThroughPoints(cx0, cx1, qy0, qy1, baseSlope, baseIntercept, 1) != 0)
+        if (science::lineThroughPoints(cx0, cx1, cy0, cy1, curveSlope, curveIntercept, 1) != 0 ||
+            science::lineThroughPoints(cx0, cx1, qy0, qy1, baseSlope, baseIntercept, 1) != 0)
             continue;
         for (int X = std::min(px0, px1); X <= std::max(px0, px1); ++X) {
             float fx = static_cast<float>(X), unused = fx, curveRow = 0, baseRow = 0, other = 0;
-            if (lineThroughPoints(fx, unused, curveRow, other, curveSlope, curveIntercept, 0) !=
-                    0 ||
-                lineThroughPoints(fx, unused, baseRow, other, baseSlope, baseIntercept, 0) != 0)
+            if (science::lineThroughPoints(fx, unused, curveRow, other, curveSlope, curveIntercept,
+                                           0) != 0 ||
+                science::lineThroughPoints(fx, unused, baseRow, other, baseSlope, baseIntercept,
+                                           0) != 0)
                 continue;
             fillColumn(ui.screen, X, static_cast<int>(std::trunc(curveRow)),
                        static_cast<int>(std::trunc(baseRow)), colour);
@@ -111,9 +112,10 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, const PointList& wor
     plotPoints(st, ui, stretch, colour, 0);
 
     float xa = work.x[a], xb = work.x[b], ya = work.y[a], yb = work.y[b];
-    float m = kVerticalLine, c = kVerticalLine;
-    errors.raise(lineThroughPoints(xa, xb, ya, yb, m, c, 1));
-    const PeakIntegral integral = peakIntegral(work.x, work.y, a, b, st.params.constantF);
+    float m = science::kVerticalLine, c = science::kVerticalLine;
+    errors.raise(science::lineThroughPoints(xa, xb, ya, yb, m, c, 1));
+    const science::PeakIntegral integral =
+        science::peakIntegral(work.x, work.y, a, b, st.params.constantF);
     errors.raise(integral.error);
     fillArea(st, ui, work, a, b, m, c, colour);
 
@@ -133,10 +135,10 @@ void showIntensity(core::ProgramState& st, toolkit::Ui& ui, const PointList& wor
     for (int k = a; k <= b; ++k) {
         x.push_back(work.x[k]);
         y.push_back(work.y[k]);
-        sigma.push_back(rateSigma(work.y[k], dt));
+        sigma.push_back(science::rateSigma(work.y[k], dt));
     }
-    const PeakSums sums =
-        peakSums(x, y, std::isfinite(dt) ? sigma : std::vector<double>{}, st.params.constantF);
+    const science::PeakSums sums = science::peakSums(
+        x, y, std::isfinite(dt) ? sigma : std::vector<double>{}, st.params.constantF);
     const bool haveSigma = std::isfinite(sums.sigmaIntensity);
     if (haveSigma)
         results.row(" Intensidad = " + valueWithSigma(integral.value, sums.sigmaIntensity) + unit);

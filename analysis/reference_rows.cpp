@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "analysis/commands.h"
-#include "analysis/reference_data.h"
+#include "science/reference_data.h"
 
 namespace analysis {
 
@@ -28,9 +28,9 @@ void addTabulatedExponent(const core::ProgramState& st, Results& results,
                           std::span<const double> lambdasPm) {
     const core::ReferenceParams& r = st.reference;
     if (r.absorber.empty() || !core::hasValue(r.density)) return;
-    const AbsorberParse parsed = parseAbsorber(r.absorber);
+    const science::AbsorberParse parsed = science::parseAbsorber(r.absorber);
     if (!parsed.absorber) return;
-    const double n = tabulatedExponent(*parsed.absorber, r.density, lambdasPm);
+    const double n = science::tabulatedExponent(*parsed.absorber, r.density, lambdasPm);
     if (!std::isfinite(n)) return;
     results.row(" S tablas (" + r.absorber + ") = " + fixed(n, 3));
     results.record({"exponent_table", n, std::numeric_limits<double>::quiet_NaN(), "",
@@ -42,11 +42,12 @@ void addTabulatedEdges(const core::ProgramState& st, Results& results, double me
                        double high) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const core::ReferenceParams& r = st.reference;
-    const AbsorberParse parsed = r.absorber.empty() ? AbsorberParse{} : parseAbsorber(r.absorber);
+    const science::AbsorberParse parsed =
+        r.absorber.empty() ? science::AbsorberParse{} : science::parseAbsorber(r.absorber);
     if (parsed.absorber) {
         for (int Z : parsed.absorber->elements) {
-            const std::string symbol = elementSymbol(Z);
-            for (const Edge& e : absorptionEdges(Z)) {
+            const std::string symbol = science::elementSymbol(Z);
+            for (const science::Edge& e : science::absorptionEdges(Z)) {
                 const bool k = std::string(e.shell) == "K";
                 if (!k && !(low <= e.lambda && e.lambda <= high)) continue;
                 std::string row = " " + std::string(e.shell) + " " + symbol +
@@ -64,7 +65,7 @@ void addTabulatedEdges(const core::ProgramState& st, Results& results, double me
         return;
     }
     if (!std::isfinite(measured)) return;
-    const std::vector<NearEdge> near = nearestKEdges(measured, 3);
+    const std::vector<science::NearEdge> near = science::nearestKEdges(measured, 3);
     if (near.empty()) return;
     std::string row = " ";
     for (std::size_t i = 0; i < near.size(); ++i) row += (i == 0 ? " " : ", ") + near[i].label();

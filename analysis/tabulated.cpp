@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "analysis/curves.h"
-#include "analysis/reference_data.h"
-#include "core/checked.h"
+#include "science/checked.h"
+#include "science/reference_data.h"
 
 namespace analysis {
 
@@ -12,14 +12,14 @@ void updateTabulatedAttenuation(core::ProgramState& st) {
     table = core::Curve{};
     const core::ReferenceParams& r = st.reference;
     if (r.absorber.empty() || !core::hasValue(r.density)) return;
-    const AbsorberParse parsed = parseAbsorber(r.absorber);
+    const science::AbsorberParse parsed = science::parseAbsorber(r.absorber);
     if (!parsed.absorber) return;
     const core::Curve& mu = st.curves.attenCoef;
     for (int i = 1; i <= mu.count; ++i) {
         float x = mu.x[i], y = core::noValue;
         if (core::hasValue(x) && x > 0) {
-            const double v = linearAttenuation(*parsed.absorber, r.density, x);
-            if (std::isfinite(v)) core::storeSingle(v, y);
+            const double v = science::linearAttenuation(*parsed.absorber, r.density, x);
+            if (std::isfinite(v)) science::storeSingle(v, y);
         }
         table.x[i] = x;
         table.y[i] = y;

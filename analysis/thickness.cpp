@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis/calibration.h"
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
-#include "analysis/fits.h"
-#include "analysis/reference_data.h"
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "core/journal.h"
+#include "science/calibration.h"
+#include "science/fits.h"
+#include "science/reference_data.h"
 #include "vga/cp437.h"
 
 namespace analysis {
@@ -29,7 +29,7 @@ double tubeVoltage(const core::ProgramState& st) {
 }
 
 std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, double lambdaTo) {
-    const double limit = 2 * lambdaMinForVoltage(tubeVoltage(st));
+    const double limit = 2 * science::lambdaMinForVoltage(tubeVoltage(st));
     if (!std::isfinite(limit) || !(std::fmax(lambdaFrom, lambdaTo) > limit)) return "";
     return vga::cp(" Aviso: pasa de 2·lambda min = " + formatted("%.1f", limit) +
                    " pm: el 2º orden sube T.");
@@ -38,15 +38,16 @@ std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, 
 ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
                               std::span<const float> T, std::span<const double> sigmaT) {
     ThicknessResult r;
-    const AbsorberParse parsed = parseAbsorber(st.reference.absorber);
+    const science::AbsorberParse parsed = science::parseAbsorber(st.reference.absorber);
     if (!parsed.absorber || !core::hasValue(st.reference.density)) return r;
-    std::vector<ThicknessPoint> points;
+    std::vector<science::ThicknessPoint> points;
     for (std::size_t i = 0; i < lambda.size() && i < T.size(); ++i) {
-        const double mu = linearAttenuation(*parsed.absorber, st.reference.density, lambda[i]);
-        const double sigma = i < sigmaT.size() ? sigmaT[i] : kNoFitValue;
+        const double mu =
+            science::linearAttenuation(*parsed.absorber, st.reference.density, lambda[i]);
+        const double sigma = i < sigmaT.size() ? sigmaT[i] : science::kNoFitValue;
         points.push_back({T[i], sigma, mu});
     }
-    r.fit = fitThickness(points);
+    r.fit = science::fitThickness(points);
     return r;
 }
 
@@ -72,7 +73,7 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
         const double from = work.x[static_cast<std::size_t>(a)];
         const double to = work.x[static_cast<std::size_t>(b)];
         const ThicknessResult r = thicknessOver(st, lambda, T, sigmaT);
-        const ThicknessFit& f = r.fit;
+        const science::ThicknessFit& f = r.fit;
         Results results;
         results.stretch = stretchOf(st, st.curves.transmission.from, from, to, false);
         std::vector<std::string>& rows = results.rows;

@@ -4,16 +4,16 @@
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/curves.h"
-#include "analysis/numerics.h"
 #include "analysis/run_errors.h"
-#include "analysis/uncertainty.h"
-#include "core/checked.h"
 #include "core/journal.h"
+#include "science/checked.h"
+#include "science/numerics.h"
+#include "science/uncertainty.h"
 
 namespace analysis {
 
-using core::Checked;
-using core::storeSingle;
+using science::Checked;
+using science::storeSingle;
 
 namespace {
 
@@ -22,7 +22,7 @@ core::PointArray rateSigmas(const core::ProgramState& st, const core::Spectrum& 
     core::PointArray sigma = core::noValues();
     const double dt = core::countingTimeOf(st, s);
     for (int i = 1; i <= s.count; ++i)
-        sigma[static_cast<std::size_t>(i)] = static_cast<float>(rateSigma(s.rate[i], dt));
+        sigma[static_cast<std::size_t>(i)] = static_cast<float>(science::rateSigma(s.rate[i], dt));
     return sigma;
 }
 
@@ -40,7 +40,7 @@ template <typename Accept, typename Fail>
 void forEachTransmissionPoint(const core::ProgramState& st, Accept accept, Fail fail) {
     const core::Spectrum &att = st.attenuated, &unatt = st.unattenuated;
     const core::AnalysisParams& p = st.params;
-    const BracketSearch unattenuated(unatt.lambda, unatt.count);
+    const science::BracketSearch unattenuated(unatt.lambda, unatt.count);
     for (int i = 1; i <= att.count; ++i) {
         // A point whose arithmetic fails is left out of the curve.
         float shifted = 0;  // where the unattenuated spectrum is read
@@ -51,11 +51,11 @@ void forEachTransmissionPoint(const core::ProgramState& st, Accept accept, Fail 
         const int j = unattenuated.find(shifted);
         if (j == 0) continue;
         float R = 0, T = 0, lambda = 0;
-        int e = interpolateAt(unatt.lambda, unatt.rate, j, shifted, R);
+        int e = science::interpolateAt(unatt.lambda, unatt.rate, j, shifted, R);
         if (e == 0)
-            e = transmissionPoint(att.rate[i], R, p.constantF, p.backgroundUnatt, p.backgroundAtt,
-                                  T);
-        if (e == 0 && !acceptedTransmission(T)) continue;
+            e = science::transmissionPoint(att.rate[i], R, p.constantF, p.backgroundUnatt,
+                                           p.backgroundAtt, T);
+        if (e == 0 && !science::acceptedTransmission(T)) continue;
         if (e == 0) e = storeSingle(Checked(att.lambda[i]) - p.zeroError - p.relativeShift, lambda);
         if (e != 0) {
             fail(e);
@@ -72,7 +72,7 @@ float transmissionSigmaAt(const core::ProgramState& st, const core::PointArray& 
                           float R) {
     const core::Spectrum &att = st.attenuated, &unatt = st.unattenuated;
     const double x0 = unatt.lambda[j - 1], x1 = unatt.lambda[j];
-    TransmissionInputs in;
+    science::TransmissionInputs in;
     in.attRate = att.rate[i];
     in.sigmaAttRate = attSigma[static_cast<std::size_t>(i)];
     in.unattRate = R;
@@ -82,7 +82,7 @@ float transmissionSigmaAt(const core::ProgramState& st, const core::PointArray& 
     in.F = st.params.constantF;
     in.f1 = st.params.backgroundUnatt;
     in.f2 = st.params.backgroundAtt;
-    return static_cast<float>(transmissionPointSigma(in));
+    return static_cast<float>(science::transmissionPointSigma(in));
 }
 
 // The counting sigmas of the two spectra, when both counting times are
@@ -150,7 +150,7 @@ void attenuationSigmas(core::ProgramState& st) {
     coef.dy = core::noValues();
     for (int i = 1; i <= coef.count && i <= t.count; ++i) {
         if (!core::hasValue(coef.y[i])) continue;
-        coef.dy[static_cast<std::size_t>(i)] = static_cast<float>(attenuationSigma(
+        coef.dy[static_cast<std::size_t>(i)] = static_cast<float>(science::attenuationSigma(
             t.y[i], t.dy[static_cast<std::size_t>(i)], st.params.absorberThickness));
     }
 }
@@ -161,8 +161,8 @@ void lnMuSigmas(core::ProgramState& st) {
     law.dy = core::noValues();
     for (int i = 1; i <= law.count && i <= t.count; ++i) {
         if (!core::hasValue(law.y[i]) || !core::hasValue(law.x[i])) continue;
-        law.dy[static_cast<std::size_t>(i)] =
-            static_cast<float>(lnAttenuationSigma(t.y[i], t.dy[static_cast<std::size_t>(i)]));
+        law.dy[static_cast<std::size_t>(i)] = static_cast<float>(
+            science::lnAttenuationSigma(t.y[i], t.dy[static_cast<std::size_t>(i)]));
     }
 }
 
@@ -183,7 +183,7 @@ void attenuationCoefficients(core::ProgramState& st, RunErrors& errors) {
     core::Curve& coef = st.curves.attenCoef;
     for (int i = 1; i <= t.count; ++i) {
         float mu = 0;
-        if (int e = attenuationCoefficient(t.y[i], st.params.absorberThickness, mu)) {
+        if (int e = science::attenuationCoefficient(t.y[i], st.params.absorberThickness, mu)) {
             errors.raise(e);
             mu = core::noValue;
         }

@@ -12,12 +12,12 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/duane_hunt.h"
-#include "analysis/line_spectrum.h"
-#include "analysis/reference_data.h"
 #include "core/numtext.h"
 #include "files/spectrum_reader.h"
 #include "files/xry_reader.h"
+#include "science/duane_hunt.h"
+#include "science/line_spectrum.h"
+#include "science/reference_data.h"
 
 namespace app {
 
@@ -81,7 +81,10 @@ double positive(const std::string& text) {
 
 }  // namespace
 
-int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& err) {
+int printDuaneHunt(const std::vector<std::string>& inputs, const core::ReferenceParams& reference,
+                   std::ostream& out, std::ostream& err) {
+    if (inputs.size() != 1) return bad(err, "one measurement file");
+    const std::string& input = inputs.front();
     std::string why;
     const std::optional<std::string> bytes = readWhole(input, why);
     if (!bytes) return bad(err, why);
@@ -90,8 +93,9 @@ int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& er
     files::XryFile x;
     if (!parseMeasurement(input, *bytes, x, why)) return bad(err, why);
 
-    const std::optional<analysis::AnodeLines> mo = analysis::anodeLines(42);
-    const double kBeta = mo ? mo->kBeta1 : std::nan("");
+    const std::optional<science::AnodeLines> anode =
+        science::anodeLines(science::elementNumber(reference.anode));
+    const double kBeta = anode ? anode->kBeta1 : std::nan("");
     out << "series\tU_kV\tdt_s\tlambda_min_pm\tsigma_pm\te_U_lambda_min_over_c_1e-34Js\tflank_"
            "points\tbackground_per_s\tnote\n";
     std::vector<double> kV, lambda, sigma;
@@ -101,7 +105,8 @@ int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& er
         const double U = positive(s.voltage);
         files::XryPoints pts;
         int code = 0;
-        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(s.valueCount), pts, code))
+        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(s.valueCount), pts, code,
+                                 reference.crystalTwoD))
             return bad(err, input + ": series " + std::to_string(k + 1) +
                                 ": an angle or a wavelength out of range");
         if (pts.angle.empty() || !std::isfinite(U)) continue;
@@ -109,24 +114,24 @@ int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& er
         const double dt = positive(s.countingTime);
         std::vector<double> l(pts.lambda.begin(), pts.lambda.end()),
             r(pts.rate.begin(), pts.rate.end());
-        const analysis::ShortWavelengthLimit lim =
-            analysis::findShortWavelengthLimit(l, r, dt, kBeta);
+        const science::ShortWavelengthLimit lim =
+            science::findShortWavelengthLimit(l, r, dt, kBeta);
         out << k + 1 << "\t" << s.voltage << "\t" << s.countingTime << "\t";
-        if (lim.problem != analysis::LimitProblem::None) {
+        if (lim.problem != science::LimitProblem::None) {
             out << "\t\t\t" << lim.flankPoints << "\t" << fixed(lim.background, 2)
-                << "\tleft out: " << analysis::limitProblemText(lim.problem) << "\n";
+                << "\tleft out: " << science::limitProblemText(lim.problem) << "\n";
             continue;
         }
         out << fixed(lim.lambdaMin, 3) << "\t" << fixed(lim.sigma, 3) << "\t"
-            << fixed(analysis::planckFromLimit(U, lim.lambdaMin) * 1e34, 4) << "\t"
+            << fixed(science::planckFromLimit(U, lim.lambdaMin) * 1e34, 4) << "\t"
             << lim.flankPoints << "\t" << fixed(lim.background, 2) << "\t\n";
         kV.push_back(U);
         lambda.push_back(lim.lambdaMin);
         sigma.push_back(lim.sigma);
     }
     if (withVoltage == 0) return bad(err, input + ": no series with points and a tube voltage");
-    const analysis::PlanckFit p = analysis::fitPlanck(kV, lambda, sigma);
-    if (p.line.status != analysis::FitStatus::Ok) {
+    const science::PlanckFit p = science::fitPlanck(kV, lambda, sigma);
+    if (p.line.status != science::FitStatus::Ok) {
         out << "h_1e-34Js\t\t\tfewer than two series give a limit\n";
         out << "series_used\t" << kV.size() << "\n";
         return 0;
@@ -139,13 +144,13 @@ int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& er
     return 0;
 }
 
-int printLines(const std::string& input, int series, bool fitTwoD, std::ostream& out,
-               std::ostream& err) {
+int printLines(const std::string& input, int series, bool fitTwoD,
+               const core::ReferenceParams& reference, std::ostream& out, std::ostream& err) {
     std::string why;
     const std::optional<std::string> bytes = readWhole(input, why);
     if (!bytes) return bad(err, why);
     std::vector<double> angle, rate;
-    double dt = std::nan(""), twoD = files::kNaClTwoD;
+    double dt = std::nan(""), twoD = reference.crystalTwoD;
     if (startsAsXry(*bytes)) {
         files::XryFile x;
         if (!parseMeasurement(input, *bytes, x, why)) return bad(err, why);
@@ -163,12 +168,13 @@ int printLines(const std::string& input, int series, bool fitTwoD, std::ostream&
         files::XryPoints pts;
         int code = 0;
         const files::XrySeries& s = x.series[static_cast<std::size_t>(k)];
-        if (!files::seriesPoints(x, k, static_cast<int>(s.valueCount), pts, code))
+        if (!files::seriesPoints(x, k, static_cast<int>(s.valueCount), pts, code,
+                                 reference.crystalTwoD))
             return bad(err, input + ": an angle or a wavelength out of range");
         angle.assign(pts.angle.begin(), pts.angle.end());
         rate.assign(pts.rate.begin(), pts.rate.end());
         dt = positive(s.countingTime);
-        twoD = files::usedTwoD(x);
+        twoD = files::usedTwoD(x, reference.crystalTwoD);
     } else {
         if (series > 1) return bad(err, input + ": a spectrum file holds one series");
         const files::TextSpectrum t = files::parseSpectrumText(std::string_view(*bytes));
@@ -178,21 +184,22 @@ int printLines(const std::string& input, int series, bool fitTwoD, std::ostream&
         angle.assign(t.points.angle.begin(), t.points.angle.end());
         rate.assign(t.points.rate.begin(), t.points.rate.end());
     }
-    const std::optional<analysis::AnodeLines> mo = analysis::anodeLines(42);
-    if (!mo) return bad(err, "no tabulated Mo lines");
-    const analysis::LineAnalysis a = analysis::analyseLines(
-        angle, rate, dt, *mo, twoD,
-        fitTwoD ? analysis::LineFitMode::TwoD : analysis::LineFitMode::Wavelengths);
+    const std::optional<science::AnodeLines> anode =
+        science::anodeLines(science::elementNumber(reference.anode));
+    if (!anode) return bad(err, "no tabulated lines of the anode " + reference.anode);
+    const science::LineAnalysis a = science::analyseLines(
+        angle, rate, dt, *anode, twoD,
+        fitTwoD ? science::LineFitMode::TwoD : science::LineFitMode::Wavelengths);
     if (!a.ok) return bad(err, input + ": " + a.problem);
     out << "n\tline\tangle_deg\tsigma_deg\twidth_deg\tlambda_pm\tsigma_pm\ttabulated_pm\n";
-    for (const analysis::AssignedLine& l : a.lines) {
-        out << l.order << "\t" << analysis::lineNameText(l.line) << "\t" << fixed(l.peak.centre, 4)
+    for (const science::AssignedLine& l : a.lines) {
+        out << l.order << "\t" << science::lineNameText(l.line) << "\t" << fixed(l.peak.centre, 4)
             << "\t" << fixed(l.peak.sigmaCentre, 4) << "\t" << fixed(l.peak.width, 4) << "\t"
             << fixed(l.lambda, 3) << "\t" << fixed(l.sigma, 3) << "\t" << fixed(l.tabulated, 3)
             << "\n";
     }
-    for (const analysis::FittedLine& f : a.fitted) {
-        out << "line_" << analysis::lineNameText(f.line) << "_pm\t" << fixed(f.lambda, 3) << "\t"
+    for (const science::FittedLine& f : a.fitted) {
+        out << "line_" << science::lineNameText(f.line) << "_pm\t" << fixed(f.lambda, 3) << "\t"
             << fixed(f.sigma, 3) << "\t" << fixed(f.tabulated, 3) << "\n";
     }
     if (a.offsetFitted)

@@ -5,22 +5,30 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "core/state.h"
 
 namespace app {
+
+// `reference` is the apparatus assumed, as Parámetros holds it for the
+// menu: the anode, and the crystal whose 2d a file that stores none is read
+// with (NaCl by default).
 
 // Every series of the measurement file with points and a tube voltage:
 // a header line, one row per series (its limit, or why it has none), then
 // the fitted constants as name, value, sigma. On a bad file says why in
 // one line on `err` and returns 1.
-int printDuaneHunt(const std::string& input, std::ostream& out, std::ostream& err);
+int printDuaneHunt(const std::vector<std::string>& inputs, const core::ReferenceParams& reference,
+                   std::ostream& out, std::ostream& err);
 
 // The lines of one spectrum: of a measurement file its series `series`
 // (1-based; 0: the first with points), weighted by its counting time and
-// with its 2d; of a spectrum text file its points, unweighted, with 2d of
-// NaCl. Mo anode lines. `fitTwoD`: 2d fitted from the tabulated lines
+// with its 2d; of a spectrum text file its points, unweighted, with the
+// crystal's 2d. The anode's lines. `fitTwoD`: 2d fitted from the tabulated lines
 // instead of the lines' wavelengths. A header line, one row per line, then
 // the fitted constants.
-int printLines(const std::string& input, int series, bool fitTwoD, std::ostream& out,
-               std::ostream& err);
+int printLines(const std::string& input, int series, bool fitTwoD,
+               const core::ReferenceParams& reference, std::ostream& out, std::ostream& err);
 
 }  // namespace app

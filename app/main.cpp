@@ -16,7 +16,6 @@
 #include <system_error>
 #include <vector>
 
-#include "analysis/reference_data.h"
 #include "app/app.h"
 #include "app/convert.h"
 #include "app/experiments.h"
@@ -24,6 +23,7 @@
 #include "app/language.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
+#include "science/reference_data.h"
 
 namespace app {
 
@@ -245,7 +245,7 @@ int kelvanoMain(int argc, char** argv) {
             std::vector<std::string> rest(argv + 2, argv + argc);
             core::ReferenceParams reference;
             if (rest.size() >= 2 && rest[rest.size() - 2] == "--crystal") {
-                const std::optional<analysis::Crystal> c = analysis::findCrystal(rest.back());
+                const std::optional<science::Crystal> c = science::findCrystal(rest.back());
                 if (!c) return usageError("--crystal: no crystal '" + rest.back() + "'");
                 reference.crystal = c->name == "NaCl" ? c->name : c->label();
                 reference.crystalTwoD = c->twoD;
@@ -258,7 +258,7 @@ int kelvanoMain(int argc, char** argv) {
         }
         if (argc >= 2 && std::string(argv[1]) == "--duane-hunt") {
             if (argc != 3) return usageError("usage: kelvano --duane-hunt FILE.xry");
-            return printDuaneHunt(argv[2], std::cout, std::cerr);
+            return printDuaneHunt({argv[2]}, core::ReferenceParams{}, std::cout, std::cerr);
         }
         if (argc >= 2 && std::string(argv[1]) == "--lines") {
             constexpr const char* kLinesUsage = "usage: kelvano --lines FILE [SERIES] [--fit-2d]";
@@ -277,7 +277,8 @@ int kelvanoMain(int argc, char** argv) {
                     return usageError(kLinesUsage);
                 }
             }
-            return printLines(argv[2], series, fitTwoD, std::cout, std::cerr);
+            return printLines(argv[2], series, fitTwoD, core::ReferenceParams{}, std::cout,
+                              std::cerr);
         }
         Options o;
         if (int status = parseOptions(argc, argv, o); status >= 0) return status;

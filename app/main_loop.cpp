@@ -7,7 +7,6 @@
 #include <string>
 
 #include "analysis/commands.h"
-#include "app/duane_hunt_command.h"
 #include "app/exit.h"
 #include "app/parameters.h"
 #include "core/graph_kinds.h"
@@ -262,7 +261,7 @@ void graficosMenu(ProgramState& st, toolkit::Ui& ui) {
 void calcularMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     presetUnlessSalir(m.calcularMem, "C");
-    runMenu(st, ui, {m.calcular, m.calcularMem, calcularCommands(), st.saveBuffer1});
+    runMenu(st, ui, {m.calcular, m.calcularMem, analysis::kCalcularCommands, st.saveBuffer1});
 }
 
 }  // namespace

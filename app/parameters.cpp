@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "analysis/curves.h"
-#include "analysis/reference_data.h"
 #include "core/graph_kinds.h"
 #include "core/numtext.h"
+#include "science/reference_data.h"
 #include "toolkit/choice_list.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
@@ -203,8 +203,8 @@ void enterAbsorber(ProgramState& st, toolkit::Ui& ui) {
                                          r.density = core::noValue;
                                          return "";
                                      }
-                                     const analysis::AbsorberParse parsed =
-                                         analysis::parseAbsorber(text);
+                                     const science::AbsorberParse parsed =
+                                         science::parseAbsorber(text);
                                      if (!parsed.absorber) return "  " + parsed.error;
                                      if (parsed.absorber->formula != r.absorber) {
                                          r.absorber = parsed.absorber->formula;
@@ -241,16 +241,16 @@ void enterAnode(ProgramState& st, toolkit::Ui& ui) {
     textEntry(st, ui, " Anodo", boxRowOf(st, "o"), " Símbolo del elemento del ánodo (Mo, Cu...).",
               r.anode, [&r](const std::string& typed) -> std::string {
                   const std::string text = trimmed(typed);
-                  const int Z = analysis::elementNumber(text);
+                  const int Z = science::elementNumber(text);
                   if (Z == 0) return "  No es el símbolo de un elemento. ";
-                  if (!analysis::anodeLines(Z)) return "  Las tablas no dan sus líneas K. ";
+                  if (!science::anodeLines(Z)) return "  Las tablas no dan sus líneas K. ";
                   r.anode = text;
                   return "";
               });
 }
 
 void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
-    const std::vector<analysis::Crystal>& list = analysis::crystals();
+    const std::vector<science::Crystal>& list = science::crystals();
     toolkit::Menu m;
     toolkit::MenuHeader& h = m.header;
     h = st.menus.parametros.header;
@@ -262,7 +262,7 @@ void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
     m.items.assign(list.size() + 1, toolkit::MenuItem{});
     int current = 1;
     for (std::size_t k = 0; k < list.size(); ++k) {
-        const analysis::Crystal& c = list[k];
+        const science::Crystal& c = list[k];
         char twoD[32];
         std::snprintf(twoD, sizeof twoD, "%.2f pm", c.twoD);
         const std::string shown(twoD);
@@ -271,14 +271,14 @@ void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
                    std::string(shown.size() < 11 ? 11 - shown.size() : 0, ' ') + shown;
         it.help = toolkit::fit(
             vga::cp("2d = " + shown + toolkit::translate(ui.texts, " de ") + c.label() + "."), 80);
-        if (analysis::crystalShownAs(c) == st.reference.crystal) current = static_cast<int>(k) + 1;
+        if (science::crystalShownAs(c) == st.reference.crystal) current = static_cast<int>(k) + 1;
     }
     vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, h);
     const int chosen = toolkit::runChoiceList(ui, h, m.items, current);
     toolkit::restoreAndRelease(ui.screen, under);
     if (chosen >= 1) {
-        const analysis::Crystal& c = list[static_cast<std::size_t>(chosen - 1)];
-        st.reference.crystal = analysis::crystalShownAs(c);
+        const science::Crystal& c = list[static_cast<std::size_t>(chosen - 1)];
+        st.reference.crystal = science::crystalShownAs(c);
         st.reference.crystalTwoD = c.twoD;
     }
 }

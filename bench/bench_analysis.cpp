@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "analysis/curves.h"
-#include "analysis/numerics.h"
 #include "analysis/run_errors.h"
 #include "app/app.h"
 #include "core/menus.h"
 #include "core/state.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
+#include "science/numerics.h"
 #include "toolkit/ui.h"
 #include "vga/screen.h"
 
@@ -117,7 +117,7 @@ void BM_LambdaLawFit(benchmark::State& bm) {
     Prepared p;
     const core::Curve& law = p.st->curves.lambdaLaw;
     for (auto _ : bm) {
-        benchmark::DoNotOptimize(analysis::leastSquaresLine(law.x, law.y, 1, law.count));
+        benchmark::DoNotOptimize(science::leastSquaresLine(law.x, law.y, 1, law.count));
     }
 }
 BENCHMARK(BM_LambdaLawFit)->Unit(benchmark::kMicrosecond);
@@ -137,7 +137,7 @@ void BM_PeakIntegral(benchmark::State& bm) {
     Prepared p;
     const core::Spectrum& u = p.st->unattenuated;
     for (auto _ : bm) {
-        benchmark::DoNotOptimize(analysis::peakIntegral(u.lambda, u.rate, 1, kPoints, 1.00068f));
+        benchmark::DoNotOptimize(science::peakIntegral(u.lambda, u.rate, 1, kPoints, 1.00068f));
     }
 }
 BENCHMARK(BM_PeakIntegral)->Unit(benchmark::kMicrosecond);

@@ -27,7 +27,7 @@ void BM_DuaneHuntNineSeries(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::ostringstream out, err;
-        benchmark::DoNotOptimize(app::printDuaneHunt(file.string(), out, err));
+        benchmark::DoNotOptimize(app::printDuaneHunt({file.string()}, {}, out, err));
     }
 }
 BENCHMARK(BM_DuaneHuntNineSeries)->Unit(benchmark::kMillisecond);
@@ -59,10 +59,11 @@ void BM_Lines609Points(benchmark::State& state) {
     std::ofstream(file, std::ios::binary) << lineSpectrumText();
     for (auto _ : state) {
         std::ostringstream out, err;
-        benchmark::DoNotOptimize(app::printLines(file.string(), 0, false, out, err));
+        benchmark::DoNotOptimize(app::printLines(file.string(), 0, false, {}, out, err));
     }
     std::ostringstream out, err;
-    if (app::printLines(file.string(), 0, false, out, err) != 0) state.SkipWithError("no lines");
+    if (app::printLines(file.string(), 0, false, {}, out, err) != 0)
+        state.SkipWithError("no lines");
     const std::string table = out.str();
     state.counters["rows"] = static_cast<double>(std::count(table.begin(), table.end(), '\n'));
     fs::remove(file);

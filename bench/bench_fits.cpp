@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "analysis/fits.h"
 #include "core/state.h"
+#include "science/fits.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ Data edge() {
     std::normal_distribution<double> noise;
     for (int i = 0; i < kPoints; ++i) {
         const double l = 40 + 0.1 * i;
-        const double t = analysis::edgeModel(l, 68.9, 1.1, 0.12, -0.004, 0.58, -0.008);
+        const double t = science::edgeModel(l, 68.9, 1.1, 0.12, -0.004, 0.58, -0.008);
         d.x.push_back(static_cast<float>(l));
         d.y.push_back(static_cast<float>(t + 0.005 * noise(gen)));
         d.sigma.push_back(0.005);
@@ -67,31 +67,31 @@ Data peak() {
 
 void BM_WeightedLambdaLawFit(benchmark::State& bm) {
     const Data d = lambdaLaw();
-    for (auto _ : bm) benchmark::DoNotOptimize(analysis::fitLambdaLaw(d.x, d.y, d.sigma));
+    for (auto _ : bm) benchmark::DoNotOptimize(science::fitLambdaLaw(d.x, d.y, d.sigma));
 }
 BENCHMARK(BM_WeightedLambdaLawFit)->Unit(benchmark::kMicrosecond);
 
 void BM_EdgeFit(benchmark::State& bm) {
     const Data d = edge();
-    analysis::EdgeFitResult f;
+    science::EdgeFitResult f;
     for (auto _ : bm) {
-        f = analysis::fitEdge(d.x, d.y, d.sigma);
+        f = science::fitEdge(d.x, d.y, d.sigma);
         benchmark::DoNotOptimize(f);
     }
     bm.counters["iterations"] = f.iterations;
-    bm.counters["converged"] = f.status == analysis::FitStatus::Ok;
+    bm.counters["converged"] = f.status == science::FitStatus::Ok;
 }
 BENCHMARK(BM_EdgeFit)->Unit(benchmark::kMicrosecond);
 
 void BM_GaussianPeakFit(benchmark::State& bm) {
     const Data d = peak();
-    analysis::PeakFitResult f;
+    science::PeakFitResult f;
     for (auto _ : bm) {
-        f = analysis::fitGaussianPeak(d.x, d.y, d.sigma);
+        f = science::fitGaussianPeak(d.x, d.y, d.sigma);
         benchmark::DoNotOptimize(f);
     }
     bm.counters["iterations"] = f.iterations;
-    bm.counters["converged"] = f.status == analysis::FitStatus::Ok;
+    bm.counters["converged"] = f.status == science::FitStatus::Ok;
 }
 BENCHMARK(BM_GaussianPeakFit)->Unit(benchmark::kMicrosecond);
 

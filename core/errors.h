@@ -4,17 +4,21 @@
 // the code in the cell of the policy in force and, when that policy says
 // so, shows the text in the message box. The caller then abandons the
 // failing statement (its target keeps its value) and goes on. Checked
-// arithmetic (core/checked.h) carries an error code through an expression;
+// arithmetic (science/checked.h) carries an error code through an expression;
 // assign() stores the result or raises its error.
 #pragma once
 
 #include <string>
 
-#include "core/checked.h"
 #include "core/state.h"
+#include "science/checked.h"
 #include "toolkit/ui.h"
 
 namespace core {
+
+// The codes the arithmetic gives (5, 6, 11, 13) are the program's own.
+namespace error = science::error;
+using science::Checked;
 
 // CP437 text of an error code.
 std::string errorText(int code);

@@ -214,15 +214,6 @@ double parseNumber(std::string_view text) {
     return tryParseNumber(text).value_or(0.0);
 }
 
-bool roundToSingle(double v, float& out) {
-    // Halfway between FLT_MAX and the next power of two: from here on the
-    // rounding to single precision gives infinity.
-    static const double kSingleLimit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-    if (!(std::fabs(v) < kSingleLimit)) return false;
-    out = static_cast<float>(v);
-    return true;
-}
-
 namespace {
 
 std::string withoutLeadingBlank(const std::string& t) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "science/checked.h"
+
 namespace core {
 
 // Blank or "-", then up to 7 significant digits, fixed or exponent form.
@@ -19,9 +21,8 @@ double parseNumber(std::string_view text);
 // infinity, too small a one zero.
 std::optional<double> tryParseNumber(std::string_view text);
 
-// v rounded to single precision into out; false (out unchanged) when v is
-// not a number or rounds beyond the single range.
-bool roundToSingle(double v, float& out);
+// v rounded to single precision into out (science/checked.h).
+using science::roundToSingle;
 
 // value rounded for display: text receives its text and value the number
 // the text denotes. mode "D" rounds down, "E" up, anything else to the

@@ -19,8 +19,8 @@
 namespace files {
 
 static_assert(kMaxPoints == core::maxSpectrumPoints);
-static_assert(read_error::kOverflow == core::error::kOverflow &&
-              read_error::kTypeMismatch == core::error::kTypeMismatch &&
+static_assert(read_error::kOverflow == science::error::kOverflow &&
+              read_error::kTypeMismatch == science::error::kTypeMismatch &&
               read_error::kPastEnd == platform::dos_error::kPastEnd);
 
 void storeSpectrum(core::Spectrum& slot, bool ok, const SpectrumPoints& points,

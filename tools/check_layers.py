@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Checks that no folder includes a header of a folder above it.
 
-Layers, bottom up: vga; platform; toolkit; core; graphs; files and analysis
-(side by side, both above graphs); app. setup/ (talmiron) may use vga and
-platform only. tests/, bench/ and tools/ may use everything.
+Layers, bottom up: vga; platform; toolkit; core; graphs and files (side
+by side); analysis (the Calcular commands and the experiments' pipelines);
+app. science/ stands apart: it includes nothing of the program, and every
+layer from core up may use it. setup/ (talmiron) may use vga and platform
+only. tests/, bench/ and tools/ may use everything.
 """
 import pathlib
 import re
 import sys
 
 RANK = {"vga": 0, "platform": 1, "toolkit": 2, "core": 3, "graphs": 4,
-        "files": 5, "analysis": 5, "app": 6}
-ALLOWED = {"setup": {"vga", "platform", "setup"}}
+        "files": 4, "analysis": 5, "app": 6}
+# science/ is below core but beside the drawing layers, and uses none.
+SCIENCE_USERS = {"core", "graphs", "files", "analysis", "app"}
+ALLOWED = {"setup": {"vga", "platform", "setup"}, "science": {"science"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
 
 
@@ -28,6 +32,8 @@ def main(root: pathlib.Path) -> int:
                 target = m.group(1)
                 if folder in ALLOWED:
                     bad = target not in ALLOWED[folder]
+                elif target == "science":
+                    bad = folder not in SCIENCE_USERS
                 elif target not in RANK:
                     bad = True
                 else:

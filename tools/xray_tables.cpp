@@ -4,14 +4,14 @@
 #include <fstream>
 #include <iostream>
 
-#include "analysis/xray_source.h"
+#include "science/xray_source.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: xray_tables OUT\n";
         return 2;
     }
-    const std::string text = analysis::writeXrayTables(analysis::xraylibSource());
+    const std::string text = science::writeXrayTables(science::xraylibSource());
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << text;
     out.close();

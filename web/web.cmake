@@ -19,7 +19,7 @@ file(MAKE_DIRECTORY ${KV_WEB_INCLUDE})
 file(CREATE_LINK /usr/include/nlohmann ${KV_WEB_INCLUDE}/nlohmann SYMBOLIC)
 
 set(KV_WEB_SRC)
-foreach(dir vga platform toolkit core graphs files analysis app)
+foreach(dir vga platform science toolkit core graphs files analysis app)
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   list(APPEND KV_WEB_SRC ${srcs})
 endforeach()
@@ -27,7 +27,7 @@ list(FILTER KV_WEB_SRC EXCLUDE REGEX "/(sdl_window|window_module|main)\\.cpp$")
 # The reference data come from xraylib on the desktop, which has no
 # WebAssembly build here: the page reads the tables the native build wrote
 # with it (xray-tables.txt; a native test checks they give the same numbers).
-list(FILTER KV_WEB_SRC EXCLUDE REGEX "/analysis/xray_source_xraylib\\.cpp$")
+list(FILTER KV_WEB_SRC EXCLUDE REGEX "/science/xray_source_xraylib\\.cpp$")
 list(APPEND KV_WEB_SRC ${PROJECT_SOURCE_DIR}/web/xray_source_web.cpp)
 
 # What is packed: the demo folder, the title font, the x-ray tables.

@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include "analysis/xray_source.h"
-#include "analysis/xray_tables.h"
+#include "science/xray_source.h"
+#include "science/xray_tables.h"
 
-namespace analysis {
+namespace science {
 
 const XraySource& xraySource() {
     static const XrayTables tables = [] {
@@ -24,4 +24,4 @@ const XraySource& xraySource() {
     return tables;
 }
 
-}  // namespace analysis
+}  // namespace science

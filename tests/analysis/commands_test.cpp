@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "analysis/region.h"
-#include "app/duane_hunt_command.h"
 #include "core/errors.h"
 #include "core/menus.h"
 #include "core/state.h"
@@ -83,9 +82,8 @@ struct Direct : kvtest::Direct {
 TEST(CalcularMenu, EveryCommandItemHasOneRowAndEveryRowAnItem) {
     core::Menus menus;
     core::buildMenus(menus);
-    // The table the menu runs: analysis's rows and Duane-Hunt's, which
-    // reads a file (app/duane_hunt_command.h).
-    EXPECT_EQ(kvtest::tableKeys(app::calcularCommands()), kvtest::commandItemKeys(menus.calcular));
+    EXPECT_EQ(kvtest::tableKeys(analysis::kCalcularCommands),
+              kvtest::commandItemKeys(menus.calcular));
 }
 
 // --- transmission -----------------------------------------------------------
@@ -190,7 +188,7 @@ TEST(TransmissionCommand, FailingPointIsLeftOutAndItsErrorShownOnce) {
     ASSERT_EQ(d.st->curves.transmission.count, 3);
     EXPECT_EQ(d.values(d.st->curves.transmission.y, 3), (std::vector<float>{.75f, .75f, .625f}));
     EXPECT_EQ(d.values(d.st->curves.transmission.x, 3), (std::vector<float>{69, 71, 73}));
-    EXPECT_EQ(d.st->ioError, core::error::kDivisionByZero);
+    EXPECT_EQ(d.st->ioError, science::error::kDivisionByZero);
 }
 
 // --- attenuation coefficient and ln-ln values ---------------------------------
@@ -518,7 +516,7 @@ TEST(DerivativeCommand, SingularWindowIsReportedOnceAndEscEndsTheCommand) {
     EXPECT_NEAR(d.st->curves.derivative.y[4], 24, 1e-3);
     EXPECT_NEAR(d.st->curves.derivative.y[5], 26, 1e-3);
     EXPECT_NEAR(d.st->curves.derivative.y[6], 28, 1e-3);
-    EXPECT_EQ(d.st->lastError, core::error::kDivisionByZero);
+    EXPECT_EQ(d.st->lastError, science::error::kDivisionByZero);
 
     // Esc in the Espectro box: the earlier derivative stays as it was.
     Direct esc("{esc}");

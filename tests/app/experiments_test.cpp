@@ -58,13 +58,13 @@ struct Printed {
 
 Printed duaneHunt(const fs::path& file) {
     std::ostringstream out, err;
-    const int s = app::printDuaneHunt(file.string(), out, err);
+    const int s = app::printDuaneHunt({file.string()}, {}, out, err);
     return {s, out.str(), err.str()};
 }
 
 Printed lines(const fs::path& file, int series = 0, bool twoD = false) {
     std::ostringstream out, err;
-    const int s = app::printLines(file.string(), series, twoD, out, err);
+    const int s = app::printLines(file.string(), series, twoD, {}, out, err);
     return {s, out.str(), err.str()};
 }
 

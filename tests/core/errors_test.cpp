@@ -57,7 +57,7 @@ TEST(ErrorText, IsCodePage437) {
 // --- checked arithmetic -----------------------------------------------------
 
 TEST(CheckedArithmetic, ErrorsOfOperations) {
-    using core::Checked;
+    using science::Checked;
     const double big = 1e300;
     struct Case {
         const char* what;
@@ -67,37 +67,37 @@ TEST(CheckedArithmetic, ErrorsOfOperations) {
     const Case cases[] = {
         {"1/0", Checked(1) / Checked(0), 11},
         {"0/0", Checked(0) / Checked(0), 11},
-        {"log 0", core::checkedLog(0), 5},
-        {"log -1", core::checkedLog(-1), 5},
-        {"sqrt -1", core::checkedSqrt(-1), 5},
-        {"0^-1", core::checkedPow(0, -1), 11},
-        {"-8^0.5", core::checkedPow(-8, 0.5), 5},
-        {"10^400", core::checkedPow(10, 400), 6},
-        {"exp 1000", core::checkedExp(1000), 6},
+        {"log 0", science::checkedLog(0), 5},
+        {"log -1", science::checkedLog(-1), 5},
+        {"sqrt -1", science::checkedSqrt(-1), 5},
+        {"0^-1", science::checkedPow(0, -1), 11},
+        {"-8^0.5", science::checkedPow(-8, 0.5), 5},
+        {"10^400", science::checkedPow(10, 400), 6},
+        {"exp 1000", science::checkedExp(1000), 6},
         {"big*big", Checked(big) * Checked(big), 6},
         {"big+big", Checked(DBL_MAX) + Checked(DBL_MAX), 6},
         {"-big-big", Checked(-DBL_MAX) - Checked(DBL_MAX), 6},
         {"big/small", Checked(big) / Checked(1e-300), 6},
-        {"first error kept", core::checkedLog(0) / Checked(0), 5},
-        {"first error kept, right", Checked(1) + (Checked(1) / Checked(0)) * core::checkedLog(-1),
-         11},
-        {"through functions", core::checkedExp(core::checkedSqrt(-1)), 5},
+        {"first error kept", science::checkedLog(0) / Checked(0), 5},
+        {"first error kept, right",
+         Checked(1) + (Checked(1) / Checked(0)) * science::checkedLog(-1), 11},
+        {"through functions", science::checkedExp(science::checkedSqrt(-1)), 5},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result.error, c.error) << c.what;
 }
 
 TEST(CheckedArithmetic, ValuesWhenFine) {
-    using core::Checked;
+    using science::Checked;
     EXPECT_TRUE((Checked(6) / Checked(4)).ok());
     EXPECT_DOUBLE_EQ((Checked(6) / Checked(4)).value, 1.5);
-    EXPECT_DOUBLE_EQ(core::checkedPow(-2, 3).value, -8);
-    EXPECT_DOUBLE_EQ(core::checkedPow(0, 0).value, 1);
-    EXPECT_DOUBLE_EQ(core::checkedLog(std::exp(2.0)).value, 2);
-    EXPECT_DOUBLE_EQ(core::checkedSqrt(0).value, 0);
-    EXPECT_TRUE(core::checkedExp(-1000).ok());  // underflow is no error
+    EXPECT_DOUBLE_EQ(science::checkedPow(-2, 3).value, -8);
+    EXPECT_DOUBLE_EQ(science::checkedPow(0, 0).value, 1);
+    EXPECT_DOUBLE_EQ(science::checkedLog(std::exp(2.0)).value, 2);
+    EXPECT_DOUBLE_EQ(science::checkedSqrt(0).value, 0);
+    EXPECT_TRUE(science::checkedExp(-1000).ok());  // underflow is no error
     // The corrected rate R * F^R of a dead-time correction.
     Checked r = 1000, F = 1.00068;
-    EXPECT_NEAR((r * core::checkedPow(F, r)).value, 1000 * std::pow(1.00068, 1000), 1e-6);
+    EXPECT_NEAR((r * science::checkedPow(F, r)).value, 1000 * std::pow(1.00068, 1000), 1e-6);
 }
 
 // --- policies and assign ----------------------------------------------------
@@ -145,7 +145,7 @@ TEST_F(ErrorPolicyTest, CalculationShowsOnlyWhenConfigured) {
 
 TEST_F(ErrorPolicyTest, AssignStoresSingle) {
     float target = 7;
-    EXPECT_TRUE(core::assign(*st, ui, target, core::Checked(1) / core::Checked(3)));
+    EXPECT_TRUE(core::assign(*st, ui, target, science::Checked(1) / science::Checked(3)));
     EXPECT_EQ(target, 1.0f / 3.0f);
     // Just above FLT_MAX, but rounding to a single still gives FLT_MAX.
     EXPECT_TRUE(core::assign(*st, ui, target, static_cast<double>(FLT_MAX) * (1 + 1e-9)));
@@ -157,12 +157,12 @@ TEST_F(ErrorPolicyTest, AssignStoresSingle) {
 TEST_F(ErrorPolicyTest, AssignLeavesTargetOnError) {
     core::installErrorPolicy(*st, core::ErrorPolicy::Calculation);
     struct Case {
-        core::Checked v;
+        science::Checked v;
         int error;
     };
     const Case cases[] = {
-        {core::Checked(1) / core::Checked(0), 11},
-        {core::checkedLog(-1), 5},
+        {science::Checked(1) / science::Checked(0), 11},
+        {science::checkedLog(-1), 5},
         {1e39, 6},
         {-1e39, 6},
         {static_cast<double>(FLT_MAX) * (1 + 1e-7), 6},
@@ -183,7 +183,7 @@ TEST_F(ErrorPolicyTest, AssignReportsUnderReportingPolicy) {
     core::installErrorPolicy(*st, core::ErrorPolicy::Reporting);
     platform.keys.push_back(" ");
     float target = 2;
-    EXPECT_FALSE(core::assign(*st, ui, target, core::checkedPow(0, -2)));
+    EXPECT_FALSE(core::assign(*st, ui, target, science::checkedPow(0, -2)));
     EXPECT_EQ(target, 2.0f);
     EXPECT_EQ(st->ioError, 11);
     EXPECT_EQ(ui.bells, 1);

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/reference_data.h"
+#include "science/reference_data.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -53,14 +53,14 @@ std::string lowered(std::string_view s) {
 }
 
 void checkAbsorber(std::string_view text) {
-    const analysis::AbsorberParse p = analysis::parseAbsorber(text);
+    const science::AbsorberParse p = science::parseAbsorber(text);
     KV_FUZZ_CHECK(p.absorber.has_value() == p.error.empty(),
                   "both or neither of absorber and message");
     if (!p.absorber) {
         KV_FUZZ_CHECK(validUtf8(p.error), "the message is not UTF-8: " + p.error);
         return;
     }
-    const analysis::Absorber& a = *p.absorber;
+    const science::Absorber& a = *p.absorber;
     KV_FUZZ_CHECK(a.formula == trimBlanks(text), "the formula is not the text: " + a.formula);
     for (char c : a.formula)
         KV_FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -70,7 +70,7 @@ void checkAbsorber(std::string_view text) {
                   "elements and mass fractions");
     double sum = 0;
     for (std::size_t i = 0; i < a.elements.size(); ++i) {
-        KV_FUZZ_CHECK(!analysis::elementSymbol(a.elements[i]).empty(), "an unknown element");
+        KV_FUZZ_CHECK(!science::elementSymbol(a.elements[i]).empty(), "an unknown element");
         KV_FUZZ_CHECK(i == 0 || a.elements[i] > a.elements[i - 1], "elements not ascending");
         KV_FUZZ_CHECK(a.massFractions[i] >= 0 && a.massFractions[i] <= 1, "a mass fraction");
         sum += a.massFractions[i];
@@ -81,15 +81,15 @@ void checkAbsorber(std::string_view text) {
                       "the density of an element");
     else
         KV_FUZZ_CHECK(std::isnan(a.density), "a compound with a density");
-    const double mu = analysis::massAttenuation(a, 17.445);
+    const double mu = science::massAttenuation(a, 17.445);
     KV_FUZZ_CHECK(mu > 0 && std::isfinite(mu), "the tabulated attenuation");
 }
 
 void checkCrystal(std::string_view text) {
-    const std::optional<analysis::Crystal> c = analysis::findCrystal(text);
+    const std::optional<science::Crystal> c = science::findCrystal(text);
     if (!c) return;
     KV_FUZZ_CHECK(c->twoD > 0 && std::isfinite(c->twoD), "the 2d of " + c->name);
-    const std::optional<analysis::Crystal> again = analysis::findCrystal(c->label());
+    const std::optional<science::Crystal> again = science::findCrystal(c->label());
     KV_FUZZ_CHECK(again && again->name == c->name && again->twoD == c->twoD,
                   "the label does not find its crystal: " + c->label());
     const std::string t = lowered(trimBlanks(text));
@@ -98,11 +98,11 @@ void checkCrystal(std::string_view text) {
 }
 
 void checkAnode(std::string_view text) {
-    const int Z = analysis::elementNumber(text);
+    const int Z = science::elementNumber(text);
     if (Z == 0) return;
-    KV_FUZZ_CHECK(analysis::elementSymbol(Z) == text,
+    KV_FUZZ_CHECK(science::elementSymbol(Z) == text,
                   "element " + std::to_string(Z) + " for another symbol");
-    const std::optional<analysis::AnodeLines> l = analysis::anodeLines(Z);
+    const std::optional<science::AnodeLines> l = science::anodeLines(Z);
     if (!l) return;
     KV_FUZZ_CHECK(std::isfinite(l->kBeta1) && l->kBeta1 > 0 && l->kBeta1 < l->kAlpha1 &&
                       l->kAlpha1 <= l->kAlpha && l->kAlpha <= l->kAlpha2 &&

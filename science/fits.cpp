@@ -1,4 +1,4 @@
-#include "analysis/fits.h"
+#include "science/fits.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-namespace analysis {
+namespace science {
 
 namespace {
 
@@ -508,4 +508,4 @@ PeakFitResult fitGaussianPeak(std::span<const float> x, std::span<const float> y
     return fit;
 }
 
-}  // namespace analysis
+}  // namespace science

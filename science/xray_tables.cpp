@@ -1,4 +1,4 @@
-#include "analysis/xray_tables.h"
+#include "science/xray_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-namespace analysis {
+namespace science {
 
 namespace {
 
@@ -329,4 +329,4 @@ double XrayTables::radRate(int Z, KLine line) const {
     return e ? e->rates[static_cast<int>(line)] : kNaN;
 }
 
-}  // namespace analysis
+}  // namespace science

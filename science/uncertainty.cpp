@@ -1,4 +1,4 @@
-#include "analysis/uncertainty.h"
+#include "science/uncertainty.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace analysis {
+namespace science {
 
 namespace {
 
@@ -120,4 +120,4 @@ PeakSums peakSums(std::span<const float> x, std::span<const float> y,
     return r;
 }
 
-}  // namespace analysis
+}  // namespace science

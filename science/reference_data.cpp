@@ -1,13 +1,13 @@
-#include "analysis/reference_data.h"
+#include "science/reference_data.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-#include "analysis/xray_source.h"
+#include "science/xray_source.h"
 
-namespace analysis {
+namespace science {
 
 namespace {
 
@@ -244,4 +244,4 @@ std::string crystalShownAs(const Crystal& c) {
     return c.name == "NaCl" ? c.name : c.label();
 }
 
-}  // namespace analysis
+}  // namespace science

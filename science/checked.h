@@ -4,7 +4,7 @@
 // standard library, so that the numerics can use them alone.
 #pragma once
 
-namespace core {
+namespace science {
 
 namespace error {
 constexpr int kBadArgument = 5, kOverflow = 6, kDivisionByZero = 11, kTypeMismatch = 13;
@@ -33,9 +33,13 @@ Checked checkedPow(Checked base, Checked exponent);
 Checked checkedExp(Checked x);
 Checked checkedSqrt(Checked x);  // 5 for x < 0
 
+// v rounded to single precision into out; false (out unchanged) when v is
+// not a number or rounds beyond the single range.
+bool roundToSingle(double v, float& out);
+
 // v rounded to single precision into out, or the error carried by v (5 for
 // a value that is not a number, 6 for one that does not fit a single). out
 // is unchanged on an error.
 int storeSingle(Checked v, float& out);
 
-}  // namespace core
+}  // namespace science

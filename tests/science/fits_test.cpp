@@ -3,7 +3,7 @@
 // synthetic data with noise from fixed seeds. Beside "within sigma" on one
 // data set, many data sets check that the sigmas are the spread the fits
 // really have (the pulls have an rms near 1).
-#include "analysis/fits.h"
+#include "science/fits.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/numerics.h"
-#include "analysis/uncertainty.h"
 #include "core/state.h"
+#include "science/numerics.h"
+#include "science/uncertainty.h"
 
 namespace {
 
-using analysis::FitStatus;
+using science::FitStatus;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -51,7 +51,7 @@ struct Pulls {
 //   var slope = s^2/Sxx = 1/12, var intercept = s^2 (1/3 + 1/2) = 5/36.
 TEST(LineFit, WeightedAndUnweightedClosedForm) {
     const std::vector<double> x{0, 1, 2}, y{1, 3, 4}, s{1, 1, 0.5};
-    const analysis::LineFitResult w = analysis::fitLine(x, y, s);
+    const science::LineFitResult w = science::fitLine(x, y, s);
     ASSERT_EQ(w.status, FitStatus::Ok);
     EXPECT_TRUE(w.weighted);
     EXPECT_NEAR(w.slope, 10.0 / 7, 1e-12);
@@ -66,7 +66,7 @@ TEST(LineFit, WeightedAndUnweightedClosedForm) {
     EXPECT_NEAR(w.valueAtMean, 10.0 / 3, 1e-12);
     EXPECT_NEAR(w.sigmaValueAtMean, std::sqrt(1.0 / 6), 1e-12);
 
-    const analysis::LineFitResult u = analysis::fitLine(x, y, {});
+    const science::LineFitResult u = science::fitLine(x, y, {});
     ASSERT_EQ(u.status, FitStatus::Ok);
     EXPECT_FALSE(u.weighted);
     EXPECT_NEAR(u.slope, 1.5, 1e-12);
@@ -80,7 +80,7 @@ TEST(LineFit, PointsLeftOutAndFailures) {
     // A point without a value, and in a weighted fit one with sigma 0 or
     // none, are left out: the fit is that of the three others.
     const std::vector<double> x{0, 1, 5, 2, 7}, y{1, 3, 9, 4, kNaN}, s{1, 1, 0, 0.5, 1};
-    const analysis::LineFitResult w = analysis::fitLine(x, y, s);
+    const science::LineFitResult w = science::fitLine(x, y, s);
     EXPECT_EQ(w.points, 3);
     EXPECT_NEAR(w.slope, 10.0 / 7, 1e-12);
 
@@ -93,13 +93,13 @@ TEST(LineFit, PointsLeftOutAndFailures) {
         {{3, 3, 3}, {1, 2, 3}, FitStatus::Singular},  // one abscissa
     };
     for (const Case& c : cases) {
-        const analysis::LineFitResult f = analysis::fitLine(c.x, c.y, {});
+        const science::LineFitResult f = science::fitLine(c.x, c.y, {});
         EXPECT_EQ(f.status, c.status);
         EXPECT_TRUE(std::isnan(f.slope));
     }
     // Two points: the line through them, with no sigma to give.
-    const analysis::LineFitResult two =
-        analysis::fitLine(std::vector<double>{0, 2}, std::vector<double>{1, 5}, {});
+    const science::LineFitResult two =
+        science::fitLine(std::vector<double>{0, 2}, std::vector<double>{1, 5}, {});
     EXPECT_EQ(two.status, FitStatus::Ok);
     EXPECT_NEAR(two.slope, 2, 1e-12);
     EXPECT_TRUE(std::isnan(two.sigmaSlope));
@@ -130,7 +130,7 @@ TEST(LambdaLaw, ExactPowerLawAndItsCorrelation) {
     // Without noise: S, Ck and mu at the mean come back exactly, chi2 = 0.
     for (std::size_t k = 0; k < d.lnMu.size(); ++k)
         d.lnMu[k] = static_cast<float>(LawData::S * d.lnLambda[k] + LawData::lnCk);
-    const analysis::LambdaLawFit f = analysis::fitLambdaLaw(d.lnLambda, d.lnMu, d.sigma);
+    const science::LambdaLawFit f = science::fitLambdaLaw(d.lnLambda, d.lnMu, d.sigma);
     ASSERT_EQ(f.line.status, FitStatus::Ok);
     EXPECT_NEAR(f.S, LawData::S, 1e-5);
     EXPECT_NEAR(f.lnCk, LawData::lnCk, 1e-4);
@@ -154,7 +154,7 @@ TEST(LambdaLaw, SigmasAreTheSpreadOfTheFits) {
     double chi2Sum = 0;
     for (unsigned seed = 1; seed <= 400; ++seed) {
         const LawData d(seed);
-        const analysis::LambdaLawFit f = analysis::fitLambdaLaw(d.lnLambda, d.lnMu, d.sigma);
+        const science::LambdaLawFit f = science::fitLambdaLaw(d.lnLambda, d.lnMu, d.sigma);
         ASSERT_EQ(f.line.status, FitStatus::Ok);
         S.add(f.S, LawData::S, f.sigmaS);
         lnCk.add(f.lnCk, LawData::lnCk, f.sigmaLnCk);
@@ -177,15 +177,15 @@ TEST(LambdaLaw, UnweightedIsTheProgramsFit) {
         y[k + 1] = d.lnMu[k];
     }
     const int n = static_cast<int>(d.lnMu.size());
-    const analysis::LineFit program = analysis::leastSquaresLine(x, y, 1, n);
-    const analysis::LambdaLawFit f = analysis::fitLambdaLaw(d.lnLambda, d.lnMu, {});
+    const science::LineFit program = science::leastSquaresLine(x, y, 1, n);
+    const science::LambdaLawFit f = science::fitLambdaLaw(d.lnLambda, d.lnMu, {});
     ASSERT_EQ(f.line.status, FitStatus::Ok);
     EXPECT_FALSE(f.line.weighted);
     EXPECT_NEAR(f.S, program.slope, 1e-5 * std::fabs(program.slope));
     EXPECT_NEAR(f.lnCk, program.intercept, 1e-5 * std::fabs(program.intercept));
     EXPECT_NEAR(f.Ck, std::exp(program.intercept), 1e-4 * f.Ck);
     // The scatter stands in for the sigmas: about those of the data.
-    const analysis::LambdaLawFit weighted = analysis::fitLambdaLaw(d.lnLambda, d.lnMu, d.sigma);
+    const science::LambdaLawFit weighted = science::fitLambdaLaw(d.lnLambda, d.lnMu, d.sigma);
     EXPECT_GT(f.sigmaS, 0.5 * weighted.sigmaS);
     EXPECT_LT(f.sigmaS, 2 * weighted.sigmaS);
 }
@@ -204,7 +204,7 @@ struct EdgeData {
         std::mt19937 gen(seed);
         std::normal_distribution<double> noise;
         for (double l = 58; l <= 80; l += 0.35) {
-            const double t = analysis::edgeModel(l, edge, width, a0, a1, b0, b1);
+            const double t = science::edgeModel(l, edge, width, a0, a1, b0, b1);
             const double s = scale * (0.004 + 0.01 * t);
             lambda.push_back(static_cast<float>(l));
             T.push_back(static_cast<float>(t + s * noise(gen)));
@@ -215,17 +215,17 @@ struct EdgeData {
 
 TEST(EdgeFit, ModelIsTheBlurredStep) {
     // Far from the edge the lines alone; at the edge their mean.
-    EXPECT_NEAR(analysis::edgeModel(50, 69, 1, 0.1, 0.01, 0.5, 0.02), 0.1 + 0.01 * -19, 1e-12);
-    EXPECT_NEAR(analysis::edgeModel(90, 69, 1, 0.1, 0.01, 0.5, 0.02), 0.5 + 0.02 * 21, 1e-12);
-    EXPECT_NEAR(analysis::edgeModel(69, 69, 1, 0.1, 0.01, 0.5, 0.02), 0.3, 1e-12);
+    EXPECT_NEAR(science::edgeModel(50, 69, 1, 0.1, 0.01, 0.5, 0.02), 0.1 + 0.01 * -19, 1e-12);
+    EXPECT_NEAR(science::edgeModel(90, 69, 1, 0.1, 0.01, 0.5, 0.02), 0.5 + 0.02 * 21, 1e-12);
+    EXPECT_NEAR(science::edgeModel(69, 69, 1, 0.1, 0.01, 0.5, 0.02), 0.3, 1e-12);
     // One width above the edge: H = Phi(1) = 0.8413447.
     const double H = 0.8413447461;
-    EXPECT_NEAR(analysis::edgeModel(70, 69, 1, 0.1, 0, 0.5, 0), 0.1 * (1 - H) + 0.5 * H, 1e-9);
+    EXPECT_NEAR(science::edgeModel(70, 69, 1, 0.1, 0, 0.5, 0), 0.1 * (1 - H) + 0.5 * H, 1e-9);
 }
 
 TEST(EdgeFit, RecoversABlurredStepWithinSigma) {
     const EdgeData d(2026);
-    const analysis::EdgeFitResult f = analysis::fitEdge(d.lambda, d.T, d.sigma);
+    const science::EdgeFitResult f = science::fitEdge(d.lambda, d.T, d.sigma);
     ASSERT_EQ(f.status, FitStatus::Ok);
     EXPECT_TRUE(f.weighted);
     EXPECT_EQ(f.points, static_cast<int>(d.T.size()));
@@ -238,7 +238,7 @@ TEST(EdgeFit, RecoversABlurredStepWithinSigma) {
     EXPECT_LT(f.chi2PerNdf, 1.6);
 
     // Unweighted, the scatter gives sigmas of the same size.
-    const analysis::EdgeFitResult u = analysis::fitEdge(d.lambda, d.T, {});
+    const science::EdgeFitResult u = science::fitEdge(d.lambda, d.T, {});
     ASSERT_EQ(u.status, FitStatus::Ok);
     EXPECT_FALSE(u.weighted);
     EXPECT_LT(std::fabs(u.edge - EdgeData::edge), 3 * u.sigmaEdge);
@@ -249,14 +249,14 @@ TEST(EdgeFit, RecoversABlurredStepWithinSigma) {
     // The points in descending order give the same fit.
     const std::vector<float> lr(d.lambda.rbegin(), d.lambda.rend()), tr(d.T.rbegin(), d.T.rend());
     const std::vector<double> sr(d.sigma.rbegin(), d.sigma.rend());
-    EXPECT_NEAR(analysis::fitEdge(lr, tr, sr).edge, f.edge, 1e-6);
+    EXPECT_NEAR(science::fitEdge(lr, tr, sr).edge, f.edge, 1e-6);
 }
 
 TEST(EdgeFit, SigmaIsTheSpreadOfTheFits) {
     Pulls edge, width;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         const EdgeData d(seed, 3);
-        const analysis::EdgeFitResult f = analysis::fitEdge(d.lambda, d.T, d.sigma);
+        const science::EdgeFitResult f = science::fitEdge(d.lambda, d.T, d.sigma);
         ASSERT_EQ(f.status, FitStatus::Ok) << seed;
         edge.add(f.edge, EdgeData::edge, f.sigmaEdge);
         width.add(f.width, EdgeData::width, f.sigmaWidth);
@@ -272,21 +272,21 @@ TEST(EdgeFit, SaysWhenItCannotFit) {
     // Five points for six parameters.
     const std::vector<float> l5(d.lambda.begin() + 20, d.lambda.begin() + 25),
         t5(d.T.begin() + 20, d.T.begin() + 25);
-    const analysis::EdgeFitResult few = analysis::fitEdge(l5, t5, {});
+    const science::EdgeFitResult few = science::fitEdge(l5, t5, {});
     EXPECT_EQ(few.status, FitStatus::TooFewPoints);
     EXPECT_TRUE(std::isnan(few.edge));
     // Points without values do not count.
     std::vector<float> gaps = d.T;
     for (std::size_t k = 5; k < gaps.size(); ++k) gaps[k] = core::noValue;
-    EXPECT_EQ(analysis::fitEdge(d.lambda, gaps, {}).status, FitStatus::TooFewPoints);
+    EXPECT_EQ(science::fitEdge(d.lambda, gaps, {}).status, FitStatus::TooFewPoints);
     // A flat transmission has no step to place.
     const std::vector<float> flat(d.lambda.size(), 0.4f);
-    const analysis::EdgeFitResult none = analysis::fitEdge(d.lambda, flat, {});
+    const science::EdgeFitResult none = science::fitEdge(d.lambda, flat, {});
     EXPECT_NE(none.status, FitStatus::Ok);
     EXPECT_TRUE(std::isnan(none.edge));
     // One wavelength for all points.
     const std::vector<float> same(d.lambda.size(), 70.0f);
-    EXPECT_NE(analysis::fitEdge(same, d.T, {}).status, FitStatus::Ok);
+    EXPECT_NE(science::fitEdge(same, d.T, {}).status, FitStatus::Ok);
 }
 
 // --- Gaussian peak -----------------------------------------------------------------
@@ -314,7 +314,7 @@ struct PeakData {
 
 TEST(PeakFit, RecoversAGaussianOnItsBackground) {
     const PeakData d(11);
-    const analysis::PeakFitResult f = analysis::fitGaussianPeak(d.x, d.y, d.sigma);
+    const science::PeakFitResult f = science::fitGaussianPeak(d.x, d.y, d.sigma);
     ASSERT_EQ(f.status, FitStatus::Ok);
     EXPECT_TRUE(f.weighted);
     EXPECT_LT(std::fabs(f.centre - PeakData::centre), 3 * f.sigmaCentre);
@@ -324,7 +324,7 @@ TEST(PeakFit, RecoversAGaussianOnItsBackground) {
     EXPECT_NEAR(f.xm, 71, 0.01);
     EXPECT_LT(std::fabs(f.c1 + 2), 3 * f.sigmaC1);
 
-    const analysis::PeakFitResult u = analysis::fitGaussianPeak(d.x, d.y, {});
+    const science::PeakFitResult u = science::fitGaussianPeak(d.x, d.y, {});
     ASSERT_EQ(u.status, FitStatus::Ok);
     EXPECT_LT(std::fabs(u.centre - PeakData::centre), 3 * u.sigmaCentre);
 }
@@ -333,7 +333,7 @@ TEST(PeakFit, SigmaIsTheSpreadOfTheFits) {
     Pulls centre, width, amplitude;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         const PeakData d(seed);
-        const analysis::PeakFitResult f = analysis::fitGaussianPeak(d.x, d.y, d.sigma);
+        const science::PeakFitResult f = science::fitGaussianPeak(d.x, d.y, d.sigma);
         ASSERT_EQ(f.status, FitStatus::Ok) << seed;
         centre.add(f.centre, PeakData::centre, f.sigmaCentre);
         width.add(f.width, PeakData::width, f.sigmaWidth);
@@ -348,11 +348,11 @@ TEST(PeakFit, SigmaIsTheSpreadOfTheFits) {
 TEST(PeakFit, SaysWhenItCannotFit) {
     const PeakData d(3);
     const std::vector<float> x4(d.x.begin(), d.x.begin() + 4), y4(d.y.begin(), d.y.begin() + 4);
-    EXPECT_EQ(analysis::fitGaussianPeak(x4, y4, {}).status, FitStatus::TooFewPoints);
+    EXPECT_EQ(science::fitGaussianPeak(x4, y4, {}).status, FitStatus::TooFewPoints);
     // A straight line has no peak.
     std::vector<float> line;
     for (float v : d.x) line.push_back(100 - 2 * v);
-    const analysis::PeakFitResult none = analysis::fitGaussianPeak(d.x, line, {});
+    const science::PeakFitResult none = science::fitGaussianPeak(d.x, line, {});
     EXPECT_NE(none.status, FitStatus::Ok);
     EXPECT_TRUE(std::isnan(none.centre));
 }
@@ -396,17 +396,17 @@ void transmission(const Spectrum& att, const Spectrum& unatt, double dt, double 
             const double t = g(att.rate[i]) / g(R);
             const double lambda = v - zero;
             if (t >= 0 && t < 1 && lambda >= lo && lambda <= hi) {
-                analysis::TransmissionInputs in;
+                science::TransmissionInputs in;
                 in.attRate = att.rate[i];
-                in.sigmaAttRate = analysis::rateSigma(att.rate[i], dt);
+                in.sigmaAttRate = science::rateSigma(att.rate[i], dt);
                 in.unattRate = R;
                 in.weight = w;
-                in.sigmaUnatt1 = analysis::rateSigma(unatt.rate[j - 1], dt);
-                in.sigmaUnatt2 = analysis::rateSigma(unatt.rate[j], dt);
+                in.sigmaUnatt1 = science::rateSigma(unatt.rate[j - 1], dt);
+                in.sigmaUnatt2 = science::rateSigma(unatt.rate[j], dt);
                 in.F = F;
                 l.push_back(static_cast<float>(lambda));
                 T.push_back(static_cast<float>(t));
-                sigmaT.push_back(analysis::transmissionPointSigma(in));
+                sigmaT.push_back(science::transmissionPointSigma(in));
             }
             break;
         }
@@ -436,7 +436,7 @@ TEST(EdgeFit, DemoAndRealPairs) {
         std::vector<float> l, T;
         std::vector<double> s;
         transmission(att, unatt, c.dt, c.zero, 58, 80, l, T, s);
-        const analysis::EdgeFitResult f = analysis::fitEdge(l, T, s);
+        const science::EdgeFitResult f = science::fitEdge(l, T, s);
         ASSERT_EQ(f.status, FitStatus::Ok) << c.att;
         EXPECT_EQ(f.points, c.points) << c.att;
         EXPECT_NEAR(f.edge, c.edge, 0.0002) << c.att;
@@ -460,9 +460,9 @@ TEST(LambdaLaw, DemoPair) {
     for (std::size_t k = 0; k < T.size(); ++k) {
         lnLambda.push_back(std::log(l[k]));
         lnMu.push_back(static_cast<float>(std::log(-std::log(static_cast<double>(T[k])) / 0.005)));
-        sigma.push_back(analysis::lnAttenuationSigma(T[k], sigmaT[k]));
+        sigma.push_back(science::lnAttenuationSigma(T[k], sigmaT[k]));
     }
-    const analysis::LambdaLawFit f = analysis::fitLambdaLaw(lnLambda, lnMu, sigma);
+    const science::LambdaLawFit f = science::fitLambdaLaw(lnLambda, lnMu, sigma);
     ASSERT_EQ(f.line.status, FitStatus::Ok);
     EXPECT_EQ(f.line.points, 21);
     struct Expect {
@@ -471,7 +471,7 @@ TEST(LambdaLaw, DemoPair) {
                   {f.sigmaCk, 0.00327859}, {f.line.chi2PerNdf, 0.722486}, {f.muMean, 383.955},
                   {f.sigmaMuMean, 3.53059}};
     for (const Expect& e : expect) EXPECT_NEAR(e.got, e.want, 2e-4 * e.want);
-    const analysis::LambdaLawFit u = analysis::fitLambdaLaw(lnLambda, lnMu, {});
+    const science::LambdaLawFit u = science::fitLambdaLaw(lnLambda, lnMu, {});
     EXPECT_NEAR(u.S, 2.59913, 2e-4 * 2.59913);
     EXPECT_NEAR(u.sigmaS, 0.0760119, 2e-4 * 0.0760119);
 }

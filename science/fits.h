@@ -23,7 +23,7 @@
 #include <limits>
 #include <span>
 
-namespace analysis {
+namespace science {
 
 // The value of a number a fit could not give.
 inline constexpr double kNoFitValue = std::numeric_limits<double>::quiet_NaN();
@@ -129,4 +129,4 @@ struct PeakFitResult {
 PeakFitResult fitGaussianPeak(std::span<const float> x, std::span<const float> y,
                               std::span<const double> sigmaY);
 
-}  // namespace analysis
+}  // namespace science

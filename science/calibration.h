@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-namespace analysis {
+namespace science {
 
 // --- the foil thickness ---------------------------------------------------------
 
@@ -124,4 +124,4 @@ struct LineSearch {
 LineSearch findAnodeLines(std::span<const double> angle, std::span<const double> rate,
                           double countingTime, double twoDPm, double kAlphaPm, double kBetaPm);
 
-}  // namespace analysis
+}  // namespace science

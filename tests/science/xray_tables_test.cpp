@@ -1,6 +1,6 @@
 // The page's x-ray tables give xraylib's numbers: what the tables store
 // exactly, cross sections to the interpolation's accuracy.
-#include "analysis/xray_tables.h"
+#include "science/xray_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +8,19 @@
 #include <optional>
 #include <string>
 
-#include "analysis/xray_source.h"
+#include "science/xray_source.h"
 
 namespace {
 
-using analysis::KLine;
-using analysis::XraySource;
-using analysis::XrayTables;
+using science::KLine;
+using science::XraySource;
+using science::XrayTables;
 
 const XrayTables& tables() {
     static const XrayTables t = [] {
         std::string error;
         std::optional<XrayTables> r =
-            XrayTables::read(analysis::writeXrayTables(analysis::xraylibSource()), error);
+            XrayTables::read(science::writeXrayTables(science::xraylibSource()), error);
         EXPECT_TRUE(r) << error;
         return r ? *r : *XrayTables::read("kelvano-xray-tables 1\n", error);
     }();
@@ -37,7 +37,7 @@ void same(double a, double b, const std::string& what) {
 }
 
 TEST(XrayTables, ElementsEdgesLinesAndCrystalsAreXraylibs) {
-    const XraySource& x = analysis::xraylibSource();
+    const XraySource& x = science::xraylibSource();
     const XrayTables& t = tables();
     for (int Z = 1; Z <= 118; ++Z) {
         const std::string z = "Z " + std::to_string(Z);
@@ -46,7 +46,7 @@ TEST(XrayTables, ElementsEdgesLinesAndCrystalsAreXraylibs) {
         EXPECT_EQ(t.atomicNumber(x.symbol(Z)), Z) << z;
         same(t.atomicWeight(Z), x.atomicWeight(Z), z + " weight");
         same(t.density(Z), x.density(Z), z + " density");
-        for (int shell = 0; shell < analysis::kShellCount; ++shell)
+        for (int shell = 0; shell < science::kShellCount; ++shell)
             same(t.edgeEnergy(Z, shell), x.edgeEnergy(Z, shell),
                  z + " edge " + std::to_string(shell));
         for (KLine l : {KLine::KA1, KLine::KA2, KLine::KB1}) {
@@ -67,14 +67,14 @@ TEST(XrayTables, ElementsEdgesLinesAndCrystalsAreXraylibs) {
 // fine grid that falls between the samples), away from the edges where the
 // cross section jumps.
 TEST(XrayTables, CrossSectionsAgreeWithXraylib) {
-    const XraySource& x = analysis::xraylibSource();
+    const XraySource& x = science::xraylibSource();
     const XrayTables& t = tables();
     double worst = 0;
     std::string where;
     for (int Z = 1; Z <= 98; ++Z) {
         for (double E = 1.05; E < 149; E *= 1.0123) {
             bool nearEdge = false;
-            for (int shell = 0; shell < analysis::kShellCount; ++shell) {
+            for (int shell = 0; shell < science::kShellCount; ++shell) {
                 const double e = x.edgeEnergy(Z, shell);
                 if (e > 0 && std::fabs(E / e - 1) < 1e-3) nearEdge = true;
             }
@@ -94,13 +94,13 @@ TEST(XrayTables, CrossSectionsAgreeWithXraylib) {
 }
 
 TEST(XrayTables, FormulasReadAsXraylibReadsThem) {
-    const XraySource& x = analysis::xraylibSource();
+    const XraySource& x = science::xraylibSource();
     const XrayTables& t = tables();
     for (const char* f : {"Zr",      "Cu",         "NaCl",        "H2O",  "Ca(OH)2",    "Al2(SO4)3",
                           "C6H12O6", "Fe0.5Ni0.5", "K4(Fe(CN)6)", "SiO2", "Mg(OH)2H2O", "H2O0",
                           "Na(Cl)",  "Na()",       "Na2.",        "Cl.5", "((H))2",     "Na)",
                           "(Na",     "",           "na",          "Xx"}) {
-        const std::optional<analysis::Composition> a = t.composition(f), b = x.composition(f);
+        const std::optional<science::Composition> a = t.composition(f), b = x.composition(f);
         ASSERT_EQ(a.has_value(), b.has_value()) << f;
         if (!a) continue;
         ASSERT_EQ(a->elements, b->elements) << f;

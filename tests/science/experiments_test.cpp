@@ -8,14 +8,14 @@
 #include <random>
 #include <vector>
 
-#include "analysis/duane_hunt.h"
-#include "analysis/line_spectrum.h"
-#include "analysis/reference_data.h"
+#include "science/duane_hunt.h"
+#include "science/line_spectrum.h"
+#include "science/reference_data.h"
 
 namespace {
 
-using analysis::LimitProblem;
-using analysis::LineName;
+using science::LimitProblem;
+using science::LineName;
 
 constexpr double kDeg = std::numbers::pi / 180;
 constexpr double kHcKeVpm = 1239.84198;
@@ -55,7 +55,7 @@ TEST(DuaneHunt, SyntheticLimitsGivePlanckWithinTheirSigmas) {
     for (double U : {22.0, 24.0, 26.0, 28.0, 30.0, 32.0, 35.0}) {
         const double truth = kHcKeVpm / U + l0;
         const Series s = onset(rng, truth, truth - 12, truth + 16, 1, 10);
-        const auto lim = analysis::findShortWavelengthLimit(s.lambda, s.rate, 10, 63.2);
+        const auto lim = science::findShortWavelengthLimit(s.lambda, s.rate, 10, 63.2);
         ASSERT_EQ(lim.problem, LimitProblem::None) << U;
         EXPECT_TRUE(lim.line.weighted);
         EXPECT_GE(lim.flankPoints, 3);
@@ -67,20 +67,20 @@ TEST(DuaneHunt, SyntheticLimitsGivePlanckWithinTheirSigmas) {
         lambda.push_back(lim.lambdaMin);
         sigma.push_back(lim.sigma);
     }
-    const analysis::PlanckFit p = analysis::fitPlanck(kV, lambda, sigma);
+    const science::PlanckFit p = science::fitPlanck(kV, lambda, sigma);
     ASSERT_EQ(p.used, 7);
     EXPECT_NEAR(p.h, kPlanck, 2 * p.sigmaH);
     EXPECT_LT(p.sigmaH, 0.02 * kPlanck);
     EXPECT_NEAR(p.l0, l0, 2 * p.sigmaL0);
     // From one series alone h reads low by the offset: e U (lambda_min) / c
     // with lambda_min 1.7 pm short.
-    EXPECT_LT(analysis::planckFromLimit(35, lambda.back()), 0.97 * kPlanck);
+    EXPECT_LT(science::planckFromLimit(35, lambda.back()), 0.97 * kPlanck);
 }
 
 TEST(DuaneHunt, WithoutCountingTimeTheFitIsUnweighted) {
     std::mt19937 rng(7);
     const Series s = onset(rng, 40, 28, 56, 1, 10);
-    const auto lim = analysis::findShortWavelengthLimit(s.lambda, s.rate, std::nan(""), 63.2);
+    const auto lim = science::findShortWavelengthLimit(s.lambda, s.rate, std::nan(""), 63.2);
     ASSERT_EQ(lim.problem, LimitProblem::None);
     EXPECT_FALSE(lim.line.weighted);
     EXPECT_NEAR(lim.lambdaMin, 40, 3 * lim.sigma);
@@ -100,15 +100,15 @@ TEST(DuaneHunt, SeriesWithoutALimitSayWhy) {
         {"a step", onset(rng, 40, 30, 50, 1, 10, 2, 500, 1), LimitProblem::ShortFlank},
     };
     for (const Case& c : cases) {
-        const auto lim = analysis::findShortWavelengthLimit(c.s.lambda, c.s.rate, 10, 63.2);
+        const auto lim = science::findShortWavelengthLimit(c.s.lambda, c.s.rate, 10, 63.2);
         EXPECT_EQ(lim.problem, c.problem) << c.what;
         EXPECT_TRUE(std::isnan(lim.lambdaMin)) << c.what;
-        EXPECT_STRNE(analysis::limitProblemText(c.problem), "");
+        EXPECT_STRNE(science::limitProblemText(c.problem), "");
     }
     // Past 97 % of the shortest line nothing is looked at: the same rise
     // seen only beyond it is too few points.
     const Series s = onset(rng, 40, 30, 56, 1, 10);
-    EXPECT_EQ(analysis::findShortWavelengthLimit(s.lambda, s.rate, 10, 30).problem,
+    EXPECT_EQ(science::findShortWavelengthLimit(s.lambda, s.rate, 10, 30).problem,
               LimitProblem::TooFewPoints);
 }
 
@@ -137,15 +137,15 @@ Series lineSpectrum(std::mt19937& rng, const std::vector<Line>& lines, double tw
     return s;
 }
 
-analysis::AnodeLines mo() {
-    const auto l = analysis::anodeLines(42);
+science::AnodeLines mo() {
+    const auto l = science::anodeLines(42);
     EXPECT_TRUE(l.has_value());
-    return l.value_or(analysis::AnodeLines{});
+    return l.value_or(science::AnodeLines{});
 }
 
 TEST(Lines, ThreeOrdersOnNaClGiveTheOffsetAndTheWavelengths) {
     std::mt19937 rng(42);
-    const analysis::AnodeLines m = mo();
+    const science::AnodeLines m = mo();
     std::vector<Line> lines;
     for (int n = 1; n <= 3; ++n) {
         lines.push_back({m.kAlpha, n, 3000.0 / (n * n), 0.1});
@@ -153,7 +153,7 @@ TEST(Lines, ThreeOrdersOnNaClGiveTheOffsetAndTheWavelengths) {
     }
     const Series s = lineSpectrum(rng, lines, 564.02, -0.2, 3, 25, 0.1, 5);
     const auto a =
-        analysis::analyseLines(s.lambda, s.rate, 5, m, 564.02, analysis::LineFitMode::Wavelengths);
+        science::analyseLines(s.lambda, s.rate, 5, m, 564.02, science::LineFitMode::Wavelengths);
     ASSERT_TRUE(a.ok) << a.problem;
     ASSERT_EQ(a.lines.size(), 6u);
     const int orders[] = {1, 1, 2, 2, 3, 3};
@@ -170,13 +170,13 @@ TEST(Lines, ThreeOrdersOnNaClGiveTheOffsetAndTheWavelengths) {
     ASSERT_EQ(a.fitted.size(), 2u);
     for (const auto& f : a.fitted) {
         EXPECT_EQ(f.peaks, 3);
-        EXPECT_NEAR(f.lambda, f.tabulated, 3 * f.sigma) << analysis::lineNameText(f.line);
+        EXPECT_NEAR(f.lambda, f.tabulated, 3 * f.sigma) << science::lineNameText(f.line);
     }
 }
 
 TEST(Lines, TwoDOfAnUnknownCrystalFromTheKnownLines) {
     std::mt19937 rng(111);
-    const analysis::AnodeLines m = mo();
+    const science::AnodeLines m = mo();
     // Si(111): the second order is forbidden.
     std::vector<Line> lines;
     for (int n : {1, 3, 4}) {
@@ -186,7 +186,7 @@ TEST(Lines, TwoDOfAnUnknownCrystalFromTheKnownLines) {
     const Series s = lineSpectrum(rng, lines, 627.1, 0.1, 3, 30, 0.1, 4);
     // The 2d handed in is not used: it comes from the strongest peak.
     const auto a =
-        analysis::analyseLines(s.lambda, s.rate, 4, m, 564.02, analysis::LineFitMode::TwoD);
+        science::analyseLines(s.lambda, s.rate, 4, m, 564.02, science::LineFitMode::TwoD);
     ASSERT_TRUE(a.ok) << a.problem;
     EXPECT_GE(a.lines.size(), 5u);
     EXPECT_NEAR(a.twoD, 627.1, 3 * a.sigmaTwoD);
@@ -196,12 +196,12 @@ TEST(Lines, TwoDOfAnUnknownCrystalFromTheKnownLines) {
 
 TEST(Lines, TheDoubletInFourthOrderIsTwoLines) {
     std::mt19937 rng(4);
-    const analysis::AnodeLines m = mo();
+    const science::AnodeLines m = mo();
     const Series s = lineSpectrum(rng, {{m.kAlpha1, 4, 4.5, 0.05}, {m.kAlpha2, 4, 2.3, 0.05}},
                                   564.02, 0, 28.5, 32, 0.01, 120, 0.005);
     // The counting time left to the scatter of the points, as for a text file.
-    const auto a = analysis::analyseLines(s.lambda, s.rate, std::nan(""), m, 564.02,
-                                          analysis::LineFitMode::Wavelengths);
+    const auto a = science::analyseLines(s.lambda, s.rate, std::nan(""), m, 564.02,
+                                         science::LineFitMode::Wavelengths);
     ASSERT_TRUE(a.ok) << a.problem;
     ASSERT_EQ(a.lines.size(), 2u);
     EXPECT_EQ(a.lines[0].line, LineName::KAlpha1);
@@ -216,8 +216,8 @@ TEST(Lines, TheDoubletInFourthOrderIsTwoLines) {
 TEST(Lines, AFlatSpectrumHasNoLines) {
     std::mt19937 rng(9);
     const Series s = lineSpectrum(rng, {}, 564.02, 0, 3, 25, 0.1, 5);
-    const auto a = analysis::analyseLines(s.lambda, s.rate, 5, mo(), 564.02,
-                                          analysis::LineFitMode::Wavelengths);
+    const auto a =
+        science::analyseLines(s.lambda, s.rate, 5, mo(), 564.02, science::LineFitMode::Wavelengths);
     EXPECT_FALSE(a.ok);
     EXPECT_FALSE(a.problem.empty());
 }

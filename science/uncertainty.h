@@ -12,7 +12,7 @@
 
 #include <span>
 
-namespace analysis {
+namespace science {
 
 // sigma of a counting rate R measured for dt seconds per point (N = R dt
 // counts, sigma N = sqrt(N)): sqrt(R / dt). NaN when dt is unknown (0 or
@@ -79,4 +79,4 @@ struct PeakSums {
 PeakSums peakSums(std::span<const float> x, std::span<const float> y,
                   std::span<const double> sigmaY, double F);
 
-}  // namespace analysis
+}  // namespace science

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/reference_data.h"
+#include "science/reference_data.h"
 
-namespace analysis {
+namespace science {
 
 // The shells whose edges the tables keep: K, L1..L3, M1..M5, N1..N7, as
 // xraylib numbers them (K = 0 ... N7 = 15).
@@ -52,4 +52,4 @@ const XraySource& xraySource();
 // The tables as text: what tools/xray_tables writes and XrayTables reads.
 std::string writeXrayTables(const XraySource& source);
 
-}  // namespace analysis
+}  // namespace science

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/xray_source.h"
+#include "science/xray_source.h"
 
-namespace analysis {
+namespace science {
 
 // The energies the cross sections are sampled over, keV.
 constexpr double kTableLowKeV = 1.0, kTableHighKeV = 150.0;
@@ -52,4 +52,4 @@ class XrayTables : public XraySource {
     std::vector<Crystal> crystals_;
 };
 
-}  // namespace analysis
+}  // namespace science

@@ -1,4 +1,4 @@
-#include "analysis/line_spectrum.h"
+#include "science/line_spectrum.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <numbers>
 
-namespace analysis {
+namespace science {
 
 namespace {
 
@@ -508,4 +508,4 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
     return a;
 }
 
-}  // namespace analysis
+}  // namespace science

@@ -27,9 +27,9 @@
 #include <limits>
 #include <span>
 
-#include "analysis/fits.h"
+#include "science/fits.h"
 
-namespace analysis {
+namespace science {
 
 // Elementary charge (C) and speed of light (m/s), exact in the SI.
 constexpr double kElementaryCharge = 1.602176634e-19;
@@ -85,4 +85,4 @@ double planckFromSlope(double kPmKV);
 // e U lambda_min / c: h from one series alone.
 double planckFromLimit(double kV, double lambdaPm);
 
-}  // namespace analysis
+}  // namespace science

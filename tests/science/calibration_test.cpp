@@ -1,7 +1,7 @@
 // The thickness and angle-offset fits on hand-worked cases and on synthetic
 // data made here from the formulas (Beer-Lambert, the Bragg law) with
 // tabulated values written into the test.
-#include "analysis/calibration.h"
+#include "science/calibration.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-using analysis::LinePeak;
-using analysis::ThicknessPoint;
+using science::LinePeak;
+using science::ThicknessPoint;
 
 constexpr double kDeg = std::numbers::pi / 180;
 
@@ -31,7 +31,7 @@ TEST(ThicknessFit, HandWorkedWeightedAndUnweighted) {
     // are 100, 25: d = (110 + 95) / (100 + 100) = 1.025, sigma 1 / sqrt(200),
     // chi^2 = 100 * 0.075^2 + 25 * 0.15^2 = 1.125 over one degree of freedom.
     const std::vector<ThicknessPoint> weighted{point(1, 1.1, 0.1), point(2, 1.9, 0.2)};
-    analysis::ThicknessFit f = analysis::fitThickness(weighted);
+    science::ThicknessFit f = science::fitThickness(weighted);
     EXPECT_TRUE(f.weighted);
     EXPECT_EQ(f.used, 2);
     EXPECT_NEAR(f.d, 1.025, 1e-12);
@@ -43,7 +43,7 @@ TEST(ThicknessFit, HandWorkedWeightedAndUnweighted) {
     // Unweighted (one sigma missing is as none): d = 4.9 / 5 = 0.98,
     // residuals 0.12 and -0.06, sigma = sqrt(0.018 / 1 / 5) = 0.06.
     const std::vector<ThicknessPoint> plain{point(1, 1.1, 0.1), point(2, 1.9)};
-    f = analysis::fitThickness(plain);
+    f = science::fitThickness(plain);
     EXPECT_FALSE(f.weighted);
     EXPECT_NEAR(f.d, 0.98, 1e-12);
     EXPECT_NEAR(f.sigma, 0.06, 1e-12);
@@ -58,12 +58,12 @@ TEST(ThicknessFit, OnlyPointsWithATransmissionAndATabulatedValueCount) {
                                     {0.5, 0, std::nan("")},  // no table
                                     {0.5, 0, 0},             // no attenuation
                                     {std::nan(""), 0, 1.0}};
-    analysis::ThicknessFit f = analysis::fitThickness(pts);
+    science::ThicknessFit f = science::fitThickness(pts);
     EXPECT_EQ(f.used, 1);
     EXPECT_NEAR(f.d, std::log(2.0) / 2, 1e-12);
     EXPECT_TRUE(std::isnan(f.sigma));  // one point, no scatter
 
-    f = analysis::fitThickness(std::vector<ThicknessPoint>{{1, 0, 1}});
+    f = science::fitThickness(std::vector<ThicknessPoint>{{1, 0, 1}});
     EXPECT_EQ(f.used, 0);
     EXPECT_TRUE(std::isnan(f.d));
 }
@@ -81,7 +81,7 @@ TEST(ThicknessFit, RecoversACopperFoilFromTabulatedAttenuation) {
         const double T = std::exp(-mu * d) * (1 + err[i]);
         pts.push_back({T, 0.03 * T, mu});
     }
-    const analysis::ThicknessFit f = analysis::fitThickness(pts);
+    const science::ThicknessFit f = science::fitThickness(pts);
     EXPECT_TRUE(f.weighted);
     EXPECT_EQ(f.used, 3);
     EXPECT_LT(std::fabs(f.d - d), f.sigma);
@@ -89,18 +89,18 @@ TEST(ThicknessFit, RecoversACopperFoilFromTabulatedAttenuation) {
 
     // Without the errors the fit gives the foil exactly.
     for (int i = 0; i < 3; ++i) pts[i].T = std::exp(-8.96 * muRho[i] * d);
-    EXPECT_NEAR(analysis::fitThickness(pts).d, d, 1e-12);
+    EXPECT_NEAR(science::fitThickness(pts).d, d, 1e-12);
 }
 
 // --- angle offset ----------------------------------------------------------------
 
 TEST(BraggAngle, LawAndItsLimits) {
     // sin(theta) = n lambda / 2d: 282.01 / 564.02 = 1/2 gives 30 degrees.
-    EXPECT_NEAR(analysis::braggAngle(282.01, 1, 564.02), 30, 1e-12);
-    EXPECT_NEAR(analysis::braggAngle(141.005, 2, 564.02), 30, 1e-12);
-    EXPECT_NEAR(analysis::braggAngle(564.02, 1, 564.02), 90, 1e-12);
-    EXPECT_TRUE(std::isnan(analysis::braggAngle(71.07, 8, 564.02)));  // 568.56 > 2d
-    EXPECT_TRUE(std::isnan(analysis::braggAngle(71.07, 1, 0)));
+    EXPECT_NEAR(science::braggAngle(282.01, 1, 564.02), 30, 1e-12);
+    EXPECT_NEAR(science::braggAngle(141.005, 2, 564.02), 30, 1e-12);
+    EXPECT_NEAR(science::braggAngle(564.02, 1, 564.02), 90, 1e-12);
+    EXPECT_TRUE(std::isnan(science::braggAngle(71.07, 8, 564.02)));  // 568.56 > 2d
+    EXPECT_TRUE(std::isnan(science::braggAngle(71.07, 1, 0)));
 }
 
 TEST(AngleOffset, HandWorked) {
@@ -110,7 +110,7 @@ TEST(AngleOffset, HandWorked) {
     const double t1 = std::asin(71.07 / 564.02) / kDeg;
     const double t2 = std::asin(2 * 63.23 / 564.02) / kDeg;
     std::vector<LinePeak> lines{{t1 + 0.1, 0.1, 1, 71.07}, {t2 + 0.3, 0.2, 2, 63.23}};
-    analysis::OffsetFit f = analysis::fitAngleOffset(lines, 564.02);
+    science::OffsetFit f = science::fitAngleOffset(lines, 564.02);
     EXPECT_TRUE(f.weighted);
     EXPECT_NEAR(f.delta, 0.14, 1e-9);
     EXPECT_NEAR(f.chi2, 0.8, 1e-9);
@@ -119,7 +119,7 @@ TEST(AngleOffset, HandWorked) {
 
     // Unweighted: the mean 0.2, sigma = sqrt(0.02 / 1) / sqrt(2) = 0.1.
     lines[1].sigma = 0;
-    f = analysis::fitAngleOffset(lines, 564.02);
+    f = science::fitAngleOffset(lines, 564.02);
     EXPECT_FALSE(f.weighted);
     EXPECT_NEAR(f.delta, 0.2, 1e-9);
     EXPECT_NEAR(f.sigma, 0.1, 1e-9);
@@ -139,17 +139,17 @@ TEST(AngleOffset, RecoversAKnownOffsetOverTheOrdersOfMoLines) {
             const double angle = s <= 1 ? std::asin(s) / kDeg + delta : 45.0;
             lines.push_back({angle + (k++ % 2 ? 0.01 : -0.01), 0.02, n, lambda});
         }
-    const analysis::OffsetFit f = analysis::fitAngleOffset(lines, 564.02);
+    const science::OffsetFit f = science::fitAngleOffset(lines, 564.02);
     EXPECT_EQ(f.used, 15);
     EXPECT_LT(std::fabs(f.delta - delta), f.sigma);
     EXPECT_GT(f.sigma, 0);
 }
 
 TEST(AngleOffset, NoLinesNoOffset) {
-    EXPECT_EQ(analysis::fitAngleOffset({}, 564.02).used, 0);
-    EXPECT_TRUE(std::isnan(analysis::fitAngleOffset({}, 564.02).delta));
+    EXPECT_EQ(science::fitAngleOffset({}, 564.02).used, 0);
+    EXPECT_TRUE(std::isnan(science::fitAngleOffset({}, 564.02).delta));
     const std::vector<LinePeak> one{{8.0, 0, 1, 71.07}};
-    const analysis::OffsetFit f = analysis::fitAngleOffset(one, 564.02);
+    const science::OffsetFit f = science::fitAngleOffset(one, 564.02);
     EXPECT_EQ(f.used, 1);
     EXPECT_TRUE(std::isnan(f.sigma));
 }
@@ -159,13 +159,13 @@ TEST(ZeroError, TheWavelengthShiftOfAnAngleOffset) {
     // reads 564.02 * sin(8.08886 degrees) = 79.3626 pm, 8.2926 pm high;
     // sigma 0.01 degree is 564.02 * cos(8.08886 deg) * 0.01 * pi / 180 =
     // 0.09746 pm. An offset of -0.2 degrees reads 1.9535 pm low.
-    analysis::ZeroError z = analysis::zeroErrorAt(0.85, 0.01, 564.02, 71.07);
+    science::ZeroError z = science::zeroErrorAt(0.85, 0.01, 564.02, 71.07);
     EXPECT_NEAR(z.value, 8.2926, 1e-4);
     EXPECT_NEAR(z.sigma, 0.09746, 1e-5);
-    z = analysis::zeroErrorAt(-0.2, std::nan(""), 564.02, 71.07);
+    z = science::zeroErrorAt(-0.2, std::nan(""), 564.02, 71.07);
     EXPECT_NEAR(z.value, -1.9535, 1e-4);
     EXPECT_TRUE(std::isnan(z.sigma));
-    EXPECT_TRUE(std::isnan(analysis::zeroErrorAt(0.85, 0.01, 564.02, 600).value));
+    EXPECT_TRUE(std::isnan(science::zeroErrorAt(0.85, 0.01, 564.02, 600).value));
 }
 
 // --- the anode's lines in a scan ------------------------------------------------------
@@ -202,19 +202,19 @@ TEST(LineSearch, FoundInEveryOrderAndTheOffsetRecoveredWithinSigma) {
     for (const double delta : {0.85, -0.42, 0.0}) {
         SCOPED_TRACE(delta);
         const Scan s = syntheticScan(delta, 200, 7);
-        const analysis::LineSearch search =
-            analysis::findAnodeLines(s.angle, s.rate, 10, 564.02, 71.073, 63.2288);
+        const science::LineSearch search =
+            science::findAnodeLines(s.angle, s.rate, 10, 564.02, 71.073, 63.2288);
         // Orders 1..3 of both lines lie in 2.5..25 degrees; order 4 of K
         // alpha (30.3 degrees) is looked for but lies beyond the scan.
         ASSERT_EQ(search.found.size(), 6u);
         std::vector<LinePeak> peaks;
-        for (const analysis::FoundLine& f : search.found) {
+        for (const science::FoundLine& f : search.found) {
             EXPECT_LT(std::fabs(f.centre - (f.line.theta + delta)), 3 * f.sigma)
                 << f.line.order << f.line.name;
             EXPECT_NEAR(f.width, 0.08, 0.01);
             peaks.push_back({f.centre, f.sigma, f.line.order, f.line.lambda});
         }
-        const analysis::OffsetFit fit = analysis::fitAngleOffset(peaks, 564.02);
+        const science::OffsetFit fit = science::fitAngleOffset(peaks, 564.02);
         EXPECT_TRUE(fit.weighted);
         EXPECT_LT(std::fabs(fit.delta - delta), 3 * fit.sigma);
         EXPECT_LT(fit.sigma, 0.005);
@@ -224,13 +224,13 @@ TEST(LineSearch, FoundInEveryOrderAndTheOffsetRecoveredWithinSigma) {
 TEST(LineSearch, APeakThatIsNotThereIsLeftOut) {
     // A filter took K beta away: only the three orders of K alpha are found.
     const Scan s = syntheticScan(0.3, 0, 11);
-    const analysis::LineSearch search =
-        analysis::findAnodeLines(s.angle, s.rate, 10, 564.02, 71.073, 63.2288);
+    const science::LineSearch search =
+        science::findAnodeLines(s.angle, s.rate, 10, 564.02, 71.073, 63.2288);
     ASSERT_EQ(search.found.size(), 3u);
-    for (const analysis::FoundLine& f : search.found) EXPECT_STREQ(f.line.name, "Ka");
+    for (const science::FoundLine& f : search.found) EXPECT_STREQ(f.line.name, "Ka");
     // No scan, or no 2d: nothing is looked for.
-    EXPECT_TRUE(analysis::findAnodeLines({}, {}, 10, 564.02, 71.073, 63.2288).wanted.empty());
-    EXPECT_TRUE(analysis::findAnodeLines(s.angle, s.rate, 10, 0, 71.073, 63.2288).found.empty());
+    EXPECT_TRUE(science::findAnodeLines({}, {}, 10, 564.02, 71.073, 63.2288).wanted.empty());
+    EXPECT_TRUE(science::findAnodeLines(s.angle, s.rate, 10, 0, 71.073, 63.2288).found.empty());
 }
 
 }  // namespace

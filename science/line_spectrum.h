@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/fits.h"
-#include "analysis/reference_data.h"
+#include "science/fits.h"
+#include "science/reference_data.h"
 
-namespace analysis {
+namespace science {
 
 struct SpectrumPeak {
     double centre = kNoFitValue, sigmaCentre = kNoFitValue;  // degrees
@@ -95,4 +95,4 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
                           double countingTime, const AnodeLines& anode, double twoD,
                           LineFitMode mode);
 
-}  // namespace analysis
+}  // namespace science

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace analysis {
+namespace science {
 
 // h c in keV pm: E = hc / lambda.
 constexpr double kHcKeVpm = 1239.84198;
@@ -130,4 +130,4 @@ std::string crystalShownAs(const Crystal& c);
 // either end dropped, letters in either case.
 std::optional<Crystal> findCrystal(std::string_view text);
 
-}  // namespace analysis
+}  // namespace science

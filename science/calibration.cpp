@@ -1,13 +1,13 @@
-#include "analysis/calibration.h"
+#include "science/calibration.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "analysis/fits.h"
+#include "science/fits.h"
 
-namespace analysis {
+namespace science {
 
 namespace {
 
@@ -182,4 +182,4 @@ LineSearch findAnodeLines(std::span<const double> angle, std::span<const double>
     return search;
 }
 
-}  // namespace analysis
+}  // namespace science

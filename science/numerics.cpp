@@ -1,4 +1,4 @@
-#include "analysis/numerics.h"
+#include "science/numerics.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,12 @@
 #include <limits>
 #include <vector>
 
-#include "core/checked.h"
+#include "science/checked.h"
 
-namespace analysis {
+namespace science {
 
-using core::Checked;
-using core::storeSingle;
+using science::Checked;
+using science::storeSingle;
 
 namespace {
 
@@ -21,7 +21,7 @@ int lastIndex(Points x) {
 }
 
 Checked corrected(Checked rate, Checked F) {
-    return rate * core::checkedPow(F, rate);
+    return rate * science::checkedPow(F, rate);
 }
 
 }  // namespace
@@ -82,17 +82,17 @@ Checked negated(Checked x) {
 }  // namespace
 
 int attenuationCoefficient(float T, float d, float& mu) {
-    return storeSingle(negated(core::checkedLog(T)) / d, mu);
+    return storeSingle(negated(science::checkedLog(T)) / d, mu);
 }
 
 int naturalLog(float v, float& out) {
-    return storeSingle(core::checkedLog(v), out);
+    return storeSingle(science::checkedLog(v), out);
 }
 
 LineFit leastSquaresLine(Points x, Points y, int a, int b) {
     LineFit fit;
     if (a < 1 || b > std::min(lastIndex(x), lastIndex(y)) || a > b) {
-        fit.error = core::error::kBadArgument;
+        fit.error = science::error::kBadArgument;
         return fit;
     }
     // With one abscissa for all points the common denominator is zero; the
@@ -281,7 +281,7 @@ int polyDerivative(Points x, Points y, std::span<float> out, int n, int& w, int 
             continue;
         }
         if (spread == 0) {
-            fail(core::error::kDivisionByZero);
+            fail(science::error::kDivisionByZero);
             continue;
         }
 
@@ -300,7 +300,7 @@ int polyDerivative(Points x, Points y, std::span<float> out, int n, int& w, int 
             for (int i = 0; i < m; ++i)
                 normal[static_cast<std::size_t>(i + m * j)] = sums[static_cast<std::size_t>(i + j)];
         if (!invertMatrix(std::span<double>(normal.data(), static_cast<std::size_t>(m * m)), m)) {
-            fail(core::error::kDivisionByZero);
+            fail(science::error::kDivisionByZero);
             continue;
         }
         for (int i = 0; i < m; ++i) {
@@ -374,4 +374,4 @@ PeakIntegral peakIntegral(Points x, Points y, int a, int b, float F) {
     return result;
 }
 
-}  // namespace analysis
+}  // namespace science

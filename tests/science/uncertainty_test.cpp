@@ -1,7 +1,7 @@
 // Counting-statistics sigmas through the transmission chain and the peak
 // sums, on pairs small enough to work by hand. The hand computations are
 // written out beside each case.
-#include "analysis/uncertainty.h"
+#include "science/uncertainty.h"
 
 #include <gtest/gtest.h>
 
@@ -11,42 +11,42 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/numerics.h"
 #include "core/state.h"
+#include "science/numerics.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(RateSigma, CountingStatisticsAndUnknownTime) {
-    EXPECT_DOUBLE_EQ(analysis::rateSigma(90, 10), 3);     // N = 900 counts, sigma 30 counts
-    EXPECT_DOUBLE_EQ(analysis::rateSigma(40, 40), 1);     // N = 1600, sigma 40
-    EXPECT_DOUBLE_EQ(analysis::rateSigma(0, 10), 0);      // no counts
-    EXPECT_TRUE(std::isnan(analysis::rateSigma(90, 0)));  // counting time unknown
-    EXPECT_TRUE(std::isnan(analysis::rateSigma(90, -1)));
-    EXPECT_TRUE(std::isnan(analysis::rateSigma(kNaN, 10)));  // a point without a value
-    EXPECT_TRUE(std::isnan(analysis::rateSigma(-5, 10)));
+    EXPECT_DOUBLE_EQ(science::rateSigma(90, 10), 3);     // N = 900 counts, sigma 30 counts
+    EXPECT_DOUBLE_EQ(science::rateSigma(40, 40), 1);     // N = 1600, sigma 40
+    EXPECT_DOUBLE_EQ(science::rateSigma(0, 10), 0);      // no counts
+    EXPECT_TRUE(std::isnan(science::rateSigma(90, 0)));  // counting time unknown
+    EXPECT_TRUE(std::isnan(science::rateSigma(90, -1)));
+    EXPECT_TRUE(std::isnan(science::rateSigma(kNaN, 10)));  // a point without a value
+    EXPECT_TRUE(std::isnan(science::rateSigma(-5, 10)));
 }
 
 TEST(DeadTime, SlopeOfTheCorrection) {
     // ln F = 0.001 exactly: g'(100) = e^0.1 (1 + 0.1) = 1.105170918 * 1.1.
     const double F = std::exp(0.001);
-    EXPECT_NEAR(analysis::deadTimeSlope(100, F), 1.2156880099, 1e-9);
-    EXPECT_NEAR(analysis::correctedRateSigma(100, 3, F), 3 * 1.2156880099, 1e-8);
+    EXPECT_NEAR(science::deadTimeSlope(100, F), 1.2156880099, 1e-9);
+    EXPECT_NEAR(science::correctedRateSigma(100, 3, F), 3 * 1.2156880099, 1e-8);
     // Without dead time the corrected rate is the rate.
-    EXPECT_DOUBLE_EQ(analysis::correctedRateSigma(250, 5, 1), 5);
+    EXPECT_DOUBLE_EQ(science::correctedRateSigma(250, 5, 1), 5);
     // The program's default constant, against a central difference of R F^R.
     const double F0 = 1.00068, R = 2000, h = 1e-3;
     const double numeric =
         ((R + h) * std::pow(F0, R + h) - (R - h) * std::pow(F0, R - h)) / (2 * h);
-    EXPECT_NEAR(analysis::deadTimeSlope(R, F0), numeric, 1e-6 * numeric);
+    EXPECT_NEAR(science::deadTimeSlope(R, F0), numeric, 1e-6 * numeric);
 }
 
 TEST(Interpolation, WeightsTheTwoSigmas) {
-    EXPECT_DOUBLE_EQ(analysis::interpolatedSigma(0, 3, 4), 3);
-    EXPECT_DOUBLE_EQ(analysis::interpolatedSigma(1, 3, 4), 4);
-    EXPECT_DOUBLE_EQ(analysis::interpolatedSigma(0.5, 3, 4), 2.5);  // sqrt(9/4 + 16/4)
-    EXPECT_TRUE(std::isnan(analysis::interpolatedSigma(0.5, kNaN, 4)));
+    EXPECT_DOUBLE_EQ(science::interpolatedSigma(0, 3, 4), 3);
+    EXPECT_DOUBLE_EQ(science::interpolatedSigma(1, 3, 4), 4);
+    EXPECT_DOUBLE_EQ(science::interpolatedSigma(0.5, 3, 4), 2.5);  // sqrt(9/4 + 16/4)
+    EXPECT_TRUE(std::isnan(science::interpolatedSigma(0.5, kNaN, 4)));
 }
 
 // The three-point pair, F = 1, backgrounds f1 = 10 (without absorber) and
@@ -81,40 +81,40 @@ TEST(TransmissionChain, ThreePointPairByHand) {
         {160, 250, 1, 160, 250, 0.65, 0.0159004, 4.89242, 0.0567852},
     };
     for (const Case& c : cases) {
-        analysis::TransmissionInputs in;
+        science::TransmissionInputs in;
         in.attRate = c.r;
-        in.sigmaAttRate = analysis::rateSigma(c.r, 40);
+        in.sigmaAttRate = science::rateSigma(c.r, 40);
         in.unattRate = c.R;
         in.weight = c.w;
-        in.sigmaUnatt1 = analysis::rateSigma(c.R1, 10);
-        in.sigmaUnatt2 = analysis::rateSigma(c.R2, 10);
+        in.sigmaUnatt1 = science::rateSigma(c.R1, 10);
+        in.sigmaUnatt2 = science::rateSigma(c.R2, 10);
         in.F = 1;
         in.f1 = 10;
         in.f2 = 4;
-        const double sigmaT = analysis::transmissionPointSigma(in);
+        const double sigmaT = science::transmissionPointSigma(in);
         EXPECT_NEAR(sigmaT, c.sigmaT, 1e-5 * c.sigmaT) << c.r;
-        EXPECT_NEAR(analysis::attenuationSigma(c.T, sigmaT, 0.005), c.sigmaMu, 1e-5 * c.sigmaMu);
-        EXPECT_NEAR(analysis::lnAttenuationSigma(c.T, sigmaT), c.sigmaLnMu, 1e-5 * c.sigmaLnMu);
+        EXPECT_NEAR(science::attenuationSigma(c.T, sigmaT, 0.005), c.sigmaMu, 1e-5 * c.sigmaMu);
+        EXPECT_NEAR(science::lnAttenuationSigma(c.T, sigmaT), c.sigmaLnMu, 1e-5 * c.sigmaLnMu);
     }
 }
 
 TEST(TransmissionChain, NoSigmaWithoutCountingTimeOrValue) {
-    analysis::TransmissionInputs in;
+    science::TransmissionInputs in;
     in.attRate = 40;
-    in.sigmaAttRate = analysis::rateSigma(40, 0);  // time unknown
+    in.sigmaAttRate = science::rateSigma(40, 0);  // time unknown
     in.unattRate = 90;
     in.sigmaUnatt1 = in.sigmaUnatt2 = 3;
-    EXPECT_TRUE(std::isnan(analysis::transmissionPointSigma(in)));
-    EXPECT_TRUE(std::isnan(analysis::attenuationSigma(kNaN, 0.01, 0.005)));
-    EXPECT_TRUE(std::isnan(analysis::attenuationSigma(0.5, kNaN, 0.005)));
-    EXPECT_TRUE(std::isnan(analysis::attenuationSigma(0, 0.01, 0.005)));  // mu has no value
-    EXPECT_TRUE(std::isnan(analysis::attenuationSigma(0.5, 0.01, 0)));
-    EXPECT_TRUE(std::isnan(analysis::lnAttenuationSigma(1, 0.01)));  // mu = 0, ln mu has none
+    EXPECT_TRUE(std::isnan(science::transmissionPointSigma(in)));
+    EXPECT_TRUE(std::isnan(science::attenuationSigma(kNaN, 0.01, 0.005)));
+    EXPECT_TRUE(std::isnan(science::attenuationSigma(0.5, kNaN, 0.005)));
+    EXPECT_TRUE(std::isnan(science::attenuationSigma(0, 0.01, 0.005)));  // mu has no value
+    EXPECT_TRUE(std::isnan(science::attenuationSigma(0.5, 0.01, 0)));
+    EXPECT_TRUE(std::isnan(science::lnAttenuationSigma(1, 0.01)));  // mu = 0, ln mu has none
     // A background equal to the rate: T has no value.
-    EXPECT_TRUE(std::isnan(analysis::transmissionSigma(40, 1, 0, 10, 3, 10)));
+    EXPECT_TRUE(std::isnan(science::transmissionSigma(40, 1, 0, 10, 3, 10)));
     // Zero counts through the absorber: T = 0, and its sigma is that of
     // the numerator alone, 1 / (90 - 10).
-    EXPECT_DOUBLE_EQ(analysis::transmissionSigma(0, 1, 0, 90, 3, 10), 1.0 / 80);
+    EXPECT_DOUBLE_EQ(science::transmissionSigma(0, 1, 0, 90, 3, 10), 1.0 / 80);
 }
 
 // --- peak sums -----------------------------------------------------------------
@@ -129,7 +129,7 @@ TEST(TransmissionChain, NoSigmaWithoutCountingTimeOrValue) {
 TEST(PeakSums, IntensityAndCentroidByHand) {
     const std::vector<float> x{0, 1, 2, 3}, y{0, 12, 6, 0};
     const std::vector<double> sigma{1, 1, 1, 1};
-    const analysis::PeakSums p = analysis::peakSums(x, y, sigma, 1);
+    const science::PeakSums p = science::peakSums(x, y, sigma, 1);
     EXPECT_DOUBLE_EQ(p.intensity, 18);
     EXPECT_NEAR(p.sigmaIntensity, 2, 1e-12);
     EXPECT_NEAR(p.centroid, 4.0 / 3, 1e-12);
@@ -139,16 +139,16 @@ TEST(PeakSums, IntensityAndCentroidByHand) {
     // No sigmas, or one missing: the values without sigmas.
     for (const std::vector<double>& s :
          {std::vector<double>{}, std::vector<double>{1, kNaN, 1, 1}}) {
-        const analysis::PeakSums q = analysis::peakSums(x, y, s, 1);
+        const science::PeakSums q = science::peakSums(x, y, s, 1);
         EXPECT_DOUBLE_EQ(q.intensity, 18);
         EXPECT_TRUE(std::isnan(q.sigmaIntensity));
         EXPECT_TRUE(std::isnan(q.sigmaCentroid));
     }
     // A point without a value, or a single point: nothing.
     const std::vector<float> gap{0, 12, core::noValue, 0};
-    EXPECT_TRUE(std::isnan(analysis::peakSums(x, gap, sigma, 1).intensity));
+    EXPECT_TRUE(std::isnan(science::peakSums(x, gap, sigma, 1).intensity));
     EXPECT_TRUE(std::isnan(
-        analysis::peakSums(std::vector<float>{1}, std::vector<float>{1}, sigma, 1).intensity));
+        science::peakSums(std::vector<float>{1}, std::vector<float>{1}, sigma, 1).intensity));
 }
 
 TEST(PeakSums, SameSumAsThePeakIntegral) {
@@ -170,8 +170,8 @@ TEST(PeakSums, SameSumAsThePeakIntegral) {
         y.push_back(py[i]);
     }
     const float F = 1.00068f;
-    const analysis::PeakIntegral program = analysis::peakIntegral(px, py, 1, 41, F);
-    const analysis::PeakSums p = analysis::peakSums(x, y, std::vector<double>(41, 1.0), F);
+    const science::PeakIntegral program = science::peakIntegral(px, py, 1, 41, F);
+    const science::PeakSums p = science::peakSums(x, y, std::vector<double>(41, 1.0), F);
     EXPECT_NEAR(p.intensity, program.value, 1e-5 * program.value);
     EXPECT_GT(p.centroid, 70.5);
     EXPECT_LT(p.centroid, 71.5);
@@ -185,10 +185,10 @@ TEST(PeakSums, SameSumAsThePeakIntegral) {
         auto intensityWith = [&](double dy) {
             std::vector<float> yy = y;
             yy[j] = static_cast<float>(yy[j] + dy);
-            return analysis::peakSums(x, yy, {}, F).intensity;
+            return science::peakSums(x, yy, {}, F).intensity;
         };
         const double slope = (intensityWith(h) - intensityWith(-h)) / (2 * h);
-        EXPECT_NEAR(analysis::peakSums(x, y, one, F).sigmaIntensity, std::fabs(slope),
+        EXPECT_NEAR(science::peakSums(x, y, one, F).sigmaIntensity, std::fabs(slope),
                     1e-3 * std::fabs(slope))
             << j;
     }

@@ -8,9 +8,9 @@
 #include <limits>
 #include <memory>
 
-#include "analysis/xray_source.h"
+#include "science/xray_source.h"
 
-namespace analysis {
+namespace science {
 
 namespace {
 
@@ -212,4 +212,4 @@ const XraySource& xraySource() {
     return xraylibSource();
 }
 
-}  // namespace analysis
+}  // namespace science

@@ -1,13 +1,13 @@
-#include "analysis/duane_hunt.h"
+#include "science/duane_hunt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-#include "analysis/uncertainty.h"
+#include "science/uncertainty.h"
 
-namespace analysis {
+namespace science {
 
 const char* limitProblemText(LimitProblem p) {
     switch (p) {
@@ -161,4 +161,4 @@ double planckFromLimit(double kV, double lambdaPm) {
     return planckFromSlope(kV * lambdaPm);
 }
 
-}  // namespace analysis
+}  // namespace science

@@ -13,7 +13,7 @@
 #include <limits>
 #include <span>
 
-namespace analysis {
+namespace science {
 
 // Points x(1..n) of a curve or spectrum, element 0 unused.
 using Points = std::span<const float>;
@@ -124,4 +124,4 @@ struct PeakIntegral {
 };
 PeakIntegral peakIntegral(Points x, Points y, int a, int b, float F);
 
-}  // namespace analysis
+}  // namespace science

@@ -1,15 +1,13 @@
 // Checked arithmetic. How a calculation uses it: build the expression from
 // Checked values with the checked operators and functions, then store it
-// with storeSingle() (or core::assign(), which raises the error under the
+// with storeSingle() (or core::assign() of core/errors.h, which raises the error under the
 // policy in force). The first error met in an expression is the one carried
 // to the end.
-#include "core/checked.h"
+#include "science/checked.h"
 
 #include <cmath>
 
-#include "core/numtext.h"
-
-namespace core {
+namespace science {
 
 namespace {
 
@@ -74,6 +72,15 @@ Checked checkedSqrt(Checked x) {
     return finish(std::sqrt(x.value));
 }
 
+bool roundToSingle(double v, float& out) {
+    // Halfway between FLT_MAX and the next power of two: from here on the
+    // rounding to single precision gives infinity.
+    static const double kSingleLimit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    if (!(std::fabs(v) < kSingleLimit)) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
 int storeSingle(Checked v, float& out) {
     if (!v.ok()) return v.error;
     if (std::isnan(v.value)) return error::kBadArgument;
@@ -81,4 +88,4 @@ int storeSingle(Checked v, float& out) {
     return 0;
 }
 
-}  // namespace core
+}  // namespace science

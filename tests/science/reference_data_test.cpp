@@ -16,7 +16,7 @@
 //           2d of LiF(200) 402.7 pm, Si(111) 627.1 pm, Ge(111) 653.3 pm,
 //           KCl(200) 629.3 pm, graphite(002) 670.8 pm, PET(002) 874.2 pm.
 // Wavelengths of edges are hc/E with hc = 1239.84198 keV pm.
-#include "analysis/reference_data.h"
+#include "science/reference_data.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +26,21 @@
 
 namespace {
 
-using analysis::Absorber;
+using science::Absorber;
 
 Absorber absorber(const char* text) {
-    const analysis::AbsorberParse p = analysis::parseAbsorber(text);
+    const science::AbsorberParse p = science::parseAbsorber(text);
     EXPECT_TRUE(p.absorber.has_value()) << text << ": " << p.error;
     return p.absorber.value_or(Absorber{});
 }
 
 TEST(ReferenceUnits, WavelengthEnergyAndTheShortWavelengthLimit) {
-    EXPECT_NEAR(analysis::energyForWavelength(71.07), 17.4454, 1e-4);
-    EXPECT_NEAR(analysis::wavelengthForEnergy(17.9976), 68.8893, 1e-4);
-    EXPECT_NEAR(analysis::lambdaMinForVoltage(30), 41.328, 1e-3);  // 1239.84 / 30
-    EXPECT_NEAR(analysis::lambdaMinForVoltage(35), 35.424, 1e-3);
-    EXPECT_TRUE(std::isnan(analysis::lambdaMinForVoltage(0)));
-    EXPECT_TRUE(std::isnan(analysis::energyForWavelength(-1)));
+    EXPECT_NEAR(science::energyForWavelength(71.07), 17.4454, 1e-4);
+    EXPECT_NEAR(science::wavelengthForEnergy(17.9976), 68.8893, 1e-4);
+    EXPECT_NEAR(science::lambdaMinForVoltage(30), 41.328, 1e-3);  // 1239.84 / 30
+    EXPECT_NEAR(science::lambdaMinForVoltage(35), 35.424, 1e-3);
+    EXPECT_TRUE(std::isnan(science::lambdaMinForVoltage(0)));
+    EXPECT_TRUE(std::isnan(science::energyForWavelength(-1)));
 }
 
 TEST(Absorber, ElementsAndFormulas) {
@@ -88,7 +88,7 @@ TEST(Absorber, WhatIsNotAFormulaGetsAMessageAndNoValue) {
         {"NaEs", "No hay tablas"},
     };
     for (const Case& c : cases) {
-        const analysis::AbsorberParse p = analysis::parseAbsorber(c.text);
+        const science::AbsorberParse p = science::parseAbsorber(c.text);
         EXPECT_FALSE(p.absorber.has_value()) << c.text;
         EXPECT_NE(p.error.find(c.says), std::string::npos) << c.text << ": " << p.error;
     }
@@ -96,7 +96,7 @@ TEST(Absorber, WhatIsNotAFormulaGetsAMessageAndNoValue) {
 
 TEST(Absorber, TabulatedAttenuation) {
     const Absorber zr = absorber("Zr");
-    const double zrAtMo = analysis::massAttenuation(zr, analysis::energyForWavelength(71.07));
+    const double zrAtMo = science::massAttenuation(zr, science::energyForWavelength(71.07));
     EXPECT_GT(zrAtMo, 15.5);
     EXPECT_LT(zrAtMo, 16.5);
 
@@ -108,16 +108,16 @@ TEST(Absorber, TabulatedAttenuation) {
         {"Al", 20, 3.441, 0.1}, {"H2O", 20, 0.8096, 0.03},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(analysis::massAttenuation(absorber(c.material), c.keV), c.muRho, c.tolerance)
+        EXPECT_NEAR(science::massAttenuation(absorber(c.material), c.keV), c.muRho, c.tolerance)
             << c.material << " " << c.keV;
 
     // mu = rho * mu/rho at E = hc / lambda: Cu at 20 keV is 61.992 pm.
-    EXPECT_NEAR(analysis::linearAttenuation(absorber("Cu"), 8.96, 61.992), 8.96 * 33.79, 9);
+    EXPECT_NEAR(science::linearAttenuation(absorber("Cu"), 8.96, 61.992), 8.96 * 33.79, 9);
     // Outside the tables and without a density there is no value.
-    EXPECT_TRUE(std::isnan(analysis::massAttenuation(zr, 0)));
-    EXPECT_TRUE(std::isnan(analysis::massAttenuation(zr, 1e7)));
-    EXPECT_TRUE(std::isnan(analysis::linearAttenuation(zr, std::nan(""), 71.07)));
-    EXPECT_TRUE(std::isnan(analysis::linearAttenuation(zr, 6.5, 0)));
+    EXPECT_TRUE(std::isnan(science::massAttenuation(zr, 0)));
+    EXPECT_TRUE(std::isnan(science::massAttenuation(zr, 1e7)));
+    EXPECT_TRUE(std::isnan(science::linearAttenuation(zr, std::nan(""), 71.07)));
+    EXPECT_TRUE(std::isnan(science::linearAttenuation(zr, 6.5, 0)));
 }
 
 TEST(Absorber, TabulatedExponent) {
@@ -126,26 +126,26 @@ TEST(Absorber, TabulatedExponent) {
     const Absorber cu = absorber("Cu");
     std::vector<double> lambdas;
     for (double l = 62; l <= 124; l += 2) lambdas.push_back(l);
-    const double n = analysis::tabulatedExponent(cu, 8.96, lambdas);
+    const double n = science::tabulatedExponent(cu, 8.96, lambdas);
     EXPECT_GT(n, 2.55);
     EXPECT_LT(n, 2.85);
     // The density only shifts ln mu.
-    EXPECT_NEAR(analysis::tabulatedExponent(cu, 1.0, lambdas), n, 1e-9);
+    EXPECT_NEAR(science::tabulatedExponent(cu, 1.0, lambdas), n, 1e-9);
 
     const std::vector<double> one{70, 70, 70};
-    EXPECT_TRUE(std::isnan(analysis::tabulatedExponent(cu, 8.96, one)));
+    EXPECT_TRUE(std::isnan(science::tabulatedExponent(cu, 8.96, one)));
     const std::vector<double> outside{70, 0};
-    EXPECT_TRUE(std::isnan(analysis::tabulatedExponent(cu, 8.96, outside)));
+    EXPECT_TRUE(std::isnan(science::tabulatedExponent(cu, 8.96, outside)));
 }
 
 TEST(Edges, KAndLEdges) {
-    const std::vector<analysis::Edge> zr = analysis::absorptionEdges(40);
+    const std::vector<science::Edge> zr = science::absorptionEdges(40);
     ASSERT_FALSE(zr.empty());
     EXPECT_STREQ(zr[0].shell, "K");
     EXPECT_NEAR(zr[0].lambda, 68.889, 0.05);
-    EXPECT_NEAR(analysis::absorptionEdges(29).at(0).lambda, 138.084, 0.1);
+    EXPECT_NEAR(science::absorptionEdges(29).at(0).lambda, 138.084, 0.1);
 
-    const std::vector<analysis::Edge> pb = analysis::absorptionEdges(82);
+    const std::vector<science::Edge> pb = science::absorptionEdges(82);
     ASSERT_EQ(pb.size(), 4u);
     const struct {
         const char* shell;
@@ -156,46 +156,46 @@ TEST(Edges, KAndLEdges) {
         EXPECT_NEAR(pb[i].lambda, want[i].lambda, 0.1) << want[i].shell;
     }
     // Hydrogen has no L shell.
-    EXPECT_EQ(analysis::absorptionEdges(1).size(), 1u);
+    EXPECT_EQ(science::absorptionEdges(1).size(), 1u);
 }
 
 TEST(Edges, ElementsNearAMeasuredEdge) {
     // At 68.9 pm: Zr 68.89, then Nb 65.30 (3.6 away), then Y 72.77 (3.9).
-    const std::vector<analysis::NearEdge> near = analysis::nearestKEdges(68.9, 3);
+    const std::vector<science::NearEdge> near = science::nearestKEdges(68.9, 3);
     ASSERT_EQ(near.size(), 3u);
     EXPECT_EQ(near[0].label(), "Zr (68.89 pm)");
     EXPECT_EQ(near[1].symbol, "Nb");
     EXPECT_NEAR(near[1].lambdaK, 65.304, 0.05);
     EXPECT_EQ(near[2].symbol, "Y");
-    EXPECT_TRUE(analysis::nearestKEdges(std::nan(""), 3).empty());
-    EXPECT_TRUE(analysis::nearestKEdges(68.9, 0).empty());
+    EXPECT_TRUE(science::nearestKEdges(std::nan(""), 3).empty());
+    EXPECT_TRUE(science::nearestKEdges(68.9, 0).empty());
 }
 
 TEST(AnodeLines, MolybdenumAndCopper) {
-    EXPECT_EQ(analysis::elementNumber("Mo"), 42);
-    EXPECT_EQ(analysis::elementNumber("Cu"), 29);
-    EXPECT_EQ(analysis::elementNumber("mo"), 0);
-    EXPECT_EQ(analysis::elementNumber(""), 0);
-    EXPECT_EQ(analysis::elementSymbol(42), "Mo");
+    EXPECT_EQ(science::elementNumber("Mo"), 42);
+    EXPECT_EQ(science::elementNumber("Cu"), 29);
+    EXPECT_EQ(science::elementNumber("mo"), 0);
+    EXPECT_EQ(science::elementNumber(""), 0);
+    EXPECT_EQ(science::elementSymbol(42), "Mo");
 
-    const std::optional<analysis::AnodeLines> mo = analysis::anodeLines(42);
+    const std::optional<science::AnodeLines> mo = science::anodeLines(42);
     ASSERT_TRUE(mo.has_value());
     EXPECT_NEAR(mo->kAlpha1, 70.930, 0.02);
     EXPECT_NEAR(mo->kAlpha2, 71.359, 0.02);
     EXPECT_NEAR(mo->kBeta1, 63.229, 0.02);
     EXPECT_NEAR(mo->kAlpha, 71.07, 0.015);
 
-    const std::optional<analysis::AnodeLines> cu = analysis::anodeLines(29);
+    const std::optional<science::AnodeLines> cu = science::anodeLines(29);
     ASSERT_TRUE(cu.has_value());
     EXPECT_NEAR(cu->kAlpha1, 154.056, 0.03);
     EXPECT_NEAR(cu->kBeta1, 139.222, 0.03);
 
-    EXPECT_FALSE(analysis::anodeLines(0).has_value());
-    EXPECT_FALSE(analysis::anodeLines(2).has_value());  // helium has no K beta
+    EXPECT_FALSE(science::anodeLines(0).has_value());
+    EXPECT_FALSE(science::anodeLines(2).has_value());  // helium has no K beta
 }
 
 TEST(Crystals, TheSpectrometersCrystalsComeFirst) {
-    const std::vector<analysis::Crystal>& all = analysis::crystals();
+    const std::vector<science::Crystal>& all = science::crystals();
     ASSERT_GE(all.size(), 10u);
     EXPECT_EQ(all[0].label(), "NaCl(200)");
     EXPECT_DOUBLE_EQ(all[0].twoD, 564.02);
@@ -223,7 +223,7 @@ TEST(Crystals, TheReflectionOfTheOtherCrystalsIsTheAnalysersOne) {
         {"PET", "PET(002)", 874.2, 1.5},
     };
     for (const auto& c : cases) {
-        const std::optional<analysis::Crystal> x = analysis::findCrystal(c.name);
+        const std::optional<science::Crystal> x = science::findCrystal(c.name);
         ASSERT_TRUE(x.has_value()) << c.name;
         EXPECT_EQ(x->label(), c.label);
         EXPECT_NEAR(x->twoD, c.twoD, c.tolerance) << c.name;
@@ -241,7 +241,7 @@ TEST(Crystals, FoundByNameOrLabelInEitherCase) {
         {"Quartz", nullptr},
     };
     for (const Case& c : cases) {
-        const std::optional<analysis::Crystal> x = analysis::findCrystal(c.text);
+        const std::optional<science::Crystal> x = science::findCrystal(c.text);
         if (c.label == nullptr) {
             EXPECT_FALSE(x.has_value()) << c.text;
         } else {

@@ -1,5 +1,3 @@
-#include "app/duane_hunt_command.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,8 +7,6 @@
 #include <vector>
 
 #include "analysis/commands.h"
-#include "analysis/duane_hunt.h"
-#include "analysis/reference_data.h"
 #include "analysis/results.h"
 #include "core/graph_kinds.h"
 #include "core/journal.h"
@@ -18,25 +14,27 @@
 #include "files/xry_dialog.h"
 #include "files/xry_reader.h"
 #include "graphs/graph_window.h"
+#include "science/duane_hunt.h"
+#include "science/reference_data.h"
 #include "toolkit/message_box.h"
 #include "vga/cp437.h"
 
-namespace app {
+namespace analysis {
 
 namespace {
 
 // The screen texts of the reasons a series gives no limit (UTF-8).
-const char* reasonText(analysis::LimitProblem p) {
+const char* reasonText(science::LimitProblem p) {
     switch (p) {
-        case analysis::LimitProblem::None:
+        case science::LimitProblem::None:
             return "";
-        case analysis::LimitProblem::TooFewPoints:
+        case science::LimitProblem::TooFewPoints:
             return "menos de 5 puntos";
-        case analysis::LimitProblem::NoBackground:
+        case science::LimitProblem::NoBackground:
             return "sin fondo antes de la subida";
-        case analysis::LimitProblem::ShortFlank:
+        case science::LimitProblem::ShortFlank:
             return "menos de 3 puntos en el flanco";
-        case analysis::LimitProblem::BadFit:
+        case science::LimitProblem::BadFit:
             return "el flanco no sube";
     }
     return "";
@@ -52,33 +50,21 @@ double positive(const std::string& text) {
     return std::isfinite(v) && v > 0 ? v : std::nan("");
 }
 
-constexpr auto kCalcularRows = [] {
-    constexpr std::size_t n = std::size(analysis::kCalcularCommands);
-    std::array<core::CommandRow, n + 1> rows{};
-    for (std::size_t i = 0; i < n; ++i) rows[i] = analysis::kCalcularCommands[i];
-    rows[n] = {"H", nullptr, runDuaneHunt};
-    return rows;
-}();
-
 }  // namespace
-
-std::span<const core::CommandRow> calcularCommands() {
-    return kCalcularRows;
-}
 
 toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     files::XryFile x;
     std::string typed;
     if (!files::readWholeMeasurement(st, ui, st.curves.duaneHuntFile, x, typed))
         return toolkit::MenuOutcome::KeepOpen;
-    const std::optional<analysis::AnodeLines> anode =
-        analysis::anodeLines(analysis::elementNumber(st.reference.anode));
+    const std::optional<science::AnodeLines> anode =
+        science::anodeLines(science::elementNumber(st.reference.anode));
     const double shortest = anode ? anode->kBeta1 : std::nan("");
 
     struct Row {
         std::size_t series;
         double U;
-        analysis::ShortWavelengthLimit limit;
+        science::ShortWavelengthLimit limit;
     };
     std::vector<Row> rows;
     std::vector<double> kV, lambda, sigma;
@@ -93,8 +79,8 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
             continue;
         const std::vector<double> l(pts.lambda.begin(), pts.lambda.end()),
             r(pts.rate.begin(), pts.rate.end());
-        Row row{k, U, analysis::findShortWavelengthLimit(l, r, positive(s.countingTime), shortest)};
-        if (row.limit.problem == analysis::LimitProblem::None) {
+        Row row{k, U, science::findShortWavelengthLimit(l, r, positive(s.countingTime), shortest)};
+        if (row.limit.problem == science::LimitProblem::None) {
             kV.push_back(U);
             lambda.push_back(row.limit.lambdaMin);
             sigma.push_back(row.limit.sigma);
@@ -105,7 +91,7 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         toolkit::showMessage(ui, vga::cp("  El fichero no tiene series con puntos y tensión. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
-    const analysis::PlanckFit fit = analysis::fitPlanck(kV, lambda, sigma);
+    const science::PlanckFit fit = science::fitPlanck(kV, lambda, sigma);
 
     // The graph: lambda_min against 1/U, the fitted line under it.
     core::Curve& c = st.curves.duaneHunt;
@@ -126,7 +112,7 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     }
     core::Curve& line = st.curves.duaneHuntLine;
     line = core::Curve{};
-    if (fit.line.status == analysis::FitStatus::Ok && c.count >= 2) {
+    if (fit.line.status == science::FitStatus::Ok && c.count >= 2) {
         for (int e = 1; e <= 2; ++e) {
             const float xe = c.x[e == 1 ? 1 : static_cast<std::size_t>(c.count)];
             line.x[static_cast<std::size_t>(e)] = xe;
@@ -145,34 +131,34 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         graphs::showGraphWindow(st, ui);
     }
 
-    analysis::Results results;
+    Results results;
     results.stretch = {core::FROM_NONE, "lambda", std::nan(""), std::nan("")};
     const std::string n = std::to_string(x.series.size());
-    if (fit.line.status == analysis::FitStatus::Ok) {
-        results.row(" h = (" + analysis::valueWithSigma(fit.h * 1e34, fit.sigmaH * 1e34) +
+    if (fit.line.status == science::FitStatus::Ok) {
+        results.row(" h = (" + valueWithSigma(fit.h * 1e34, fit.sigmaH * 1e34) +
                     ") E-34 J s  (tablas 6.626)");
-        results.row(" l0 = " + analysis::valueWithSigma(fit.l0, fit.sigmaL0) + " pm");
+        results.row(" l0 = " + valueWithSigma(fit.l0, fit.sigmaL0) + " pm");
     } else {
         results.row(" h: hacen falta dos series con su límite");
     }
     results.row(" serie  U(kV)  lambda min(pm)   e U lambda min / c");
     for (const Row& r : rows) {
-        const std::string head = analysis::formatted(" %4.0f", static_cast<double>(r.series + 1)) +
-                                 analysis::formatted("  %5.1f  ", r.U);
-        if (r.limit.problem != analysis::LimitProblem::None) {
+        const std::string head =
+            formatted(" %4.0f", static_cast<double>(r.series + 1)) + formatted("  %5.1f  ", r.U);
+        if (r.limit.problem != science::LimitProblem::None) {
             results.row(head + "(" + reasonText(r.limit.problem) + ")");
             continue;
         }
-        results.row(head + analysis::valueWithSigma(r.limit.lambdaMin, r.limit.sigma) + "   " +
-                    analysis::formatted("%.3f E-34",
-                                        analysis::planckFromLimit(r.U, r.limit.lambdaMin) * 1e34));
+        results.row(
+            head + valueWithSigma(r.limit.lambdaMin, r.limit.sigma) + "   " +
+            formatted("%.3f E-34", science::planckFromLimit(r.U, r.limit.lambdaMin) * 1e34));
         results.record({"lambda_min", r.limit.lambdaMin, r.limit.sigma, "pm",
                         "series " + std::to_string(r.series + 1) + " of " + n + ", " +
                             core::roundTripText(r.U) + " kV, " +
                             std::to_string(r.limit.flankPoints) + " flank points; file " +
                             vga::toUtf8(typed)});
     }
-    if (fit.line.status == analysis::FitStatus::Ok) {
+    if (fit.line.status == science::FitStatus::Ok) {
         const std::string on = std::to_string(fit.used) + " series of " + vga::toUtf8(typed) +
                                ", lambda_min = k / U + l0" +
                                (fit.errorScale > 1 ? ", sigma scaled by sqrt(chi2/ndf) " +
@@ -181,7 +167,7 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         results.record({"h", fit.h, fit.sigmaH, "J s", on});
         results.record({"lambda_min_intercept", fit.l0, fit.sigmaL0, "pm", on});
     }
-    analysis::showResults(st, ui, results);
+    showResults(st, ui, results);
     if (st.duaneHuntDone == 1) {
         ui.screen.fillRect(1, 51, 638, 463, 0);
         graphs::showGraphWindow(st, ui);
@@ -189,4 +175,4 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     return toolkit::MenuOutcome::Close;
 }
 
-}  // namespace app
+}  // namespace analysis
