@@ -123,6 +123,13 @@ AbsorberParse parseAbsorber(std::string_view text) {
             out.error = "Fórmula química no válida: " + formula + ".";
             return out;
         }
+    // Counts far apart in size can leave the attenuation without a value
+    // at every energy although the fractions are fine.
+    for (double keV : {5.0, 17.445, 50.0})
+        if (const double mu = massAttenuation(a, keV); !(mu > 0) || !std::isfinite(mu)) {
+            out.error = "Fórmula química no válida: " + formula + ".";
+            return out;
+        }
     if (a.singleElement()) {
         const int Z = a.elements[0];
         const double rho = source.density(Z);
