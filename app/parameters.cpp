@@ -4,6 +4,7 @@
 #include "app/parameters.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "analysis/curves.h"
 #include "core/graph_kinds.h"
@@ -93,9 +94,12 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
         toolkit::editField(ui, text, 12, st.entryStyle);
         if (text == kEscape) break;
 
-        // A number beyond the single range is refused like any out of range.
+        // A number beyond the single range is refused like any out of range,
+        // and so is a text the conversion reads only in part ("1,5"): what
+        // is stored is always what was typed.
         float v = 0;
-        if (!roundToSingle(parseNumber(text), v) || v < p->low || v > p->high) {
+        const std::optional<double> typedValue = core::parseWholeNumber(text);
+        if (!typedValue || !roundToSingle(*typedValue, v) || v < p->low || v > p->high) {
             toolkit::showMessage(ui, vga::cp("  Entrada no válida. "));
             st.lastError = 1;
         } else if (v != stored) {
@@ -228,7 +232,8 @@ void enterDensity(ProgramState& st, toolkit::Ui& ui) {
     textEntry(st, ui, " Densidad", boxRowOf(st, "i"), " Densidad del absorbente en g/cm3.", shown,
               [&r](const std::string& typed) -> std::string {
                   float v = 0;
-                  if (!roundToSingle(parseNumber(typed), v) || !(v > 0) || v > 30)
+                  const std::optional<double> typedValue = core::parseWholeNumber(typed);
+                  if (!typedValue || !roundToSingle(*typedValue, v) || !(v > 0) || v > 30)
                       return "  Entrada no válida. ";
                   r.density = v;
                   return "";

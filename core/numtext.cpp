@@ -137,7 +137,12 @@ std::string intToText(long v) {
     return text;
 }
 
-std::optional<double> tryParseNumber(std::string_view text) {
+namespace {
+
+// The leading number of text and, in `rest`, whether anything but blanks
+// follows it.
+std::optional<double> leadingNumber(std::string_view text, bool& rest) {
+    rest = false;
     std::string clean;
     clean.reserve(text.size());
     for (char c : text)
@@ -174,7 +179,10 @@ std::optional<double> tryParseNumber(std::string_view text) {
             break;
         }
     }
-    if (mantissaDigits == 0) return std::nullopt;
+    if (mantissaDigits == 0) {
+        rest = !clean.empty();
+        return std::nullopt;
+    }
 
     // Exponent: only taken when at least one digit follows the letter.
     long exponent = 0;
@@ -192,6 +200,7 @@ std::optional<double> tryParseNumber(std::string_view text) {
             if (expNegative) exponent = -exponent;
             number += 'e';
             number += std::to_string(exponent);
+            i = j;
         }
     }
 
@@ -207,7 +216,22 @@ std::optional<double> tryParseNumber(std::string_view text) {
     } else if (ec != std::errc()) {
         return std::nullopt;
     }
+    rest = i < clean.size();
     return value;
+}
+
+}  // namespace
+
+std::optional<double> tryParseNumber(std::string_view text) {
+    bool rest = false;
+    return leadingNumber(text, rest);
+}
+
+std::optional<double> parseWholeNumber(std::string_view text) {
+    bool rest = false;
+    const std::optional<double> v = leadingNumber(text, rest);
+    if (rest) return std::nullopt;
+    return v.value_or(0.0);
 }
 
 double parseNumber(std::string_view text) {

@@ -20,6 +20,10 @@ double parseNumber(std::string_view text);
 // reader can tell "0" from "abc"). Too large a number gives the signed
 // infinity, too small a one zero.
 std::optional<double> tryParseNumber(std::string_view text);
+// A typed entry: its number when nothing but blanks follows it, 0 for a
+// text of blanks alone; nullopt when the conversion would read it only in
+// part ("1,5", "2e", "abc").
+std::optional<double> parseWholeNumber(std::string_view text);
 
 // v rounded to single precision into out (science/checked.h).
 using science::roundToSingle;

@@ -145,6 +145,28 @@ TEST(ParseNumber, TellsNumberFromNoNumber) {
     EXPECT_EQ(*core::tryParseNumber("0"), 0.0);
 }
 
+// A typed entry is taken whole or not at all; blanks anywhere are ignored
+// as the conversion ignores them.
+TEST(ParseWholeNumber, TakesATextWholeOrNotAtAll) {
+    struct Case {
+        const char* text;
+        bool taken;
+        double value;
+    } cases[] = {
+        {"", true, 0},     {"   ", true, 0},    {"1.5", true, 1.5},        {" -2.5e1 ", true, -25},
+        {"1 5", true, 15}, {"3d-1", true, 0.3}, {"1e400", true, HUGE_VAL}, {"1,5", false, 0},
+        {"2e", false, 0},  {"2e+", false, 0},   {"abc", false, 0},         {"-", false, 0},
+        {".", false, 0},   {"1.5.", false, 0},  {"5x", false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> v = core::parseWholeNumber(c.text);
+        EXPECT_EQ(v.has_value(), c.taken) << c.text;
+        if (v && c.taken) {
+            EXPECT_EQ(*v, c.value) << c.text;
+        }
+    }
+}
+
 // Expected texts worked out by hand from the rounding rules: decimals for
 // values of 1 and above, significant digits below 1, the width limiting
 // both, and the exponent form keeping width - 6 (or - 7) mantissa decimals.

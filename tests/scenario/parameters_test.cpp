@@ -39,7 +39,12 @@ TEST(Parameters, RangesAcceptBothEndsAndRefuseBeyond) {
         {'E', &P::zeroError, "-10", true, -10.0f},
         {'E', &P::zeroError, "10", true, 10.0f},
         {'E', &P::zeroError, "-10.5", false, 0},
-        {'E', &P::zeroError, "1,5", true, 1.0f},  // the comma ends the number
+        // A text read only in part is refused, never stored as its start.
+        {'E', &P::zeroError, "1,5", false, 0},
+        {'E', &P::zeroError, "2e", false, 0},
+        {'E', &P::zeroError, "abc", false, 0},
+        {'E', &P::zeroError, "-", false, 0},
+        {'E', &P::zeroError, " 2.5E0 ", true, 2.5f},
         {'D', &P::relativeShift, "-2", true, -2.0f},
         {'D', &P::relativeShift, "2.5", false, 0},
         {'C', &P::constantF, "1.001", true, 1.001f},
