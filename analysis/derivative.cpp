@@ -6,6 +6,7 @@
 #include "analysis/curves.h"
 #include "analysis/run_errors.h"
 #include "core/errors.h"
+#include "core/graph_kinds.h"
 #include "graphs/graph_window.h"
 #include "science/numerics.h"
 
@@ -57,7 +58,7 @@ toolkit::MenuOutcome computeDerivative(core::ProgramState& st, toolkit::Ui& ui) 
     }
     core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
     st.graphState = core::GRAPH_DERIVATIVE;
-    st.derivativeDone = 1;
+    core::markComputed(st, core::GRAPH_DERIVATIVE);
     graphs::initLimits(st);
     graphs::showGraphWindow(st, ui);
     return toolkit::MenuOutcome::Close;

@@ -121,7 +121,10 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         line.count = 2;
     }
     st.curves.duaneHuntFile = typed;
-    st.duaneHuntDone = c.count > 0 ? 1 : 0;
+    if (c.count > 0)
+        core::markComputed(st, core::GRAPH_DUANE_HUNT);
+    else
+        core::markNotComputed(st, core::GRAPH_DUANE_HUNT);
 
     toolkit::takeMenuOff(ui);
     if (st.duaneHuntDone == 1) {

@@ -12,6 +12,7 @@
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "analysis/run_errors.h"
+#include "core/graph_kinds.h"
 #include "core/numtext.h"
 #include "science/checked.h"
 #include "science/fits.h"
@@ -113,7 +114,7 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
     }
     if (st.curves.lambdaLaw.count <= 2) return toolkit::MenuOutcome::KeepOpen;
     st.graphState = core::GRAPH_LAMBDA_LAW;
-    st.lambdaLawDone = 1;
+    core::markComputed(st, core::GRAPH_LAMBDA_LAW);
     showNewGraph(st, ui);
 
     const SelectionTexts texts{

@@ -5,6 +5,7 @@
 #include "analysis/commands.h"
 #include "analysis/curves.h"
 #include "analysis/run_errors.h"
+#include "core/graph_kinds.h"
 #include "core/journal.h"
 #include "science/checked.h"
 #include "science/numerics.h"
@@ -171,9 +172,7 @@ toolkit::MenuOutcome computeTransmission(core::ProgramState& st, toolkit::Ui& ui
     // Two points make no curve: nothing is shown and the menu stays open.
     if (transmissionCurve(st, errors) <= 2) return toolkit::MenuOutcome::KeepOpen;
     st.graphState = core::GRAPH_TRANSMISSION;
-    st.transmissionDone = 1;
-    st.attenCoefDone = 0;
-    st.lambdaLawDone = 0;
+    core::markComputed(st, core::GRAPH_TRANSMISSION);
     showNewGraph(st, ui);
     return toolkit::MenuOutcome::Close;
 }
@@ -203,8 +202,7 @@ toolkit::MenuOutcome computeAttenuationCoefficient(core::ProgramState& st, toolk
     }
     if (st.curves.attenCoef.count <= 2) return toolkit::MenuOutcome::KeepOpen;
     st.graphState = core::GRAPH_ATTEN_COEF;
-    st.attenCoefDone = 1;
-    st.lambdaLawDone = 0;
+    core::markComputed(st, core::GRAPH_ATTEN_COEF);
     showNewGraph(st, ui);
     return toolkit::MenuOutcome::Close;
 }

@@ -129,24 +129,10 @@ MenuOutcome leerBox(ProgramState& st, toolkit::Ui& ui) {
     return MenuOutcome::Close;
 }
 
-// Grabar needs a transformed graph on the screen.
-const char* grabarRefusal(const ProgramState& st) {
-    if (st.graphState == GRAPH_NONE) return "  No hay ninguna ventana gráfica activa.";
-    if (st.graphState == GRAPH_SPECTRA)
-        return "  En la ventana activa sólo hay datos sin transformar.";
-    return nullptr;
-}
-
 // Grabar: the results file dialog.
 MenuOutcome grabar(ProgramState& st, toolkit::Ui& ui) {
     files::saveActiveWindow(st, ui);
     return MenuOutcome::Close;
-}
-
-// Exportar CSV needs a graph on the screen, the spectra too.
-const char* exportRefusal(const ProgramState& st) {
-    if (st.graphState == GRAPH_NONE) return "  No hay ninguna ventana gráfica activa.";
-    return nullptr;
 }
 
 MenuOutcome exportCsv(ProgramState& st, toolkit::Ui& ui) {
@@ -156,8 +142,8 @@ MenuOutcome exportCsv(ProgramState& st, toolkit::Ui& ui) {
 
 constexpr core::CommandRow kFicheroCommands[] = {
     {"L", nullptr, leerBox},
-    {"G", grabarRefusal, grabar},
-    {"E", exportRefusal, exportCsv},
+    {"G", files::saveRefusal, grabar},
+    {"E", files::exportRefusal, exportCsv},
 };
 
 // After the Fichero menu: a spectrum read while no graph is shown opens the
@@ -227,27 +213,23 @@ void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     const std::int16_t graphBefore = st.graphState;
     const std::int16_t abscissaBefore = st.abscissaMode;
-    const float countingTimeBefore = st.params.countingTime;
-    const std::string absorberBefore = st.reference.absorber;
-    const float densityBefore = st.reference.density;
+    const core::ParameterValues before = core::parameterValues(st);
     presetUnlessSalir(m.parametrosMem, "A");
     runMenu(st, ui, {m.parametros, m.parametrosMem, kParametrosCommands, st.saveBuffer1});
     // Nothing is recomputed: the window is refitted and redrawn when what it
-    // shows, or its abscissa, changed; the attenuation graph is redrawn (on
-    // the same limits) when the absorber's tabulated curve changed; with the
-    // error bars on, a new counting time redraws the graph with its new bars.
+    // shows, or its abscissa, changed; a graph that shows a parameter that
+    // changed (the absorber's tabulated curve) is redrawn on the same
+    // limits; with the error bars on, a new counting time redraws the graph
+    // with its new bars.
     if (st.graphState != GRAPH_NONE &&
         (st.graphState != graphBefore || st.abscissaMode != abscissaBefore)) {
         graphs::initLimits(st);
         graphs::showGraphWindow(st, ui);
-    } else if (st.graphState == core::GRAPH_ATTEN_COEF &&
-               (st.reference.absorber != absorberBefore ||
-                !(st.reference.density == densityBefore ||
-                  (!core::hasValue(densityBefore) && !core::hasValue(st.reference.density))))) {
+    } else if (core::redrawDue(st, before)) {
         ui.screen.fillRect(1, 51, 638, 463, 0);
         graphs::showGraphWindow(st, ui);
     } else if (st.graphState != GRAPH_NONE && st.errorBars &&
-               st.params.countingTime != countingTimeBefore) {
+               core::changed(before, st, &core::AnalysisParams::countingTime)) {
         graphs::showGraphWindow(st, ui);
     }
 }

@@ -197,6 +197,7 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 void enterAbsorber(ProgramState& st, toolkit::Ui& ui) {
+    const core::ParameterValues before = core::parameterValues(st);
     core::ReferenceParams& r = st.reference;
     const bool taken = textEntry(st, ui, " Absorbente", boxRowOf(st, "r"),
                                  " Símbolo o fórmula del absorbente (vacío: ninguno).", r.absorber,
@@ -223,10 +224,12 @@ void enterAbsorber(ProgramState& st, toolkit::Ui& ui) {
     if (taken && !r.absorber.empty() && !core::hasValue(r.density)) {
         toolkit::showMessage(ui, vga::cp("  Compuesto: introducir su densidad en Densidad. "));
     }
+    core::invalidateChanged(st, before);
     analysis::updateTabulatedAttenuation(st);
 }
 
 void enterDensity(ProgramState& st, toolkit::Ui& ui) {
+    const core::ParameterValues before = core::parameterValues(st);
     core::ReferenceParams& r = st.reference;
     const std::string shown = core::hasValue(r.density) ? shownAs(r.density) : "";
     textEntry(st, ui, " Densidad", boxRowOf(st, "i"), " Densidad del absorbente en g/cm3.", shown,
@@ -238,10 +241,12 @@ void enterDensity(ProgramState& st, toolkit::Ui& ui) {
                   r.density = v;
                   return "";
               });
+    core::invalidateChanged(st, before);
     analysis::updateTabulatedAttenuation(st);
 }
 
 void enterAnode(ProgramState& st, toolkit::Ui& ui) {
+    const core::ParameterValues before = core::parameterValues(st);
     core::ReferenceParams& r = st.reference;
     textEntry(st, ui, " Anodo", boxRowOf(st, "o"), " Símbolo del elemento del ánodo (Mo, Cu...).",
               r.anode, [&r](const std::string& typed) -> std::string {
@@ -252,6 +257,7 @@ void enterAnode(ProgramState& st, toolkit::Ui& ui) {
                   r.anode = text;
                   return "";
               });
+    core::invalidateChanged(st, before);
 }
 
 void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
@@ -283,8 +289,10 @@ void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
     toolkit::restoreAndRelease(ui.screen, under);
     if (chosen >= 1) {
         const science::Crystal& c = list[static_cast<std::size_t>(chosen - 1)];
+        const core::ParameterValues before = core::parameterValues(st);
         st.reference.crystal = science::crystalShownAs(c);
         st.reference.crystalTwoD = c.twoD;
+        core::invalidateChanged(st, before);
     }
 }
 

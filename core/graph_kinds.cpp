@@ -152,11 +152,13 @@ SavedColumns savedDerivative(const ProgramState& st) {
 // --- the rows ---------------------------------------------------------------------
 
 using P = AnalysisParams;
-constexpr std::array<float P::*, 6> kTransmissionInputs{
-    &P::backgroundAtt, &P::backgroundUnatt, &P::zeroError, &P::relativeShift, &P::constantF};
-constexpr std::array<float P::*, 6> kCoefficientInputs{&P::backgroundAtt, &P::backgroundUnatt,
-                                                       &P::zeroError,     &P::relativeShift,
-                                                       &P::constantF,     &P::absorberThickness};
+constexpr Parameters kTransmissionInputs{&P::backgroundAtt, &P::backgroundUnatt, &P::zeroError,
+                                         &P::relativeShift, &P::constantF};
+constexpr Parameters kCoefficientInputs{&P::backgroundAtt, &P::backgroundUnatt,
+                                        &P::zeroError,     &P::relativeShift,
+                                        &P::constantF,     &P::absorberThickness};
+// The absorber's tabulated mu, drawn under the measured one.
+constexpr Parameters kTabulatedInputs{Reference::Absorber, Reference::Density};
 
 const GraphKind kRows[] = {
     {.id = GRAPH_SPECTRA,
@@ -169,10 +171,13 @@ const GraphKind kRows[] = {
      .fit = fitSpectra,
      .yBase = YBase::Zero,
      .saved = nullptr,
+     .csv = {.x = nullptr, .y = "rate", .unit = "1/s"},
      .next = {GRAPH_TRANSMISSION, GRAPH_DERIVATIVE},
      .done = nullptr,
+     .dependents = {},
      .invalidatedBy = {},
-     .shownInstead = GRAPH_NONE},
+     .shownInstead = GRAPH_NONE,
+     .redrawnBy = {}},
     {.id = GRAPH_TRANSMISSION,
      .title = "Curva de transmisión - ",
      .titleNames = TitleNames::Attenuated,
@@ -183,10 +188,13 @@ const GraphKind kRows[] = {
      .fit = nullptr,
      .yBase = YBase::Zero,
      .saved = savedTransmission,
+     .csv = {.x = "lambda (pm)", .y = "T"},
      .next = {GRAPH_ATTEN_COEF, GRAPH_DERIVATIVE},
      .done = &ProgramState::transmissionDone,
+     .dependents = {GRAPH_ATTEN_COEF},
      .invalidatedBy = kTransmissionInputs,
-     .shownInstead = GRAPH_SPECTRA},
+     .shownInstead = GRAPH_SPECTRA,
+     .redrawnBy = {}},
     {.id = GRAPH_ATTEN_COEF,
      .title = "Coeficiente de atenuación lineal - ",
      .titleNames = TitleNames::Attenuated,
@@ -197,10 +205,13 @@ const GraphKind kRows[] = {
      .fit = nullptr,
      .yBase = YBase::Data,
      .saved = savedAttenCoef,
+     .csv = {.x = "lambda (pm)", .y = "mu", .unit = "1/cm"},
      .next = {GRAPH_LAMBDA_LAW, GRAPH_DERIVATIVE},
      .done = &ProgramState::attenCoefDone,
+     .dependents = {GRAPH_LAMBDA_LAW},
      .invalidatedBy = kCoefficientInputs,
-     .shownInstead = GRAPH_TRANSMISSION},
+     .shownInstead = GRAPH_TRANSMISSION,
+     .redrawnBy = kTabulatedInputs},
     {.id = GRAPH_LAMBDA_LAW,
      .title = "Ley lambda cubo - ",
      .titleNames = TitleNames::Attenuated,
@@ -211,10 +222,13 @@ const GraphKind kRows[] = {
      .fit = nullptr,
      .yBase = YBase::Data,
      .saved = savedLambdaLaw,
+     .csv = {.x = "ln(lambda/pm)", .y = "ln(mu*cm)"},
      .next = {GRAPH_DERIVATIVE, GRAPH_NONE},
      .done = &ProgramState::lambdaLawDone,
+     .dependents = {},
      .invalidatedBy = kCoefficientInputs,
-     .shownInstead = GRAPH_ATTEN_COEF},
+     .shownInstead = GRAPH_ATTEN_COEF,
+     .redrawnBy = {}},
     {.id = GRAPH_DERIVATIVE,
      .title = "Derivada - ",
      .titleNames = TitleNames::CurveSpectrum,
@@ -225,10 +239,13 @@ const GraphKind kRows[] = {
      .fit = nullptr,
      .yBase = YBase::Data,
      .saved = savedDerivative,
+     .csv = {.x = nullptr, .y = "dR/dx", .unit = "1/(s*pm)", .unitOverAngle = "1/(s*deg)"},
      .next = {GRAPH_NONE, GRAPH_NONE},
      .done = &ProgramState::derivativeDone,
+     .dependents = {},
      .invalidatedBy = {},  // not even by F, which its rates are corrected with
-     .shownInstead = GRAPH_NONE},
+     .shownInstead = GRAPH_NONE,
+     .redrawnBy = {}},
     {.id = GRAPH_DUANE_HUNT,
      .title = "Duane-Hunt - ",
      .titleNames = TitleNames::DuaneHuntFile,
@@ -239,10 +256,13 @@ const GraphKind kRows[] = {
      .fit = nullptr,
      .yBase = YBase::Data,
      .saved = savedDuaneHunt,
+     .csv = {.x = "1/U(1/kV)", .y = "lmin(pm)"},
      .next = {GRAPH_NONE, GRAPH_NONE},
      .done = &ProgramState::duaneHuntDone,
+     .dependents = {},
      .invalidatedBy = {},  // read from its own file, with no parameter
-     .shownInstead = GRAPH_NONE},
+     .shownInstead = GRAPH_NONE,
+     .redrawnBy = {}},
 };
 
 const GraphKindTable kProgramKinds{kRows};
@@ -269,17 +289,95 @@ void clearDoneFlags(ProgramState& st) {
         if (k.done != nullptr) st.*(k.done) = 0;
 }
 
-void invalidateGraphs(ProgramState& st, float AnalysisParams::*changed) {
-    const auto stale = [changed](const GraphKind& k) {
-        return std::find(k.invalidatedBy.begin(), k.invalidatedBy.end(), changed) !=
-               k.invalidatedBy.end();
-    };
+namespace {
+
+// Clears the done flags of the kinds worked out from `kind`, and of those
+// worked out from them; `depth` stops a table whose dependents go round.
+void clearDependents(ProgramState& st, const GraphKind& kind, int depth = 0) {
+    if (depth > static_cast<int>(kindsInUse(st).size())) return;
+    for (std::int16_t id : kind.dependents) {
+        const GraphKind* dependent = findKind(st, id);
+        if (dependent == nullptr) continue;
+        if (dependent->done != nullptr) st.*(dependent->done) = 0;
+        clearDependents(st, *dependent, depth + 1);
+    }
+}
+
+void setComputed(ProgramState& st, std::int16_t id, std::int16_t done) {
+    const GraphKind* kind = findKind(st, id);
+    if (kind == nullptr) return;
+    if (kind->done != nullptr) st.*(kind->done) = done;
+    clearDependents(st, *kind);
+}
+
+// Every parameter, the numbers first.
+constexpr Parameter kEveryParameter[] = {
+    &P::backgroundUnatt, &P::backgroundAtt,     &P::zeroError,    &P::constantF,
+    &P::relativeShift,   &P::absorberThickness, &P::countingTime, Reference::Absorber,
+    Reference::Density,  Reference::Crystal,    Reference::Anode,
+};
+
+bool sameValue(float a, float b) {
+    return a == b || (!hasValue(a) && !hasValue(b));
+}
+
+}  // namespace
+
+void markComputed(ProgramState& st, std::int16_t id) {
+    setComputed(st, id, 1);
+}
+
+void markNotComputed(ProgramState& st, std::int16_t id) {
+    setComputed(st, id, 0);
+}
+
+bool contains(const Parameters& set, Parameter p) {
+    return p != Parameter{} && std::find(set.begin(), set.end(), p) != set.end();
+}
+
+ParameterValues parameterValues(const ProgramState& st) {
+    return {st.params, st.reference};
+}
+
+bool changed(const ParameterValues& before, const ProgramState& st, Parameter p) {
+    if (p.number != nullptr) return !sameValue(before.params.*(p.number), st.params.*(p.number));
+    const ReferenceParams &was = before.reference, &now = st.reference;
+    switch (p.reference) {
+        case Reference::Absorber:
+            return was.absorber != now.absorber;
+        case Reference::Density:
+            return !sameValue(was.density, now.density);
+        case Reference::Crystal:
+            return was.crystal != now.crystal || was.crystalTwoD != now.crystalTwoD;
+        case Reference::Anode:
+            return was.anode != now.anode;
+        case Reference::None:
+            break;
+    }
+    return false;
+}
+
+void invalidateGraphs(ProgramState& st, Parameter changed) {
+    const auto stale = [changed](const GraphKind& k) { return contains(k.invalidatedBy, changed); };
     for (const GraphKind* shown = findKind(st, st.graphState); shown != nullptr && stale(*shown);
          shown = findKind(st, shown->shownInstead)) {
         st.graphState = shown->shownInstead;
     }
     for (const GraphKind& k : kindsInUse(st))
         if (k.done != nullptr && stale(k)) st.*(k.done) = 0;
+}
+
+void invalidateChanged(ProgramState& st, const ParameterValues& before) {
+    for (const Parameter& p : kEveryParameter)
+        if (changed(before, st, p)) invalidateGraphs(st, p);
+}
+
+bool redrawDue(const ProgramState& st, const ParameterValues& before) {
+    const GraphKind* shown = findKind(st, st.graphState);
+    if (shown == nullptr) return false;
+    for (const Parameter& p : shown->redrawnBy)
+        if (p != Parameter{} && changed(before, st, p)) return true;
+    return false;
 }
 
 const PointArray& abscissae(const ProgramState& st, const Spectrum& s) {

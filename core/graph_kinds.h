@@ -1,8 +1,9 @@
 // The graph kinds, one row each: what the graph shows (title, axis labels,
-// series and reference), how its limits are fitted, what Grabar writes,
-// where Conmutar gráfica goes next and which parameter changes make it
-// invalid. The graph window, the results writer and the Parámetros
-// commands read the rows; a new kind is one row plus the data it shows.
+// series and reference), how its limits are fitted, what Grabar and
+// Exportar CSV write, where Conmutar gráfica goes next, which kinds are
+// worked out from it and which parameter changes make it invalid. The
+// graph window, the results writer, the Calcular and Parámetros commands
+// read the rows; a new kind is one row plus the data it shows.
 #pragma once
 
 #include <array>
@@ -82,6 +83,50 @@ struct SavedColumns {
     unsigned required = 0;
 };
 
+// The names of the columns of Exportar CSV (UTF-8, the same in every
+// language): for each series its abscissa, its values and, when a point has
+// one, their sigmas ("sigma " and the values' name). A series the view
+// names (its key) has its name after the abscissa's and the values' names.
+struct CsvColumns {
+    const char* x = nullptr;  // nullptr: the abscissa in force, "lambda (pm)" or "angle (deg)"
+    const char* y = nullptr;  // nullptr: the y axis label as drawn
+    // The unit of the values and their sigmas, in brackets after their
+    // names, over an abscissa in pm and in degrees (nullptr: the first;
+    // both nullptr: none).
+    const char* unit = nullptr;
+    const char* unitOverAngle = nullptr;
+};
+
+// The reference parameters of Parámetros (core::ReferenceParams).
+enum class Reference : std::uint8_t { None, Absorber, Density, Crystal, Anode };
+
+// A parameter of the Parámetros menu: one of the numbers of AnalysisParams,
+// or a reference parameter.
+struct Parameter {
+    float AnalysisParams::*number = nullptr;
+    Reference reference = Reference::None;
+
+    constexpr Parameter() = default;
+    constexpr Parameter(float AnalysisParams::*n) : number(n) {}  // NOLINT: implicit
+    constexpr Parameter(Reference r) : reference(r) {}            // NOLINT: implicit
+    friend constexpr bool operator==(const Parameter&, const Parameter&) = default;
+};
+// A set of parameters; the slots left over hold Parameter{}, which is none.
+using Parameters = std::array<Parameter, 8>;
+
+// Whether the set holds the parameter.
+bool contains(const Parameters& set, Parameter p);
+
+// The values of every parameter at one moment, to tell which changed since.
+struct ParameterValues {
+    AnalysisParams params;
+    ReferenceParams reference;
+};
+ParameterValues parameterValues(const ProgramState& st);
+// Whether the parameter's value is not what it was (a value and none
+// differ; two with no value are the same).
+bool changed(const ParameterValues& before, const ProgramState& st, Parameter p);
+
 struct GraphKind {
     std::int16_t id;    // the graphState that selects it
     const char* title;  // UTF-8; the file names follow
@@ -96,17 +141,26 @@ struct GraphKind {
     // The data range; nullptr: fitSeries.
     DataRange (*fit)(const ProgramState& st, const GraphView& view);
     YBase yBase;
-    // nullptr: there is nothing to write (the data are not transformed).
+    // nullptr: there is nothing to write (the data are not transformed), and
+    // Grabar is refused.
     SavedColumns (*saved)(const ProgramState& st);
+    CsvColumns csv;
     // Conmutar gráfica: the first of these kinds that has been computed,
     // else the spectra (0: no kind).
     std::array<std::int16_t, 2> next;
     // The flag of the command that computed it; nullptr: always there.
     std::int16_t ProgramState::*done;
+    // The kinds worked out from it (0: none): when it is computed again they
+    // are computed no longer, and the kinds worked out from them in turn.
+    std::array<std::int16_t, 2> dependents;
     // A change of any of these parameters makes it invalid: its flag is
     // cleared and, when it is on screen, `shownInstead` takes its place.
-    std::array<float AnalysisParams::*, 6> invalidatedBy;
+    Parameters invalidatedBy;
     std::int16_t shownInstead;
+    // What it shows besides its points takes these parameters: after a
+    // change it stays valid and, when it is on screen, is drawn again on the
+    // same limits once the Parámetros menu closes.
+    Parameters redrawnBy;
 };
 
 // A set of rows; the program's own is graphKinds().
@@ -124,10 +178,23 @@ std::span<const GraphKind> kindsInUse(const ProgramState& st);
 // Every kind in use marked as not computed (its done flag cleared).
 void clearDoneFlags(ProgramState& st);
 
+// The command of kind `id` has computed it: its done flag is set, and the
+// kinds worked out from it, and from those in turn, are marked as not
+// computed.
+void markComputed(ProgramState& st, std::int16_t id);
+// The command of kind `id` computed nothing: its done flag and those of the
+// kinds worked out from it are cleared.
+void markNotComputed(ProgramState& st, std::int16_t id);
+
 // A change of the parameter makes invalid every graph kind it enters: its
 // flag is cleared, and one on screen gives way to the kind shown instead
 // (until one is found that is still valid).
-void invalidateGraphs(ProgramState& st, float AnalysisParams::*changed);
+void invalidateGraphs(ProgramState& st, Parameter changed);
+// invalidateGraphs for every parameter changed since `before`.
+void invalidateChanged(ProgramState& st, const ParameterValues& before);
+// The kind on screen shows a parameter that changed since `before`
+// (its `redrawnBy`).
+bool redrawDue(const ProgramState& st, const ParameterValues& before);
 
 // The view of a kind: title, labels, series and reference.
 void describe(const ProgramState& st, const GraphKind& kind, GraphView& view);

@@ -124,39 +124,25 @@ void saveThroughDialog(core::ProgramState& st, toolkit::Ui& ui, std::string& rem
     s.putRect(underHelp, 0, 464);
 }
 
-// The column names of the CSV of a graph kind: abscissa, ordinate and its
-// sigma, with units; a kind not named here takes its axis labels.
+// The column names of series k of the graph shown, as its kind gives them.
 struct CsvNames {
     std::string x, y, sigma;
 };
 
-CsvNames csvNames(const core::ProgramState& st, const core::GraphView& view,
-                  const core::SeriesView& series) {
+CsvNames csvNames(const core::ProgramState& st, const core::GraphKind& kind,
+                  const core::GraphView& view, int k) {
+    const core::CsvColumns& c = kind.csv;
     const bool angle = st.abscissaMode == core::ABSCISSA_ANGLE;
-    const std::string abscissa = angle ? "angle (deg)" : "lambda (pm)";
-    switch (st.graphState) {
-        case core::GRAPH_SPECTRA: {
-            const core::Spectrum& s =
-                series.y == &st.attenuated.rate ? st.attenuated : st.unattenuated;
-            const std::string name = "rate " + vga::toUtf8(s.fileName);
-            return {abscissa + " " + vga::toUtf8(s.fileName), name + " (1/s)",
-                    "sigma " + name + " (1/s)"};
-        }
-        case core::GRAPH_TRANSMISSION:
-            return {"lambda (pm)", "T", "sigma T"};
-        case core::GRAPH_ATTEN_COEF:
-            return {"lambda (pm)", "mu (1/cm)", "sigma mu (1/cm)"};
-        case core::GRAPH_LAMBDA_LAW:
-            return {"ln(lambda/pm)", "ln(mu*cm)", "sigma ln(mu*cm)"};
-        case core::GRAPH_DERIVATIVE: {
-            const std::string unit = angle ? " (1/(s*deg))" : " (1/(s*pm))";
-            return {abscissa, "dR/dx" + unit, "sigma dR/dx" + unit};
-        }
-        default: {
-            const std::string y = toolkit::rtrim(vga::toUtf8(view.yLabel));
-            return {toolkit::rtrim(vga::toUtf8(view.xLabel)), y, "sigma " + y};
-        }
+    std::string x = c.x != nullptr ? c.x : angle ? "angle (deg)" : "lambda (pm)";
+    std::string y = c.y != nullptr ? c.y : toolkit::rtrim(vga::toUtf8(view.yLabel));
+    const std::string& name = view.keyNames[static_cast<std::size_t>(k)];
+    if (!name.empty()) {
+        x += " " + vga::toUtf8(name);
+        y += " " + vga::toUtf8(name);
     }
+    const char* unit = angle && c.unitOverAngle != nullptr ? c.unitOverAngle : c.unit;
+    if (unit != nullptr) y += std::string(" (") + unit + ")";
+    return {x, y, "sigma " + y};
 }
 
 bool hasAnyValue(const core::PointArray* a, int n) {
@@ -187,7 +173,7 @@ std::string graphCsv(const core::ProgramState& st) {
     for (int k = 0; k < view.seriesCount; ++k) {
         const core::SeriesView& series = view.series[static_cast<std::size_t>(k)];
         const int n = std::clamp(series.n, 0, core::pointCapacity);
-        const CsvNames names = csvNames(st, view, series);
+        const CsvNames names = csvNames(st, *kind, view, k);
         name(names.x);
         name(names.y);
         columns.push_back({series.x, n});
@@ -209,6 +195,19 @@ std::string graphCsv(const core::ProgramState& st) {
         bytes += line + "\r\n";
     }
     return bytes;
+}
+
+const char* saveRefusal(const core::ProgramState& st) {
+    const core::GraphKind* kind = core::findKind(st, st.graphState);
+    if (kind == nullptr) return "  No hay ninguna ventana gráfica activa.";
+    if (kind->saved == nullptr) return "  En la ventana activa sólo hay datos sin transformar.";
+    return nullptr;
+}
+
+const char* exportRefusal(const core::ProgramState& st) {
+    if (core::findKind(st, st.graphState) == nullptr)
+        return "  No hay ninguna ventana gráfica activa.";
+    return nullptr;
 }
 
 void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {

@@ -1,6 +1,5 @@
-// Writing the data of the graph on screen to a results file: the
-// transmission curve, the attenuation coefficient, the ln-ln data of the
-// lambda-cube law or the derivative.
+// Writing the data of the graph on screen to a file, as its kind gives
+// them: Grabar's results file of a computed graph, Exportar's CSV of any.
 #pragma once
 
 #include <initializer_list>
@@ -20,8 +19,15 @@ namespace files {
 // (or no file).
 void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui);
 
+// Why Grabar is refused (UTF-8), or nullptr: there is no graph on screen,
+// or its kind writes nothing.
+const char* saveRefusal(const core::ProgramState& st);
+// Why Exportar CSV is refused, or nullptr: there is no graph on screen.
+const char* exportRefusal(const core::ProgramState& st);
+
 // Exportar CSV: the graph on screen as CSV, asked for like Grabar (its own
-// last name offered). A header line names the columns with their units:
+// last name offered). A header line names the columns as its kind gives
+// them (core::CsvColumns), with their units:
 // for each series its abscissa, its values and, when any point has one,
 // their sigmas; then one line per point, a value without a value left
 // empty. Numbers as the shortest text that reads back as the same single;

@@ -94,8 +94,15 @@ TEST(TransmissionCommand, IdenticalGridsWithoutCorrectionsGiveRoverR) {
     d.unattenuated({{60, 100}, {61, 200}, {62, 400}, {63, 800}, {64, 1000}});
     d.attenuated({{60, 50}, {61, 20}, {62, 100}, {63, 400}, {64, 900}});
     d.st->graphState = core::GRAPH_SPECTRA;
+    // Every result computed before: those worked out from the transmission
+    // are computed no longer, the others stay.
+    d.st->attenCoefDone = d.st->lambdaLawDone = d.st->derivativeDone = d.st->duaneHuntDone = 1;
     ASSERT_TRUE(d.run(analysis::computeTransmission));
 
+    EXPECT_EQ(d.st->attenCoefDone, 0);
+    EXPECT_EQ(d.st->lambdaLawDone, 0);
+    EXPECT_EQ(d.st->derivativeDone, 1);
+    EXPECT_EQ(d.st->duaneHuntDone, 1);
     EXPECT_EQ(d.st->curves.transmission.count, 5);
     EXPECT_EQ(d.values(d.st->curves.transmission.y, 5),
               (std::vector<float>{.5f, .1f, .25f, .5f, .9f}));
@@ -227,10 +234,16 @@ TEST(AttenuationCommand, FailingPointsHaveNoValueAndOneMessageEach) {
             d.st->curves.transmission.x[i] = static_cast<float>(59 + i);
             d.st->curves.transmission.y[i] = c.T[static_cast<std::size_t>(i - 1)];
         }
-        d.st->transmissionDone = 1;
+        d.st->transmissionDone = d.st->lambdaLawDone = d.st->derivativeDone = 1;
+        d.st->duaneHuntDone = 1;
         d.st->graphState = core::GRAPH_TRANSMISSION;
         d.st->errorPolicy = core::ErrorPolicy::Reporting;
         ASSERT_TRUE(d.run(analysis::computeAttenuationCoefficient));
+        // The lambda-cube law is worked out from it: computed no longer.
+        EXPECT_EQ(d.st->lambdaLawDone, 0);
+        EXPECT_EQ(d.st->transmissionDone, 1);
+        EXPECT_EQ(d.st->derivativeDone, 1);
+        EXPECT_EQ(d.st->duaneHuntDone, 1);
         EXPECT_EQ(d.messages(), c.bells);
         EXPECT_TRUE(contains(d.row(0, 15), c.message)) << d.row(0, 15);
         for (int i = 1; i <= 4; ++i) {
@@ -251,10 +264,16 @@ TEST(LambdaLawCommand, LogarithmsSkipPointsWithoutValueAndEscLeavesThePlot) {
     Direct d("x{esc}");
     d.fill(d.st->curves.attenCoef.x, d.st->curves.attenCoef.y, d.st->curves.attenCoef.count,
            {{50, 100}, {60, core::noValue}, {70, 1}, {80, 0.5f}});
-    d.st->attenCoefDone = 1;
+    d.st->attenCoefDone = d.st->transmissionDone = d.st->derivativeDone = 1;
+    d.st->duaneHuntDone = 1;
     d.st->graphState = core::GRAPH_ATTEN_COEF;
     d.limits(3.9f, 4.4f, -1, 5);
     ASSERT_TRUE(d.run(analysis::checkLambdaLaw));
+    // Nothing is worked out from it: the other results stay.
+    EXPECT_EQ(d.st->attenCoefDone, 1);
+    EXPECT_EQ(d.st->transmissionDone, 1);
+    EXPECT_EQ(d.st->derivativeDone, 1);
+    EXPECT_EQ(d.st->duaneHuntDone, 1);
     EXPECT_EQ(d.messages(), 0) << "a missing value is not a second error";
     const PointArray& lnMu = d.st->curves.lambdaLaw.y;
     const PointArray& lnLambda = d.st->curves.lambdaLaw.x;
@@ -464,9 +483,15 @@ TEST(DerivativeCommand, DerivativeOfTheCorrectedRatesOfTheChosenSpectrum) {
     d.st->attenuated.fileName = "ATT.DAT";
     d.st->graphState = core::GRAPH_SPECTRA;
 
-    // F = 1: dR/dx = 3 at every point, ends included.
+    // F = 1: dR/dx = 3 at every point, ends included. The other results
+    // stay computed.
     d.st->params.constantF = 1;
+    d.st->transmissionDone = d.st->attenCoefDone = d.st->lambdaLawDone = 1;
+    d.st->duaneHuntDone = 1;
     ASSERT_TRUE(d.run(analysis::computeDerivative));
+    EXPECT_EQ(
+        d.st->transmissionDone + d.st->attenCoefDone + d.st->lambdaLawDone + d.st->duaneHuntDone,
+        4);
     EXPECT_EQ(d.st->curves.derivative.from, 2);
     EXPECT_EQ(d.st->curves.derivative.count, 5);
     for (int i = 1; i <= 5; ++i) {

@@ -104,6 +104,50 @@ TEST_F(ResultsWriter, EachGraphKindWritesItsColumns) {
     }
 }
 
+// The header line of Exportar CSV for each kind, in both abscissa modes: the
+// abscissa, the values and, where a point has one, their sigmas, with
+// units; the spectra name each series by its file.
+TEST_F(ResultsWriter, EachGraphKindNamesItsCsvColumns) {
+    struct Case {
+        std::int16_t state;
+        std::int16_t abscissa;
+        bool sigmas;  // some point of the series has a sigma
+        const char* header;
+    };
+    const std::int16_t L = core::ABSCISSA_LAMBDA, A = core::ABSCISSA_ANGLE;
+    const Case cases[] = {
+        {core::GRAPH_SPECTRA, L, false,
+         "lambda (pm) ATT.DAT,rate ATT.DAT (1/s),lambda (pm) UN.DAT,rate UN.DAT (1/s)"},
+        {core::GRAPH_SPECTRA, A, false,
+         "angle (deg) ATT.DAT,rate ATT.DAT (1/s),angle (deg) UN.DAT,rate UN.DAT (1/s)"},
+        {core::GRAPH_TRANSMISSION, A, false, "lambda (pm),T"},
+        {core::GRAPH_TRANSMISSION, L, true, "lambda (pm),T,sigma T"},
+        {core::GRAPH_ATTEN_COEF, A, true, "lambda (pm),mu (1/cm),sigma mu (1/cm)"},
+        {core::GRAPH_LAMBDA_LAW, L, true, "ln(lambda/pm),ln(mu*cm),sigma ln(mu*cm)"},
+        {core::GRAPH_DERIVATIVE, L, true, "lambda (pm),dR/dx (1/(s*pm)),sigma dR/dx (1/(s*pm))"},
+        {core::GRAPH_DERIVATIVE, A, false, "angle (deg),dR/dx (1/(s*deg))"},
+        {core::GRAPH_DUANE_HUNT, L, true, "1/U(1/kV),lmin(pm),sigma lmin(pm)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.abscissa);
+        auto d = prepared("", c.state);
+        core::ProgramState& st = *d->st;
+        st.abscissaMode = c.abscissa;
+        for (core::Spectrum* s : {&st.attenuated, &st.unattenuated}) {
+            s->loaded = 1;
+            s->count = 2;
+            s->fileName = s == &st.attenuated ? "ATT.DAT" : "UN.DAT";
+        }
+        core::Curves& curves = st.curves;
+        curves.duaneHunt.count = 2;
+        for (core::Curve* k : {&curves.transmission, &curves.attenCoef, &curves.lambdaLaw,
+                               &curves.derivative, &curves.duaneHunt})
+            k->dy[1] = c.sigmas ? 0.5f : core::noValue;
+        const std::string csv = files::graphCsv(st);
+        EXPECT_EQ(csv.substr(0, csv.find("\r\n")), c.header);
+    }
+}
+
 TEST_F(ResultsWriter, DirectoryPrefixAndTheNameOfferedAgain) {
     fs::create_directories(dir / "resultados");
     auto d = prepared("T1.DAT{enter}", core::GRAPH_TRANSMISSION, "c:\\resultados");

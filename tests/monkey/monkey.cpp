@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/graph_kinds.h"
 #include "core/state.h"
 #include "platform/platform.h"
 #include "toolkit/ui.h"
@@ -477,10 +478,13 @@ class Monkey : public platform::Platform {
             !in(s.curves.derivative.count, 0, core::pointCapacity) ||
             !in(s.workCount, 0, core::pointCapacity))
             fail("curve, derivative or work count out of 0..610");
-        if (!flag(s.attenuated.loaded) || !flag(s.unattenuated.loaded) ||
-            !flag(s.transmissionDone) || !flag(s.attenCoefDone) || !flag(s.lambdaLawDone) ||
-            !flag(s.derivativeDone))
-            fail("a flag other than 0 or 1");
+        // The graph kinds say which done flags there are and which graph
+        // states are legal.
+        const auto kinds = core::kindsInUse(s);
+        bool flags = flag(s.attenuated.loaded) && flag(s.unattenuated.loaded);
+        for (const core::GraphKind& k : kinds)
+            if (k.done != nullptr) flags = flags && flag(s.*(k.done));
+        if (!flags) fail("a flag other than 0 or 1");
         if (s.attenuated.loaded && (s.attenuated.count < 2 || s.attenuated.fileName.empty()))
             fail("attenuated spectrum read with fewer than two points or no name");
         if (s.unattenuated.loaded && (s.unattenuated.count < 2 || s.unattenuated.fileName.empty()))
@@ -490,18 +494,16 @@ class Monkey : public platform::Platform {
         const auto typed = [](const std::string& name) { return name.substr(0, name.find(':')); };
         if (typed(s.attenuated.fileName).size() > 12 || typed(s.unattenuated.fileName).size() > 12)
             fail("a spectrum name longer than the entry field");
-        if (!in(s.graphState, core::GRAPH_NONE, core::GRAPH_DERIVATIVE))
-            fail("graph state out of 0..5");
+        const core::GraphKind* shown = core::findKind(s, s.graphState);
+        if (s.graphState != core::GRAPH_NONE && shown == nullptr)
+            fail("graph state " + std::to_string(s.graphState) + " is not one of the " +
+                 std::to_string(kinds.size()) + " graph kinds");
         if (!in(s.abscissaMode, 0, 1)) fail("abscissa mode out of 0..1");
 
         // The graph shown is one whose result exists.
-        const int g = s.graphState;
-        if ((g == core::GRAPH_TRANSMISSION && !s.transmissionDone) ||
-            (g == core::GRAPH_ATTEN_COEF && !s.attenCoefDone) ||
-            (g == core::GRAPH_LAMBDA_LAW && !s.lambdaLawDone) ||
-            (g == core::GRAPH_DERIVATIVE && !s.derivativeDone))
+        if (shown != nullptr && shown->done != nullptr && s.*(shown->done) != 1)
             fail("the graph shown is of a result not computed");
-        if (g != core::GRAPH_NONE) {
+        if (shown != nullptr) {
             const core::WindowLimits& l = s.limits;
             if (!std::isfinite(l.xMin) || !std::isfinite(l.xMax) || !std::isfinite(l.yMin) ||
                 !std::isfinite(l.yMax))
