@@ -9,7 +9,8 @@ numpy and scipy), without the program.
 Duane-Hunt, per series of every file (rates in order of increasing
 wavelength lambda = 2d sin(angle), 2d the file's or, where it stores 0,
 --2d (NaCl's by default), below 97 % of the anode's K beta1, Mo's by
-default); with several files each row starts with its file:
+default; a series with an angle or a wavelength beyond single precision is
+left out); with several files each row starts with its file:
   first maximum  the first point >= half the highest rate that no
                  neighbour exceeds;
   background     the mean of the points before the first one above
@@ -53,6 +54,7 @@ except ImportError:  # the Duane-Hunt figures need neither
 E = 1.602176634e-19
 C = 299792458.0
 NACL_2D = 564.02
+FLT_MAX = 3.4028234663852886e38  # the largest angle or wavelength a point can hold
 def mo_lines():
     """The Mo lines from xraylib's Python module, or None."""
     try:
@@ -189,6 +191,9 @@ def duane_hunt(paths, anode="Mo", crystal_2d=NACL_2D):
                 continue
             u, dt = float(p[0]), float(p[3])
             lam = [two_d * math.sin(math.radians(a)) for a in angle]
+            if any(abs(v) > FLT_MAX for v in angle + lam):
+                print(f"{head}{k + 1}\t{p[0]}\t\t\t\t\tleft out: an angle or a wavelength out of range")
+                continue
             keep = [i for i in range(len(lam)) if lam[i] < cut]
             r, why = short_wavelength_limit([lam[i] for i in keep], [R[i] for i in keep], dt)
             if r is None:
