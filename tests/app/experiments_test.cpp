@@ -108,8 +108,8 @@ std::string nineSeriesEdited(void (*edit)(std::vector<std::string>& lines)) {
     return out;
 }
 
-// The parameter line of series k (0-based) of that file: after the 63
-// rows of rates.
+// Line kNineSeriesParams + k of that file (0-based) is the parameter line
+// of series k: after the 18 lines of the head and the 63 rows of rates.
 constexpr std::size_t kNineSeriesParams = 18 + 63;
 
 // What Calcular, Duane-Hunt showed and wrote for one file read through the
@@ -482,7 +482,7 @@ TEST(DuaneHuntFrontEnds, SameLimitsAndPlanckOnEveryRealFile) {
                 EXPECT_EQ(fixed(menu.sigma.at(series), 3), rows[i][4]) << "series " << series;
             }
             EXPECT_EQ(menu.lambdaMin.size(), limits);
-            const Row& h = constants(rows).at("h_1e-34Js");
+            const Row h = constants(rows).at("h_1e-34Js");
             if (h[1].empty()) {
                 EXPECT_FALSE(menu.h);
             } else {
