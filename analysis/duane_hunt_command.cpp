@@ -1,12 +1,13 @@
+// Calcular, Duane-Hunt: the rows of analysis/duane_hunt_pipeline.h for the
+// file read in the Leer name box, as a graph, a box and journal lines.
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "analysis/commands.h"
+#include "analysis/duane_hunt_pipeline.h"
 #include "analysis/results.h"
 #include "core/graph_kinds.h"
 #include "core/journal.h"
@@ -15,39 +16,17 @@
 #include "files/xry_reader.h"
 #include "graphs/graph_window.h"
 #include "science/duane_hunt.h"
-#include "science/reference_data.h"
 #include "toolkit/message_box.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace analysis {
 
 namespace {
 
-// The screen texts of the reasons a series gives no limit (UTF-8).
-const char* reasonText(science::LimitProblem p) {
-    switch (p) {
-        case science::LimitProblem::None:
-            return "";
-        case science::LimitProblem::TooFewPoints:
-            return "menos de 5 puntos";
-        case science::LimitProblem::NoBackground:
-            return "sin fondo antes de la subida";
-        case science::LimitProblem::ShortFlank:
-            return "menos de 3 puntos en el flanco";
-        case science::LimitProblem::BadFit:
-            return "el flanco no sube";
-    }
-    return "";
-}
-
 // A value for the graph's singles; noValue beyond their range.
 float single(double v) {
     return std::fabs(v) < 3e38 ? static_cast<float>(v) : core::noValue;
-}
-
-double positive(const std::string& text) {
-    const double v = core::parseNumber(text);
-    return std::isfinite(v) && v > 0 ? v : std::nan("");
 }
 
 }  // namespace
@@ -57,41 +36,15 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     std::string typed;
     if (!files::readWholeMeasurement(st, ui, st.curves.duaneHuntFile, x, typed))
         return toolkit::MenuOutcome::KeepOpen;
-    const std::optional<science::AnodeLines> anode =
-        science::anodeLines(science::elementNumber(st.reference.anode));
-    const double shortest = anode ? anode->kBeta1 : std::nan("");
-
-    struct Row {
-        std::size_t series;
-        double U;
-        science::ShortWavelengthLimit limit;
-    };
-    std::vector<Row> rows;
-    std::vector<double> kV, lambda, sigma;
-    for (std::size_t k = 0; k < x.series.size(); ++k) {
-        const files::XrySeries& s = x.series[k];
-        const double U = positive(s.voltage);
-        files::XryPoints pts;
-        int code = 0;
-        if (!std::isfinite(U) || s.valueCount == 0) continue;
-        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(s.valueCount), pts, code,
-                                 st.reference.crystalTwoD))
-            continue;
-        const std::vector<double> l(pts.lambda.begin(), pts.lambda.end()),
-            r(pts.rate.begin(), pts.rate.end());
-        Row row{k, U, science::findShortWavelengthLimit(l, r, positive(s.countingTime), shortest)};
-        if (row.limit.problem == science::LimitProblem::None) {
-            kV.push_back(U);
-            lambda.push_back(row.limit.lambdaMin);
-            sigma.push_back(row.limit.sigma);
-        }
-        rows.push_back(row);
-    }
+    const DuaneHuntFile input{&x, vga::toUtf8(typed)};
+    const DuaneHuntResult dh = duaneHunt(std::span(&input, 1), st.reference);
+    const std::vector<DuaneHuntRow>& rows = dh.rows;
+    const std::vector<double>&kV = dh.kV, &lambda = dh.lambdaMin, &sigma = dh.sigma;
     if (rows.empty()) {
         toolkit::showMessage(ui, vga::cp("  El fichero no tiene series con puntos y tensión. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
-    const science::PlanckFit fit = science::fitPlanck(kV, lambda, sigma);
+    const science::PlanckFit& fit = dh.fit;
 
     // The graph: lambda_min against 1/U, the fitted line under it.
     core::Curve& c = st.curves.duaneHunt;
@@ -145,28 +98,29 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         results.row(" h: hacen falta dos series con su límite");
     }
     results.row(" serie  U(kV)  lambda min(pm)   e U lambda min / c");
-    for (const Row& r : rows) {
+    for (const DuaneHuntRow& r : rows) {
         const std::string head =
-            formatted(" %4.0f", static_cast<double>(r.series + 1)) + formatted("  %5.1f  ", r.U);
-        if (r.limit.problem != science::LimitProblem::None) {
-            results.row(head + "(" + reasonText(r.limit.problem) + ")");
+            formatted(" %4.0f", static_cast<double>(r.series + 1)) + formatted("  %5.1f  ", r.kV);
+        if (r.reason != DuaneHuntReason::None) {
+            results.row(head + "(" + toolkit::translate(ui.texts, reasonScreenText(r.reason)) +
+                        ")");
             continue;
         }
         results.row(
             head + valueWithSigma(r.limit.lambdaMin, r.limit.sigma) + "   " +
-            formatted("%.3f E-34", science::planckFromLimit(r.U, r.limit.lambdaMin) * 1e34));
+            formatted("%.3f E-34", science::planckFromLimit(r.kV, r.limit.lambdaMin) * 1e34));
         results.record({"lambda_min", r.limit.lambdaMin, r.limit.sigma, "pm",
                         "series " + std::to_string(r.series + 1) + " of " + n + ", " +
-                            core::roundTripText(r.U) + " kV, " +
+                            core::roundTripText(r.kV) + " kV, " +
                             std::to_string(r.limit.flankPoints) + " flank points; file " +
-                            vga::toUtf8(typed)});
+                            input.name});
     }
     if (fit.line.status == science::FitStatus::Ok) {
-        const std::string on = std::to_string(fit.used) + " series of " + vga::toUtf8(typed) +
-                               ", lambda_min = k / U + l0" +
-                               (fit.errorScale > 1 ? ", sigma scaled by sqrt(chi2/ndf) " +
-                                                         core::roundTripText(fit.errorScale)
-                                                   : "");
+        const std::string on =
+            std::to_string(fit.used) + " series of " + input.name + ", lambda_min = k / U + l0" +
+            (fit.errorScale > 1
+                 ? ", sigma scaled by sqrt(chi2/ndf) " + core::roundTripText(fit.errorScale)
+                 : "");
         results.record({"h", fit.h, fit.sigmaH, "J s", on});
         results.record({"lambda_min_intercept", fit.l0, fit.sigmaL0, "pm", on});
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/duane_hunt_pipeline.h"
 #include "core/numtext.h"
 #include "files/spectrum_reader.h"
 #include "files/xry_reader.h"
@@ -83,57 +84,48 @@ double positive(const std::string& text) {
 
 int printDuaneHunt(const std::vector<std::string>& inputs, const core::ReferenceParams& reference,
                    std::ostream& out, std::ostream& err) {
-    if (inputs.size() != 1) return bad(err, "one measurement file");
-    const std::string& input = inputs.front();
-    std::string why;
-    const std::optional<std::string> bytes = readWhole(input, why);
-    if (!bytes) return bad(err, why);
-    if (!startsAsXry(*bytes))
-        return bad(err, input + ": not a measurement file (its first line is not XR01)");
-    files::XryFile x;
-    if (!parseMeasurement(input, *bytes, x, why)) return bad(err, why);
+    if (inputs.empty()) return bad(err, "no measurement file");
+    // Every file is read and checked before anything is printed.
+    std::vector<files::XryFile> parsed(inputs.size());
+    std::vector<analysis::DuaneHuntFile> files;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& input = inputs[i];
+        std::string why;
+        const std::optional<std::string> bytes = readWhole(input, why);
+        if (!bytes) return bad(err, why);
+        if (!startsAsXry(*bytes))
+            return bad(err, input + ": not a measurement file (its first line is not XR01)");
+        if (!parseMeasurement(input, *bytes, parsed[i], why)) return bad(err, why);
+        files.push_back({&parsed[i], input});
+    }
+    const analysis::DuaneHuntResult dh = analysis::duaneHunt(files, reference);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (dh.rowsOf(i) == 0)
+            return bad(err, inputs[i] + ": no series with points and a tube voltage");
 
-    const std::optional<science::AnodeLines> anode =
-        science::anodeLines(science::elementNumber(reference.anode));
-    const double kBeta = anode ? anode->kBeta1 : std::nan("");
-    out << "series\tU_kV\tdt_s\tlambda_min_pm\tsigma_pm\te_U_lambda_min_over_c_1e-34Js\tflank_"
+    // With several files a first column names each row's file.
+    const bool several = inputs.size() > 1;
+    out << (several ? "file\t" : "")
+        << "series\tU_kV\tdt_s\tlambda_min_pm\tsigma_pm\te_U_lambda_min_over_c_1e-34Js\tflank_"
            "points\tbackground_per_s\tnote\n";
-    std::vector<double> kV, lambda, sigma;
-    int withVoltage = 0;
-    for (std::size_t k = 0; k < x.series.size(); ++k) {
-        const files::XrySeries& s = x.series[k];
-        const double U = positive(s.voltage);
-        files::XryPoints pts;
-        int code = 0;
-        if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(s.valueCount), pts, code,
-                                 reference.crystalTwoD))
-            return bad(err, input + ": series " + std::to_string(k + 1) +
-                                ": an angle or a wavelength out of range");
-        if (pts.angle.empty() || !std::isfinite(U)) continue;
-        ++withVoltage;
-        const double dt = positive(s.countingTime);
-        std::vector<double> l(pts.lambda.begin(), pts.lambda.end()),
-            r(pts.rate.begin(), pts.rate.end());
-        const science::ShortWavelengthLimit lim =
-            science::findShortWavelengthLimit(l, r, dt, kBeta);
-        out << k + 1 << "\t" << s.voltage << "\t" << s.countingTime << "\t";
-        if (lim.problem != science::LimitProblem::None) {
+    for (const analysis::DuaneHuntRow& row : dh.rows) {
+        const files::XrySeries& s = parsed[row.file].series[row.series];
+        const science::ShortWavelengthLimit& lim = row.limit;
+        if (several) out << inputs[row.file] << "\t";
+        out << row.series + 1 << "\t" << s.voltage << "\t" << s.countingTime << "\t";
+        if (row.reason != analysis::DuaneHuntReason::None) {
             out << "\t\t\t" << lim.flankPoints << "\t" << fixed(lim.background, 2)
-                << "\tleft out: " << science::limitProblemText(lim.problem) << "\n";
+                << "\tleft out: " << analysis::reasonCommandText(row.reason) << "\n";
             continue;
         }
         out << fixed(lim.lambdaMin, 3) << "\t" << fixed(lim.sigma, 3) << "\t"
-            << fixed(science::planckFromLimit(U, lim.lambdaMin) * 1e34, 4) << "\t"
+            << fixed(science::planckFromLimit(row.kV, lim.lambdaMin) * 1e34, 4) << "\t"
             << lim.flankPoints << "\t" << fixed(lim.background, 2) << "\t\n";
-        kV.push_back(U);
-        lambda.push_back(lim.lambdaMin);
-        sigma.push_back(lim.sigma);
     }
-    if (withVoltage == 0) return bad(err, input + ": no series with points and a tube voltage");
-    const science::PlanckFit p = science::fitPlanck(kV, lambda, sigma);
+    const science::PlanckFit& p = dh.fit;
     if (p.line.status != science::FitStatus::Ok) {
         out << "h_1e-34Js\t\t\tfewer than two series give a limit\n";
-        out << "series_used\t" << kV.size() << "\n";
+        out << "series_used\t" << dh.kV.size() << "\n";
         return 0;
     }
     out << "h_1e-34Js\t" << fixed(p.h * 1e34, 4) << "\t" << fixed(p.sigmaH * 1e34, 4) << "\n";

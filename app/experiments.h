@@ -1,6 +1,6 @@
-// kelvano --duane-hunt FILE.xry and kelvano --lines FILE [SERIES]: the
-// Duane-Hunt and line-spectrum analyses of a file as tab-separated tables,
-// for scripts.
+// kelvano --duane-hunt FILE.xry... and kelvano --lines FILE [SERIES]: the
+// Duane-Hunt and line-spectrum analyses as tab-separated tables, for
+// scripts.
 #pragma once
 
 #include <ostream>
@@ -15,10 +15,14 @@ namespace app {
 // menu: the anode, and the crystal whose 2d a file that stores none is read
 // with (NaCl by default).
 
-// Every series of the measurement file with points and a tube voltage:
-// a header line, one row per series (its limit, or why it has none), then
-// the fitted constants as name, value, sigma. On a bad file says why in
-// one line on `err` and returns 1.
+// Every series with points and a tube voltage of the measurement files
+// (analysis/duane_hunt_pipeline.h): a header line, one row per series (its
+// limit, or why it has none), then the constants fitted over the limits of
+// all the files as name, value, sigma. With several files each row starts
+// with its file as named, under the heading "file"; with one the table has
+// no such column. On a file that cannot be read, is no measurement file or
+// has no series with points and a voltage, prints nothing, says why in one
+// line on `err` and returns 1.
 int printDuaneHunt(const std::vector<std::string>& inputs, const core::ReferenceParams& reference,
                    std::ostream& out, std::ostream& err);
 

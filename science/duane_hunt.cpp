@@ -9,22 +9,6 @@
 
 namespace science {
 
-const char* limitProblemText(LimitProblem p) {
-    switch (p) {
-        case LimitProblem::None:
-            return "";
-        case LimitProblem::TooFewPoints:
-            return "fewer than 5 points";
-        case LimitProblem::NoBackground:
-            return "no background before the rise";
-        case LimitProblem::ShortFlank:
-            return "fewer than 3 points on the flank";
-        case LimitProblem::BadFit:
-            return "the flank does not rise";
-    }
-    return "";
-}
-
 ShortWavelengthLimit findShortWavelengthLimit(std::span<const double> lambda,
                                               std::span<const double> rate, double countingTime,
                                               double shortestLine) {

@@ -43,8 +43,6 @@ enum class LimitProblem {
     ShortFlank,    // fewer than 3 points between 15 % and 65 %
     BadFit,        // the flank's line does not rise
 };
-// A short English reason, for the command line.
-const char* limitProblemText(LimitProblem p);
 
 struct ShortWavelengthLimit {
     LimitProblem problem = LimitProblem::TooFewPoints;

@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """Expected values for the Duane-Hunt and line-spectrum tests, worked out
-on their own from the formulas (numpy, scipy), without the program.
+on their own from the formulas (Duane-Hunt in plain Python, the lines with
+numpy and scipy), without the program.
 
-  tools/experiments_expect.py duane-hunt FILE.xry
+  tools/experiments_expect.py duane-hunt FILE.xry... [--anode SYMBOL] [--2d PM]
   tools/experiments_expect.py lines FILE [SERIES] [--fit-2d]
 
-Duane-Hunt, per series (rates in order of increasing wavelength
-lambda = 2d sin(angle), below 97 % of Mo K beta1):
+Duane-Hunt, per series of every file (rates in order of increasing
+wavelength lambda = 2d sin(angle), 2d the file's or, where it stores 0,
+--2d (NaCl's by default), below 97 % of the anode's K beta1, Mo's by
+default; a series with an angle or a wavelength beyond single precision is
+left out); with several files each row starts with its file:
   first maximum  the first point >= half the highest rate that no
                  neighbour exceeds;
   background     the mean of the points before the first one above
@@ -41,12 +45,16 @@ when installed, else as that C library prints them.
 import math
 import sys
 
-import numpy as np
-from scipy.optimize import curve_fit, least_squares
+try:
+    import numpy as np
+    from scipy.optimize import curve_fit, least_squares
+except ImportError:  # the Duane-Hunt figures need neither
+    np = None
 
 E = 1.602176634e-19
 C = 299792458.0
 NACL_2D = 564.02
+FLT_MAX = 3.4028234663852886e38  # the largest angle or wavelength a point can hold
 def mo_lines():
     """The Mo lines from xraylib's Python module, or None."""
     try:
@@ -63,22 +71,35 @@ def mo_lines():
 
 
 MO_C = {"Ka1": 70.93202, "Ka2": 71.36028, "Kb": 63.23402, "Ka": 71.07933}
+# K beta1 (pm) of the anodes, as that C library prints them.
+KB1_C = {"Mo": 63.23402, "Cu": 139.22518}
 
 
-def read_xry(path):
+def k_beta1(anode):
+    """The anode's K beta1 (pm): xraylib's Python module when installed,
+    else the table above."""
+    try:
+        import xraylib
+        return 1239.84198 / xraylib.LineEnergy(xraylib.SymbolToAtomicNumber(anode),
+                                               xraylib.KM3_LINE)
+    except ImportError:
+        return KB1_C[anode]
+
+
+def read_xry(path, crystal_2d=NACL_2D):
     lines = open(path, "rb").read().decode("latin-1").replace("\r\n", "\n").split("\n")
     beta = [float(w) for w in lines[4].split()]
     s, n = (int(w) for w in lines[17].split())
     rows = [lines[18 + i].split("\t")[:s] for i in range(n)]
     params = [lines[18 + n + k].split() for k in range(s)]
-    two_d = float(lines[18 + n + s].split()[0]) or NACL_2D
+    two_d = float(lines[18 + n + s].split()[0]) or crystal_2d
     series = []
     for k in range(s):
         p = params[k]
         step = beta[3] if beta[3] != 0 else (float(p[4]) if len(p) > 4 else 0)
         pts = [(beta[0] + i * step, float(r[k])) for i, r in enumerate(rows)
                if k < len(r) and r[k].strip() not in ("NAN", "")]
-        series.append((p, np.array([a for a, _ in pts]), np.array([v for _, v in pts])))
+        series.append((p, [a for a, _ in pts], [v for _, v in pts]))
     return two_d, series
 
 
@@ -92,25 +113,49 @@ def read_dat(path):
         if len(v) == 3:
             a.append(v[0])
             r.append(v[1])
-    return np.array(a), np.array(r)
+    return a, r
 
 
 # --- Duane-Hunt -------------------------------------------------------------------
+# Plain Python (math only), so that these figures need neither numpy nor scipy.
+
+def mean(v):
+    return sum(v) / len(v)
+
+
+def weighted_line(x, y, w):
+    """y = s x + c by least squares with weights w: (s, c), their 2 x 2
+    covariance [[ss, sc], [sc, cc]] and chi2."""
+    S = sum(w)
+    Sx = sum(wi * xi for wi, xi in zip(w, x))
+    Sy = sum(wi * yi for wi, yi in zip(w, y))
+    Sxx = sum(wi * xi * xi for wi, xi in zip(w, x))
+    Sxy = sum(wi * xi * yi for wi, xi, yi in zip(w, x, y))
+    D = S * Sxx - Sx * Sx
+    s = (S * Sxy - Sx * Sy) / D
+    c = (Sxx * Sy - Sx * Sxy) / D
+    cov = [[S / D, -Sx / D], [-Sx / D, Sxx / D]]
+    chi2 = sum(wi * (yi - s * xi - c) ** 2 for wi, xi, yi in zip(w, x, y))
+    return s, c, cov, chi2
+
 
 def short_wavelength_limit(lam, R, dt):
     n = len(R)
     if n < 5:
         return None, "fewer than 5 points"
-    top = R.max()
+    top = max(R)
     m = next(i for i in range(n) if R[i] >= 0.5 * top and (i == 0 or R[i] >= R[i - 1])
              and (i == n - 1 or R[i] >= R[i + 1]))
     M = R[m]
-    low = R[:m + 1].min()
+    low = min(R[:m + 1])
     rise = next((i for i in range(m) if R[i] > low + 0.02 * (M - low)), m)
     if rise < 2 or not M > low:
         return None, "no background before the rise"
-    bg = R[:rise].mean()
-    var_bg = bg / (dt * rise) if dt else (R[:rise].var(ddof=1) / rise if rise > 1 else 0)
+    bg = mean(R[:rise])
+    if dt:
+        var_bg = bg / (dt * rise)
+    else:
+        var_bg = sum((r - bg) ** 2 for r in R[:rise]) / (rise - 1) / rise
     lo, hi = bg + 0.15 * (M - bg), bg + 0.65 * (M - bg)
     first = next((i for i in range(rise, m) if R[i] >= lo), m)
     last = first
@@ -119,52 +164,56 @@ def short_wavelength_limit(lam, R, dt):
     if last - first < 3:
         return None, "fewer than 3 points on the flank"
     x, y = lam[first:last], R[first:last]
-    w = dt / y if dt else np.ones_like(y)
-    A = np.vstack([x, np.ones_like(x)]).T
-    cov = np.linalg.inv(A.T @ (A * w[:, None]))
-    s, c = cov @ (A.T @ (w * y))
-    chi2 = float((w * (y - s * x - c) ** 2).sum())
+    w = [dt / yi for yi in y] if dt else [1.0] * len(y)
+    s, c, cov, chi2 = weighted_line(x, y, w)
     ndf = len(x) - 2
-    if not dt:
-        cov = cov * chi2 / ndf
-    elif ndf > 0 and chi2 / ndf > 1:
-        cov = cov * chi2 / ndf
+    if not dt or (ndf > 0 and chi2 / ndf > 1):
+        cov = [[v * chi2 / ndf for v in row] for row in cov]
     l0 = (bg - c) / s
-    var = (cov[1, 1] + l0 * l0 * cov[0, 0] + 2 * l0 * cov[0, 1] + var_bg) / (s * s)
+    var = (cov[1][1] + l0 * l0 * cov[0][0] + 2 * l0 * cov[0][1] + var_bg) / (s * s)
     return (l0, math.sqrt(var), last - first, bg), None
 
 
-def duane_hunt(path):
-    two_d, series = read_xry(path)
-    print("series\tU_kV\tlambda_min_pm\tsigma_pm\th_single_1e-34Js\tflank_points\tnote")
+def duane_hunt(paths, anode="Mo", crystal_2d=NACL_2D):
+    """The limits of every series with points and a voltage of all the
+    files, then one fit over all of them; with several files each row
+    starts with its file."""
+    cut = 0.97 * k_beta1(anode)
+    several = len(paths) > 1
+    print(("file\t" if several else "") +
+          "series\tU_kV\tlambda_min_pm\tsigma_pm\th_single_1e-34Js\tflank_points\tnote")
     U, L, S = [], [], []
-    for k, (p, angle, R) in enumerate(series):
-        if len(R) == 0 or not p or float(p[0]) <= 0:
-            continue
-        u, dt = float(p[0]), float(p[3])
-        lam = two_d * np.sin(np.radians(angle))
-        keep = lam < 0.97 * (mo_lines() or MO_C)["Kb"]
-        lam, R = lam[keep], R[keep]
-        r, why = short_wavelength_limit(lam, R, dt)
-        if r is None:
-            print(f"{k + 1}\t{p[0]}\t\t\t\t\tleft out: {why}")
-            continue
-        print(f"{k + 1}\t{p[0]}\t{r[0]:.3f}\t{r[1]:.3f}\t{E * u * r[0] * 1e-9 / C * 1e34:.4f}\t{r[2]}")
-        U.append(u)
-        L.append(r[0])
-        S.append(r[1])
+    for path in paths:
+        two_d, series = read_xry(path, crystal_2d)
+        head = path + "\t" if several else ""
+        for k, (p, angle, R) in enumerate(series):
+            if len(R) == 0 or not p or float(p[0]) <= 0:
+                continue
+            u, dt = float(p[0]), float(p[3])
+            lam = [two_d * math.sin(math.radians(a)) for a in angle]
+            if any(abs(v) > FLT_MAX for v in angle + lam):
+                print(f"{head}{k + 1}\t{p[0]}\t\t\t\t\tleft out: an angle or a wavelength out of range")
+                continue
+            keep = [i for i in range(len(lam)) if lam[i] < cut]
+            r, why = short_wavelength_limit([lam[i] for i in keep], [R[i] for i in keep], dt)
+            if r is None:
+                print(f"{head}{k + 1}\t{p[0]}\t\t\t\t\tleft out: {why}")
+                continue
+            print(f"{head}{k + 1}\t{p[0]}\t{r[0]:.3f}\t{r[1]:.3f}\t"
+                  f"{E * u * r[0] * 1e-9 / C * 1e34:.4f}\t{r[2]}")
+            U.append(u)
+            L.append(r[0])
+            S.append(r[1])
     if len(U) < 2:
         return
-    x, y, w = 1 / np.array(U), np.array(L), 1 / np.array(S) ** 2
-    A = np.vstack([x, np.ones_like(x)]).T
-    cov = np.linalg.inv(A.T @ (A * w[:, None]))
-    k, l0 = cov @ (A.T @ (w * y))
-    chi2 = float((w * (y - A @ [k, l0]) ** 2).sum())
+    x, w = [1 / u for u in U], [1 / s ** 2 for s in S]
+    k, l0, cov, chi2 = weighted_line(x, L, w)
     scale = max(1.0, chi2 / (len(x) - 2)) if len(x) > 2 else 1.0
-    sk, sl = math.sqrt(cov[0, 0] * scale), math.sqrt(cov[1, 1] * scale)
+    sk, sl = math.sqrt(cov[0][0] * scale), math.sqrt(cov[1][1] * scale)
     print(f"h_1e-34Js\t{E * k * 1e-9 / C * 1e34:.4f}\t{E * sk * 1e-9 / C * 1e34:.4f}")
     print(f"k_pm_kV\t{k:.2f}\t{sk:.2f}")
     print(f"lambda_min_intercept_pm\t{l0:.3f}\t{sl:.3f}")
+    print(f"series_used\t{len(U)}")
 
 
 # --- lines ------------------------------------------------------------------------
@@ -254,6 +303,7 @@ def lines_fit(path, series, fit_2d):
     else:
         x, y = read_dat(path)
         dt, two_d = 0, NACL_2D
+    x, y = np.array(x), np.array(y)
     peaks = find_peaks(x, y, dt)
     if fit_2d:
         big = max(peaks, key=lambda p: p[3])
@@ -309,8 +359,19 @@ def lines_fit(path, series, fit_2d):
 
 def main(argv):
     if len(argv) >= 2 and argv[0] == "duane-hunt":
-        duane_hunt(argv[1])
+        rest, files, anode, crystal_2d = argv[1:], [], "Mo", NACL_2D
+        while rest:
+            a = rest.pop(0)
+            if a == "--anode" and rest:
+                anode = rest.pop(0)
+            elif a == "--2d" and rest:
+                crystal_2d = float(rest.pop(0))
+            else:
+                files.append(a)
+        duane_hunt(files, anode, crystal_2d)
     elif len(argv) >= 2 and argv[0] == "lines":
+        if np is None:
+            sys.exit("lines needs numpy and scipy")
         rest = argv[2:]
         fit_2d = "--fit-2d" in rest
         num = [int(a) for a in rest if a.isdigit()]

@@ -1,16 +1,25 @@
-// The --duane-hunt and --lines tables on the real measurement files. The
+// The --duane-hunt and --lines tables on the real measurement files, and
+// Calcular, Duane-Hunt beside --duane-hunt on every one of them. The
 // expected numbers come from tools/experiments_expect.py, which works them
-// out from the formulas with numpy and scipy.
+// out from the formulas (Duane-Hunt in plain Python, the lines with numpy
+// and scipy).
 #include "app/experiments.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/commands.h"
+#include "platform/platform.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -56,10 +65,16 @@ struct Printed {
     std::string out, err;
 };
 
-Printed duaneHunt(const fs::path& file) {
+Printed duaneHunt(const std::vector<fs::path>& files, const core::ReferenceParams& reference = {}) {
+    std::vector<std::string> names;
+    for (const fs::path& f : files) names.push_back(f.string());
     std::ostringstream out, err;
-    const int s = app::printDuaneHunt({file.string()}, {}, out, err);
+    const int s = app::printDuaneHunt(names, reference, out, err);
     return {s, out.str(), err.str()};
+}
+
+Printed duaneHunt(const fs::path& file, const core::ReferenceParams& reference = {}) {
+    return duaneHunt(std::vector<fs::path>{file}, reference);
 }
 
 Printed lines(const fs::path& file, int series = 0, bool twoD = false) {
@@ -70,6 +85,91 @@ Printed lines(const fs::path& file, int series = 0, bool twoD = false) {
 
 #define NEED(file) \
     if (!fs::exists(file)) GTEST_SKIP() << "no file " << (file)
+
+// The real measurement files kept with the sources (copies of the shared
+// ones, so always there).
+const fs::path kCorpus = fs::path(KV_SOURCE_DIR) / "tests/fuzz/corpus/xry";
+
+// The 9-series file with its lines changed by `edit` (the lines without
+// their CR LF, 0-based).
+std::string nineSeriesEdited(void (*edit)(std::vector<std::string>& lines)) {
+    const std::string bytes =
+        kvtest::readFile(kCorpus / "real-mo-nacl-22to35kv-9series-duanehunt.xry");
+    std::vector<std::string> lines;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = bytes.find("\r\n", from);
+        lines.push_back(bytes.substr(from, end - from));
+        if (end == std::string::npos) break;
+        from = end + 2;
+    }
+    edit(lines);
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\r\n" : "") + lines[i];
+    return out;
+}
+
+// Line kNineSeriesParams + k of that file (0-based) is the parameter line
+// of series k: after the 18 lines of the head and the 63 rows of rates.
+constexpr std::size_t kNineSeriesParams = 18 + 63;
+
+// What Calcular, Duane-Hunt showed and wrote for one file read through the
+// Leer name box with the apparatus `reference`.
+struct MenuRun {
+    bool finished = false;                   // the command ran to its end on the keys given
+    std::vector<std::string> screen;         // the box (or the message), 30 rows
+    std::map<int, double> lambdaMin, sigma;  // by series, from the journal
+    std::optional<double> h, sigmaH;
+};
+
+MenuRun menuDuaneHunt(const std::string& bytes, const core::ReferenceParams& reference = {}) {
+    const fs::path dir = kvtest::tempDir("duane-hunt-menu");
+    kvtest::writeFile(dir / "F.XRY", bytes);
+    kvtest::Direct d(kvtest::typed("F.XRY") + "{text box} ");
+    d.st->drive = platform::DriveC(dir);
+    d.st->reference = reference;
+    MenuRun run;
+    try {
+        analysis::runDuaneHunt(*d.st, *d.ui);
+        run.finished = true;
+    } catch (const platform::ProgramEnd&) {
+    }
+    if (!d.snapshots.empty())
+        for (int r = 1; r <= 30; ++r) run.screen.push_back(d.row(0, r));
+    // The journal: time,quantity,value,sigma,unit,...,"note" (the note of a
+    // limit says "series K of N").
+    std::istringstream journal(
+        fs::exists(dir / "KELVANO.CSV") ? kvtest::readFile(dir / "KELVANO.CSV") : "");
+    for (std::string line; std::getline(journal, line);) {
+        std::vector<std::string> field;
+        std::size_t from = 0;
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t comma = line.find(',', from);
+            field.push_back(line.substr(from, comma - from));
+            from = comma + 1;
+        }
+        if (field[1] == "lambda_min") {
+            const int series = std::stoi(line.substr(line.find("\"series ") + 8));
+            run.lambdaMin[series] = std::stod(field[2]);
+            run.sigma[series] = std::stod(field[3]);
+        } else if (field[1] == "h") {
+            run.h = std::stod(field[2]);
+            run.sigmaH = std::stod(field[3]);
+        }
+    }
+    return run;
+}
+
+bool screenHas(const MenuRun& run, const std::string& text) {
+    for (const std::string& row : run.screen)
+        if (kvtest::contains(row, text)) return true;
+    return false;
+}
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
 
 TEST(DuaneHuntTable, NineSeriesFile) {
     const fs::path f = kReal / "xry" / "mo-nacl-22to35kv-9series-duanehunt.xry";
@@ -188,9 +288,23 @@ TEST(ExperimentTables, BadFilesGiveOneLineAndStatusOne) {
         Printed r;
         std::string inMessage;
     };
+    kvtest::writeFile(dir / "novolt.xry", nineSeriesEdited([](std::vector<std::string>& l) {
+                          for (std::size_t k = 0; k < 9; ++k)
+                              l[kNineSeriesParams + k] = "0 0 1 30 0.1";
+                      }));
     const fs::path one = kReal / "xry" / "mo-nacl-26kv-2to6deg.xry";
+    const fs::path good = kCorpus / "real-mo-nacl-26kv-2to6deg.xry";
     const std::vector<Case> cases{
         {"missing", duaneHunt(dir / "none.xry"), "cannot open"},
+        {"missing after a good one", duaneHunt(std::vector<fs::path>{good, dir / "none.xry"}),
+         "cannot open '" + (dir / "none.xry").string() + "'"},
+        {"damaged before a good one", duaneHunt(std::vector<fs::path>{dir / "cut.xry", good}),
+         "cut.xry: line"},
+        {"no series with a voltage", duaneHunt(dir / "novolt.xry"),
+         "novolt.xry: no series with points and a tube voltage"},
+        {"no series with a voltage among several",
+         duaneHunt(std::vector<fs::path>{good, dir / "novolt.xry"}),
+         "novolt.xry: no series with points and a tube voltage"},
         {"a folder", lines(dir), "is not a file"},
         {"text for Duane-Hunt", duaneHunt(dir / "text.dat"), "not a measurement file"},
         {"damaged", duaneHunt(dir / "cut.xry"), "cut.xry: line"},
@@ -207,6 +321,179 @@ TEST(ExperimentTables, BadFilesGiveOneLineAndStatusOne) {
         EXPECT_EQ(c.r.err.find('\n'), c.r.err.size() - 1) << c.r.err;
         EXPECT_NE(c.r.err.find(c.inMessage), std::string::npos) << c.r.err;
     }
+}
+
+TEST(DuaneHuntTable, SeveralFilesNameTheirRowsAndGiveOneFit) {
+    const std::vector<fs::path> files{kCorpus / "real-mo-nacl-26kv-2to6deg.xry",
+                                      kCorpus / "real-mo-nacl-35kv-2to10deg.xry",
+                                      kCorpus / "real-mo-nacl-35kv-1series-from0deg.xry"};
+    const Printed r = duaneHunt(files);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = table(r.out);
+    ASSERT_EQ(rows.size(), 1u + 3 + 5);
+    EXPECT_EQ(rows[0][0], "file");
+    EXPECT_EQ(rows[0][1], "series");
+    // tools/experiments_expect.py duane-hunt FILE FILE FILE
+    const double lambda[] = {46.186, 33.817, 33.550}, sigma[] = {0.061, 0.092, 0.055};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i + 1].size(), rows[0].size());
+        EXPECT_EQ(rows[i + 1][0], files[i].string());
+        EXPECT_EQ(rows[i + 1][1], "1");
+        EXPECT_NEAR(num(rows[i + 1], 4), lambda[i], 0.002);
+        EXPECT_NEAR(num(rows[i + 1], 5), sigma[i], 0.002);
+    }
+    auto c = constants(rows);
+    EXPECT_NEAR(num(c.at("h_1e-34Js"), 1), 6.7898, 0.0002);
+    EXPECT_NEAR(num(c.at("h_1e-34Js"), 2), 0.1035, 0.0002);
+    EXPECT_NEAR(num(c.at("lambda_min_intercept_pm"), 1), -2.679, 0.002);
+    EXPECT_NEAR(num(c.at("lambda_min_intercept_pm"), 2), 0.632, 0.002);
+    EXPECT_EQ(c.at("series_used")[1], "3");
+
+    // One lab's single-voltage files, 26 to 35 kV without 30 kV.
+    std::vector<fs::path> set{kReal / "xry" / "mo-nacl-26kv-2to6deg.xry"};
+    for (int kV : {27, 28, 29, 31, 32, 33, 34, 35})
+        set.push_back(kReal / "labs" / ("mo-nacl-" + std::to_string(kV) + "kv-0624-1series.xry"));
+    for (const fs::path& f : set) NEED(f);
+    const Printed lab = duaneHunt(set);
+    ASSERT_EQ(lab.status, 0) << lab.err;
+    c = constants(table(lab.out));
+    EXPECT_NEAR(num(c.at("h_1e-34Js"), 1), 6.3901, 0.0002);
+    EXPECT_NEAR(num(c.at("h_1e-34Js"), 2), 0.0652, 0.0002);
+    EXPECT_NEAR(num(c.at("lambda_min_intercept_pm"), 1), 0.186, 0.002);
+    EXPECT_EQ(c.at("series_used")[1], "9");
+}
+
+// The apparatus reaches the limit: the anode's K beta ends the part of a
+// series looked at, the crystal's 2d makes the wavelengths of a file that
+// stores none (tools/experiments_expect.py duane-hunt FILE --anode A --2d D).
+TEST(DuaneHuntTable, TheAnodeAndTheCrystalGiven) {
+    core::ReferenceParams cu, kbr;
+    cu.anode = "Cu";
+    kbr.crystal = "KBr";
+    kbr.crystalTwoD = 658.6;
+    struct Case {
+        const char* what;
+        const char* file;
+        core::ReferenceParams reference;
+        double lambda, sigma;
+        const char* flank;
+    };
+    const std::vector<Case> cases{
+        {"Mo", "real-mo-nacl-35kv-2to10deg.xry", {}, 33.817, 0.092, "3"},
+        // Below Cu's K beta the Mo lines count, and the first maximum moves.
+        {"Cu", "real-mo-nacl-35kv-2to10deg.xry", cu, 33.202, 0.296, "6"},
+        {"NaCl for a file without 2d", "real-mo-nacl-30kv-1series-2d0.xry", {}, 48.044, 0.218, "4"},
+        {"KBr for it", "real-mo-nacl-30kv-1series-2d0.xry", kbr, 55.109, 0.460, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Printed r = duaneHunt(kCorpus / c.file, c.reference);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = table(r.out);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_NEAR(num(rows[1], 3), c.lambda, 0.002);
+        EXPECT_NEAR(num(rows[1], 4), c.sigma, 0.002);
+        EXPECT_EQ(rows[1][6], c.flank);
+    }
+}
+
+// A series whose angles leave single precision, in the middle of the file:
+// both front ends leave it out with its reason and go on with the others.
+TEST(DuaneHuntFrontEnds, ASeriesOutOfRangeIsLeftOutWithItsReasonInBoth) {
+    // The angle step taken from each series (the same 0.1 degrees), 28 kV's
+    // so large that its angles cannot be held.
+    const std::string bytes = nineSeriesEdited([](std::vector<std::string>& l) {
+        ASSERT_EQ(l[4].rfind("0 30 10 0.1 ", 0), 0u);
+        l[4].replace(0, 12, "0 30 10 0 ");
+        ASSERT_EQ(l[kNineSeriesParams + 4], "28 28 1 20 0.1");
+        l[kNineSeriesParams + 4] = "28 28 1 20 1e39";
+    });
+    const fs::path dir = kvtest::tempDir("duane-hunt-range");
+    kvtest::writeFile(dir / "range.xry", bytes);
+    const Printed cli = duaneHunt(dir / "range.xry");
+    ASSERT_EQ(cli.status, 0) << cli.err;
+    const auto rows = table(cli.out);
+    ASSERT_EQ(rows.size(), 1u + 9 + 5);
+    EXPECT_EQ(rows[5][0], "5");
+    EXPECT_EQ(rows[5][1], "28");
+    EXPECT_EQ(rows[5].back(), "left out: an angle or a wavelength out of range");
+    // The others as in the file itself; h from the six left
+    // (tools/experiments_expect.py duane-hunt on the same bytes).
+    EXPECT_NEAR(num(rows[6], 3), 39.762, 0.002);
+    const auto c = constants(rows);
+    EXPECT_NEAR(num(c.at("h_1e-34Js"), 1), 6.6377, 0.0002);
+    EXPECT_NEAR(num(c.at("h_1e-34Js"), 2), 0.0283, 0.0002);
+    EXPECT_EQ(c.at("series_used")[1], "6");
+
+    const MenuRun menu = menuDuaneHunt(bytes);
+    ASSERT_TRUE(menu.finished);
+    EXPECT_TRUE(screenHas(menu, "    5   28.0  (ángulo o lambda fuera de rango)"));
+    EXPECT_TRUE(screenHas(menu, "    8   34.0  (menos de 3 puntos en el flanco)"));
+    EXPECT_EQ(menu.lambdaMin.size(), 6u);
+    EXPECT_EQ(menu.lambdaMin.count(5), 0u);
+    ASSERT_TRUE(menu.h);
+    EXPECT_NEAR(*menu.h, 6.6377e-34, 0.0001e-34);
+}
+
+// Calcular, Duane-Hunt and --duane-hunt on every real measurement file, with
+// the default apparatus and with a Cu anode and KBr: the same limit for every
+// series, the same series left out, the same h.
+TEST(DuaneHuntFrontEnds, SameLimitsAndPlanckOnEveryRealFile) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder : {kCorpus, kReal / "xry", kReal / "labs"}) {
+        if (!fs::is_directory(folder)) {
+            std::cout << "[ NOTE     ] no folder " << folder << ": its files left out\n";
+            continue;
+        }
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ".xry") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    core::ReferenceParams cuKBr;
+    cuKBr.anode = "Cu";
+    cuKBr.crystal = "KBr";
+    cuKBr.crystalTwoD = 658.6;
+    std::size_t compared = 0;
+    for (const core::ReferenceParams& reference : {core::ReferenceParams{}, cuKBr}) {
+        for (const fs::path& f : files) {
+            SCOPED_TRACE(f.string() + ", anode " + reference.anode);
+            const Printed cli = duaneHunt(f, reference);
+            const MenuRun menu = menuDuaneHunt(kvtest::readFile(f), reference);
+            ASSERT_TRUE(menu.finished);
+            if (cli.status != 0) {
+                EXPECT_NE(cli.err.find("no series with points and a tube voltage"),
+                          std::string::npos)
+                    << cli.err;
+                EXPECT_TRUE(screenHas(menu, "no tiene series con puntos y tensión"));
+                continue;
+            }
+            const auto rows = table(cli.out);
+            std::size_t limits = 0;
+            for (std::size_t i = 1; i < rows.size() && std::isdigit(rows[i][0][0]); ++i) {
+                const int series = std::stoi(rows[i][0]);
+                if (rows[i][3].empty()) {
+                    EXPECT_EQ(menu.lambdaMin.count(series), 0u) << "series " << series;
+                    continue;
+                }
+                ++limits;
+                ASSERT_EQ(menu.lambdaMin.count(series), 1u) << "series " << series;
+                EXPECT_EQ(fixed(menu.lambdaMin.at(series), 3), rows[i][3]) << "series " << series;
+                EXPECT_EQ(fixed(menu.sigma.at(series), 3), rows[i][4]) << "series " << series;
+            }
+            EXPECT_EQ(menu.lambdaMin.size(), limits);
+            const Row h = constants(rows).at("h_1e-34Js");
+            if (h[1].empty()) {
+                EXPECT_FALSE(menu.h);
+            } else {
+                ASSERT_TRUE(menu.h);
+                EXPECT_EQ(fixed(*menu.h * 1e34, 4), h[1]);
+                EXPECT_EQ(fixed(*menu.sigmaH * 1e34, 4), h[2]);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 2u * 14);
 }
 
 }  // namespace

@@ -103,7 +103,6 @@ TEST(DuaneHunt, SeriesWithoutALimitSayWhy) {
         const auto lim = science::findShortWavelengthLimit(c.s.lambda, c.s.rate, 10, 63.2);
         EXPECT_EQ(lim.problem, c.problem) << c.what;
         EXPECT_TRUE(std::isnan(lim.lambdaMin)) << c.what;
-        EXPECT_STRNE(science::limitProblemText(c.problem), "");
     }
     // Past 97 % of the shortest line nothing is looked at: the same rise
     // seen only beyond it is too few points.

@@ -1,0 +1,424 @@
+#include "app/command_line.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "science/reference_data.h"
+
+namespace app {
+
+namespace {
+
+enum class Mode { Run, Convert, DuaneHunt, Lines, Version };
+
+constexpr unsigned bit(Mode m) {
+    return 1u << static_cast<unsigned>(m);
+}
+constexpr unsigned kTableModes = bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines);
+
+struct ModeRow {
+    Mode mode;
+    const char* word;      // "" for the run of the program
+    const char* operands;  // as the usage shows them
+    std::size_t fewest, most;
+    const char* help;  // lines of the help text
+};
+
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+
+constexpr ModeRow kModes[] = {
+    {Mode::Run, "", "[options] [ATTENUATED[:N] [UNATTENUATED[:N]]]", 0, 2, ""},
+    {Mode::Convert, "--convert", "FILE.xry [DIR]", 1, 2,
+     "write each series of the measurement file FILE (.xry) as\n"
+     "a spectrum file DIR/NAME-N.dat (DIR: the current folder)"},
+    {Mode::DuaneHunt, "--duane-hunt", "FILE.xry...", 1, kAny,
+     "the short-wavelength limit of each series of the\n"
+     "measurement files and Planck's constant from all of them,\n"
+     "as a table (with several files a first column names the\n"
+     "file of each row)"},
+    {Mode::Lines, "--lines", "FILE [SERIES]", 1, 2,
+     "the peaks of a spectrum (series SERIES of a .xry file),\n"
+     "their orders and the anode's lines, the fitted wavelengths\n"
+     "and angle offset"},
+    {Mode::Version, "--version", "", 0, 0, "show the version"},
+};
+
+enum class Opt {
+    Keys,
+    Screenshot,
+    Text,
+    State,
+    DriveC,
+    Home,
+    Lang,
+    Scale,
+    FitTwoD,
+    Crystal,
+    Anode,
+    Help
+};
+
+struct OptionRow {
+    Opt id;
+    const char* name;
+    const char* alias;  // "" for none
+    const char* value;  // the value's name in the usage; "" for a flag
+    unsigned modes;
+    const char* help;  // lines of the help text
+};
+
+constexpr OptionRow kOptions[] = {
+    {Opt::Keys, "--keys", "", "FILE", bit(Mode::Run),
+     "run headless: no window, no sound, keys taken from the\n"
+     "key script FILE (\"-\" reads it from standard input);\n"
+     "the run ends when the script is used up"},
+    {Opt::Screenshot, "--screenshot", "", "FILE", bit(Mode::Run),
+     "write the screen as a 640 x 480 PNG when the run ends"},
+    {Opt::Text, "--text", "", "FILE", bit(Mode::Run),
+     "write the screen text (30 lines of 80) when the run ends"},
+    {Opt::State, "--state", "", "FILE", bit(Mode::Run),
+     "write the program state as JSON when the run ends"},
+    {Opt::DriveC, "--drive-c", "", "DIR", bit(Mode::Run),
+     "folder that stands for drive C: (default:\n"
+     "$KELVANO_DRIVE_C, else the current directory)"},
+    {Opt::Home, "--home", "", "", bit(Mode::Run),
+     "drive C: is the working folder kelvano in the documents\n"
+     "folder ($XDG_DOCUMENTS_DIR, else ~/kelvano), made on first\n"
+     "use with the demo spectra in it (the desktop entry's way)"},
+    {Opt::Lang, "--lang", "", "LANG", bit(Mode::Run),
+     "the language of the screen: es (Spanish, the default) or\n"
+     "en (English); a window run takes en from LANG,\n"
+     "LC_MESSAGES or LC_ALL too"},
+    {Opt::Scale, "--scale", "", "N", bit(Mode::Run),
+     "window scale 1..16 (default: the largest that fits)"},
+    {Opt::FitTwoD, "--fit-2d", "", "", bit(Mode::Lines),
+     "with --lines: the crystal's 2d fitted from the tabulated\n"
+     "lines instead of the lines' wavelengths"},
+    {Opt::Crystal, "--crystal", "", "NAME", kTableModes,
+     "the crystal whose 2d a measurement file that stores none\n"
+     "is read with, and a spectrum text file (NaCl, LiF,\n"
+     "Si(111), KBr, ...; default NaCl)"},
+    {Opt::Anode, "--anode", "", "SYMBOL", kTableModes,
+     "the tube's anode, an element symbol (Mo, Cu, ...; default\n"
+     "Mo): its K lines end the part of a series --duane-hunt\n"
+     "looks at and are the lines --lines assigns"},
+    {Opt::Help, "--help", "-h", "", bit(Mode::Run) | kTableModes, "show this text"},
+};
+
+constexpr const char* kIntro =
+    "The spectrum files named are read at start (the first as the attenuated\n"
+    "spectrum, the second as the unattenuated one; :N takes series N of a\n"
+    "measurement file) and the spectra graph is shown.\n"
+    "\n"
+    "Without --keys the program opens a window and is driven from the keyboard;\n"
+    "F12 saves the screen as KELV0001.PNG, KELV0002.PNG, ... in the results folder.\n"
+    "\n"
+    "The table modes (--convert, --duane-hunt, --lines) print a tab-separated\n"
+    "table; their options may stand anywhere after the mode's word.\n";
+
+constexpr const char* kKeyScripts =
+    "key scripts: text is typed as it stands (line ends are ignored, a line that\n"
+    "starts with # is a comment); named keys in braces: {enter} {esc} {bksp} {tab}\n"
+    "{up} {down} {left} {right} {pgup} {pgdn} {home} {end} {ins} {del}\n"
+    "{ctrl-left} {ctrl-right} {f1}..{f12}, {key N} / {ext N} for an ordinary or\n"
+    "extended code, {{ and }} for braces, {wait N} moves the clock on N seconds,\n"
+    "{shot FILE} {text FILE} {state FILE} write a snapshot at that point.\n";
+
+const ModeRow& modeRow(Mode m) {
+    for (const ModeRow& r : kModes)
+        if (r.mode == m) return r;
+    return kModes[0];
+}
+
+const ModeRow* modeWord(std::string_view word) {
+    for (const ModeRow& r : kModes)
+        if (*r.word != '\0' && word == r.word) return &r;
+    return nullptr;
+}
+
+const OptionRow* option(std::string_view name) {
+    for (const OptionRow& o : kOptions)
+        if (name == o.name || (*o.alias != '\0' && name == o.alias)) return &o;
+    return nullptr;
+}
+
+std::string withValue(const OptionRow& o) {
+    return *o.value != '\0' ? std::string(o.name) + " " + o.value : std::string(o.name);
+}
+
+// "kelvano --lines FILE [SERIES] [--fit-2d] [--crystal NAME] [--anode SYMBOL]"
+std::string synopsis(const ModeRow& m) {
+    std::string s = "kelvano";
+    if (*m.word != '\0') s += std::string(" ") + m.word;
+    if (*m.operands != '\0') s += std::string(" ") + m.operands;
+    if (m.mode == Mode::Run) return s;
+    for (const OptionRow& o : kOptions)
+        if ((o.modes & bit(m.mode)) != 0 && o.id != Opt::Help) s += " [" + withValue(o) + "]";
+    return s;
+}
+
+std::string modeName(Mode m) {
+    return m == Mode::Run ? "a run of the program" : modeRow(m).word;
+}
+
+// "option --fit-2d goes with --lines, not with --duane-hunt"
+std::string notInMode(const OptionRow& o, Mode m) {
+    std::vector<std::string> with;
+    for (const ModeRow& r : kModes)
+        if ((o.modes & bit(r.mode)) != 0) with.push_back(modeName(r.mode));
+    std::string s = "option " + std::string(o.name) + " goes with ";
+    for (std::size_t i = 0; i < with.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == with.size() ? " or " : ", ") + with[i];
+    return s + ", not with " + modeName(m);
+}
+
+// Lines of help text under a label: the label in 20 columns, the text from
+// column 23 (on the next line when the label fills them).
+void helpEntry(std::string& out, const std::string& label, const char* help) {
+    std::string line = "  " + label;
+    if (label.size() < 20) {
+        line.resize(22, ' ');
+    } else {
+        out += line + "\n";
+        line.assign(22, ' ');
+    }
+    for (const char* p = help;; ++p) {
+        if (*p == '\n' || *p == '\0') {
+            out += line + "\n";
+            if (*p == '\0') break;
+            line.assign(22, ' ');
+        } else {
+            line += *p;
+        }
+    }
+}
+
+bool parseScale(const std::string& text, int& scale) {
+    if (text.empty() || text.size() > 2) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > 16) return false;
+    scale = v;
+    return true;
+}
+
+// A series number of --lines: a whole number from 1, of six digits at most.
+bool parseSeries(const std::string& text, int& series) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    series = std::stoi(text);
+    return series > 0;
+}
+
+// The element of --anode: its symbol as the tables write it ("mo" is Mo).
+std::string anodeSymbol(const std::string& text, std::string& why) {
+    int Z = science::elementNumber(text);
+    if (Z == 0 && !text.empty()) {
+        std::string cased = text;
+        for (char& c : cased)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (cased[0] >= 'a' && cased[0] <= 'z') cased[0] = static_cast<char>(cased[0] - 'a' + 'A');
+        Z = science::elementNumber(cased);
+    }
+    if (Z == 0) {
+        why = "--anode takes an element symbol such as Mo or Cu, not '" + text + "'";
+        return "";
+    }
+    const std::string symbol = science::elementSymbol(Z);
+    if (!science::anodeLines(Z)) {
+        why = "--anode: the tables give no K lines of " + symbol;
+        return "";
+    }
+    return symbol;
+}
+
+// Everything any mode may set.
+struct Settings {
+    RunOptions run;
+    core::ReferenceParams reference;
+    bool help = false, fitTwoD = false;
+};
+
+// Takes an option's value; false with `why` on a bad one.
+bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
+    switch (id) {
+        case Opt::Keys:
+            s.run.keys = value;
+            return true;
+        case Opt::Screenshot:
+            s.run.screenshot = value;
+            return true;
+        case Opt::Text:
+            s.run.text = value;
+            return true;
+        case Opt::State:
+            s.run.state = value;
+            return true;
+        case Opt::DriveC:
+            s.run.driveC = value;
+            return true;
+        case Opt::Lang:
+            if (value.find_first_not_of("abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ") !=
+                std::string::npos) {
+                why = "--lang takes a language such as en or es, not '" + value + "'";
+                return false;
+            }
+            s.run.lang = value;
+            return true;
+        case Opt::Scale:
+            if (!parseScale(value, s.run.scale)) {
+                why = "--scale takes a whole number from 1 to 16, not '" + value + "'";
+                return false;
+            }
+            return true;
+        case Opt::Crystal: {
+            const std::optional<science::Crystal> c = science::findCrystal(value);
+            if (!c) {
+                why = "--crystal: no crystal '" + value + "'";
+                return false;
+            }
+            s.reference.crystal = c->name == "NaCl" ? c->name : c->label();
+            s.reference.crystalTwoD = c->twoD;
+            return true;
+        }
+        case Opt::Anode: {
+            const std::string symbol = anodeSymbol(value, why);
+            if (symbol.empty()) return false;
+            s.reference.anode = symbol;
+            return true;
+        }
+        case Opt::Home:
+            s.run.home = true;
+            return true;
+        case Opt::Help:
+            s.help = true;
+            return true;
+        case Opt::FitTwoD:
+            s.fitTwoD = true;
+            return true;
+    }
+    return false;
+}
+
+UsageError usage(const ModeRow& m) {
+    return {"usage: " + synopsis(m)};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    const ModeRow* mode = &modeRow(Mode::Run);
+    std::size_t first = 0;
+    if (!args.empty()) {
+        if (const ModeRow* m = modeWord(args[0])) {
+            mode = m;
+            first = 1;
+        }
+    }
+    if (mode->mode == Mode::Version) {
+        if (args.size() > 1) return UsageError{"--version takes nothing else"};
+        return VersionRequest{};
+    }
+
+    Settings s;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (mode->mode == Mode::Run && operands.size() == mode->most)
+                return UsageError{"at most two spectrum files"};
+            operands.push_back(arg);
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        if (const ModeRow* m = modeWord(arg))
+            return UsageError{arg + " stands alone: " + synopsis(*m)};
+        const OptionRow* o = option(arg);
+        if (o == nullptr) return UsageError{"unknown option '" + args[i] + "'"};
+        if ((o->modes & bit(mode->mode)) == 0) return UsageError{notInMode(*o, mode->mode)};
+        std::string value, why;
+        if (*o->value == '\0') {
+            if (inlineValue) return UsageError{"option " + arg + " takes no value"};
+        } else if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        }
+        if (*o->value != '\0' && value.empty())
+            return UsageError{"option " + arg + " needs a value"};
+        if (!take(o->id, value, s, why)) return UsageError{why};
+    }
+    if (s.help) return HelpRequest{};
+
+    if (operands.size() < mode->fewest || operands.size() > mode->most) return usage(*mode);
+    switch (mode->mode) {
+        case Mode::Run:
+            if (s.run.driveC && s.run.home)
+                return UsageError{"--home and --drive-c exclude each other"};
+            s.run.spectra = operands;
+            return s.run;
+        case Mode::Convert:
+            return ConvertOptions{operands[0], operands.size() == 2 ? operands[1] : ".",
+                                  s.reference};
+        case Mode::DuaneHunt:
+            return DuaneHuntOptions{operands, s.reference};
+        case Mode::Lines: {
+            LinesOptions l{operands[0], 0, s.fitTwoD, s.reference};
+            if (operands.size() == 2 && !parseSeries(operands[1], l.series)) return usage(*mode);
+            return l;
+        }
+        case Mode::Version:
+            break;
+    }
+    return VersionRequest{};
+}
+
+std::string usageText() {
+    std::string out;
+    for (const ModeRow& m : kModes) {
+        // Within 80 columns: an option that does not fit goes on a line of
+        // its own under the mode's word.
+        std::string line = out.empty() ? "usage: " : "       ";
+        const std::string text = synopsis(m);
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t next = text.find(" [--", at + 1);
+            if (next == std::string::npos) next = text.size();
+            if (line.size() + next - at > 80) {
+                out += line + "\n";
+                line.assign(14, ' ');
+            }
+            line += text.substr(at, next - at);
+            at = next;
+        }
+        out += line + "\n";
+    }
+    out += std::string("\n") + kIntro + "\noptions:\n";
+    for (const OptionRow& o : kOptions)
+        if (o.modes == bit(Mode::Run)) helpEntry(out, withValue(o), o.help);
+    for (const ModeRow& m : kModes)
+        if ((bit(m.mode) & kTableModes) != 0)
+            helpEntry(out, std::string(m.word) + " " + m.operands, m.help);
+    for (const OptionRow& o : kOptions)
+        if (o.modes != bit(Mode::Run) && o.id != Opt::Help) helpEntry(out, withValue(o), o.help);
+    helpEntry(out, modeRow(Mode::Version).word, modeRow(Mode::Version).help);
+    for (const OptionRow& o : kOptions)
+        if (o.id == Opt::Help) helpEntry(out, std::string(o.alias) + ", " + o.name, o.help);
+    return out + "\n" + kKeyScripts;
+}
+
+}  // namespace app
