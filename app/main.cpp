@@ -152,11 +152,20 @@ int run(const RunOptions& o) {
         platform::WindowOptions wo;
         wo.scale = o.scale;
         std::string error;
+        platform::WindowFailure failure = platform::WindowFailure::None;
         std::unique_ptr<platform::Platform> window =
-            platform::openWindow(wo, KELVANO_WINDOW_MODULE_DIR, error);
+            platform::openWindow(wo, KELVANO_WINDOW_MODULE_DIR, error, failure);
         if (!window) {
-            std::cerr << "kelvano: no display available (" << oneLine(error) << "); "
-                      << kHeadlessHint << "\n";
+            // A program copied without its module has a display all the
+            // same: say what it lacks.
+            if (failure == platform::WindowFailure::NoModule)
+                std::cerr << "kelvano: cannot open a window: the window module is missing ("
+                          << oneLine(error) << "); keep " << platform::kWindowModuleName
+                          << " beside the program, or install the package; " << kHeadlessHint
+                          << "\n";
+            else
+                std::cerr << "kelvano: no display available (" << oneLine(error) << "); "
+                          << kHeadlessHint << "\n";
             return 1;
         }
         session.platform = std::move(window);

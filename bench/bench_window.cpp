@@ -31,7 +31,8 @@ std::unique_ptr<platform::Platform> openWindow(std::string& error) {
     }
     platform::WindowOptions options;
     options.scale = 1;
-    return platform::openWindow(options, "", error);
+    platform::WindowFailure failure = platform::WindowFailure::None;
+    return platform::openWindow(options, "", error, failure);
 }
 
 // One window for the whole run: SDL does not start again in a process

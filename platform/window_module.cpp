@@ -9,7 +9,7 @@
 namespace platform {
 
 std::unique_ptr<Platform> openWindow(const WindowOptions& options, const std::string& installedDir,
-                                     std::string& error) {
+                                     std::string& error, WindowFailure& failure) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -36,9 +36,12 @@ std::unique_ptr<Platform> openWindow(const WindowOptions& options, const std::st
             why = file.string() + " lacks " + kWindowModuleEntry;
             continue;
         }
-        return std::unique_ptr<Platform>(open(options, error));
+        std::unique_ptr<Platform> window(open(options, error));
+        failure = window ? WindowFailure::None : WindowFailure::NoDisplay;
+        return window;
     }
-    error = "cannot load the window module: " + why;
+    error = why;
+    failure = WindowFailure::NoModule;
     return nullptr;
 }
 

@@ -206,6 +206,27 @@ TEST(Cli, WindowModeWithoutADisplaySaysSoInOneLine) {
     EXPECT_NE(ours[0].find("--keys"), std::string::npos);
 }
 
+// A program copied out of its folder without the window module has a
+// display all the same: it names what it lacks, not the display.
+TEST(Cli, WindowModeWithoutItsModuleSaysWhatIsMissing) {
+    const auto dir = kvtest::tempDir("cli-lone");
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(std::string(KV_BINARY_DIR) + "/kelvano", dir / "bin" / "kelvano");
+    const std::string cmd = "KELVANO_ICA=" + quote((dir / "ica.bin").string()) + " timeout 20 " +
+                            quote((dir / "bin" / "kelvano").string()) + " --drive-c " +
+                            quote(kvtest::demoDir().string()) + " </dev/null >/dev/null 2>" +
+                            quote((dir / "err").string());
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(rc != -1 && WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    const std::vector<std::string> err = lines(kvtest::readFile(dir / "err"));
+    ASSERT_EQ(err.size(), 1u);
+    EXPECT_NE(err[0].find("window module"), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find("kelvano-window.so"), std::string::npos) << err[0];
+    EXPECT_EQ(err[0].find("no display"), std::string::npos) << err[0];
+    EXPECT_NE(err[0].find("--keys"), std::string::npos) << err[0];
+}
+
 }  // namespace
 
 // Spectra named on the command line: read before the first key, a series by
