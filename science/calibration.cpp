@@ -31,26 +31,20 @@ void fitThroughOrigin(const std::vector<OriginPoint>& ps, bool allKnown, Fit& fi
     fit.used = static_cast<int>(ps.size());
     if (ps.empty()) return;
     fit.weighted = allKnown;
-    double sxx = 0, sxy = 0;
-    for (const OriginPoint& p : ps) {
-        const double w = allKnown ? 1 / (p.sigmaY * p.sigmaY) : 1;
-        sxx += w * p.x * p.x;
-        sxy += w * p.x * p.y;
-    }
-    fit.*slope = sxy / sxx;
-    double ss = 0;  // sum of (weighted) squared residuals
-    for (const OriginPoint& p : ps) {
-        const double r = (p.y - fit.*slope * p.x) / (allKnown ? p.sigmaY : 1);
-        ss += r * r;
-    }
-    fit.chi2 = ss;
+    std::vector<Observation> obs;
+    for (const OriginPoint& p : ps) obs.push_back({p.y, allKnown ? 1 / (p.sigmaY * p.sigmaY) : 1});
+    fit.report = linearLeastSquares(
+        obs, allKnown, 1, [&](std::size_t k, std::span<const double>, std::span<double> f) {
+            f[0] = ps[k].x;
+            return 0.0;
+        });
+    const FitReport& r = fit.report;
     fit.ndf = fit.used - 1;
-    if (allKnown) {
-        fit.sigma = 1 / std::sqrt(sxx);
-        if (fit.ndf > 0) fit.chi2PerNdf = ss / fit.ndf;
-    } else if (fit.ndf > 0) {
-        fit.sigma = std::sqrt(ss / fit.ndf / sxx);
-    }
+    if (!r.ok()) return;
+    fit.*slope = r.values[0];
+    fit.chi2 = r.chi2;
+    fit.sigma = r.sigma(0);
+    fit.chi2PerNdf = r.chi2PerNdf();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Fits of measured values against tabulated ones: the foil thickness from
 // the transmission and the tabulated attenuation, and the goniometer's
-// angle offset from the anode's lines. Plain functions, no screen, no state.
+// angle offset from the anode's lines. Plain functions, no screen, no state;
+// the fits are linear least squares of science/least_squares.h and carry
+// its FitReport.
 //
 // As in fits.h: an uncertainty of 0 or NaN means "not known". A fit over
 // points that all carry one is weighted by them (weights 1/sigma^2), its
@@ -14,6 +16,8 @@
 #include <limits>
 #include <span>
 #include <vector>
+
+#include "science/least_squares.h"
 
 namespace science {
 
@@ -34,6 +38,7 @@ struct ThicknessFit {
     double chi2 = std::numeric_limits<double>::quiet_NaN();
     int ndf = 0;                                                   // used - 1
     double chi2PerNdf = std::numeric_limits<double>::quiet_NaN();  // weighted fits only
+    FitReport report;                                              // the value d
 };
 
 // The thickness d of -ln T = mu d, fitted by least squares through the
@@ -64,6 +69,7 @@ struct OffsetFit {
     double chi2 = std::numeric_limits<double>::quiet_NaN();
     int ndf = 0;                                                   // used - 1
     double chi2PerNdf = std::numeric_limits<double>::quiet_NaN();  // weighted fits only
+    FitReport report;                                              // the value delta
 };
 
 // One angle offset delta for all lines, n lambda = 2d sin(angle - delta),
