@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <numbers>
 
+#include "science/calibration.h"
 #include "science/least_squares.h"
 
 namespace science {
@@ -352,6 +353,21 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
         a.sigmaOffset = sigma(0);
         a.twoD = f.values[1];
         a.sigmaTwoD = sigma(1);
+    } else if (mode == LineFitMode::Offset) {
+        // The model is linear in delta (fitAngleOffset).
+        std::vector<LinePeak> peaks;
+        for (const AssignedLine& l : a.lines)
+            peaks.push_back({l.peak.centre, l.peak.sigmaCentre, l.order, l.tabulated});
+        const OffsetFit f = fitAngleOffset(peaks, twoD);
+        if (!f.report.ok()) {
+            a.problem = "the offset fit failed";
+            return a;
+        }
+        take(f.report);
+        a.offsetFitted = true;
+        a.offset = f.delta;
+        a.sigmaOffset = sigma(0);
+        a.twoD = twoD;
     } else {
         std::vector<LineName> names;
         for (const AssignedLine& l : a.lines)

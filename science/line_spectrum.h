@@ -26,12 +26,13 @@
 // peaks on one line, the nearest is kept.
 //
 // Joint fit: angle_i = delta + asin(n_i lambda_i / 2d) by least squares in
-// the angle (Levenberg-Marquardt, science/least_squares.h), weighted by the
-// sigmas of the centres, the sigmas scaled by sqrt(chi2/ndf) when it
-// exceeds 1. Either lambda of each line with delta (delta is only fitted
-// when some line is seen in two orders; otherwise it is held at 0), or 2d
-// with delta and the tabulated wavelengths (2d to start from: K alpha in
-// first order on the strongest peak).
+// the angle (science/least_squares.h), weighted by the sigmas of the
+// centres, the sigmas scaled by sqrt(chi2/ndf) when it exceeds 1. One of
+// three: the lambda of each line with delta (delta is only fitted when some
+// line is seen in two orders; otherwise it is held at 0); delta alone with
+// the tabulated wavelengths and the 2d given (Calibrar; fitAngleOffset);
+// or 2d with delta and the tabulated wavelengths (2d to start from: K alpha
+// in first order on the strongest peak).
 #pragma once
 
 #include <span>
@@ -77,7 +78,9 @@ struct FittedLine {
     int peaks = 0;
 };
 
-enum class LineFitMode { Wavelengths, TwoD };
+// Wavelengths: the lines' wavelengths with the offset; Offset: the offset
+// with the tabulated wavelengths; TwoD: 2d with the offset.
+enum class LineFitMode { Wavelengths, Offset, TwoD };
 
 struct LineAnalysis {
     std::vector<SpectrumPeak> peaks;                     // all peaks found
