@@ -16,6 +16,7 @@
 #include "core/numtext.h"
 #include "graphs/graph_window.h"
 #include "science/calibration.h"
+#include "science/line_spectrum.h"
 #include "science/reference_data.h"
 #include "toolkit/menu.h"
 #include "toolkit/menu_screen.h"
@@ -47,6 +48,21 @@ double wavelengthScale(const core::Spectrum& s) {
     return r[r.size() / 2];
 }
 
+// The name of a line in the box, as the tables' line names give it.
+const char* screenName(science::LineName l) {
+    switch (l) {
+        case science::LineName::KAlpha:
+            return "K alfa";
+        case science::LineName::KAlpha1:
+            return "K alfa1";
+        case science::LineName::KAlpha2:
+            return "K alfa2";
+        case science::LineName::KBeta:
+            return "K beta";
+    }
+    return "";
+}
+
 }  // namespace
 
 CalibrationResult calibrate(const core::ProgramState& st) {
@@ -63,22 +79,29 @@ CalibrationResult calibrate(const core::ProgramState& st) {
     c.scale = s.twoD > 0 ? s.twoD : wavelengthScale(s);
     if (!std::isfinite(c.scale)) c.scale = c.twoD;
 
-    std::vector<double> angle, rate;
-    for (int i = 1; i <= s.count; ++i) {
-        angle.push_back(s.angle[static_cast<std::size_t>(i)]);
-        rate.push_back(s.rate[static_cast<std::size_t>(i)]);
-    }
-    c.search =
-        science::findAnodeLines(angle, rate, s.countingTime, c.twoD, lines->kAlpha, lines->kBeta1);
-    std::vector<science::LinePeak> peaks;
-    for (const science::FoundLine& f : c.search.found)
-        peaks.push_back({f.centre, f.sigma, f.line.order, f.line.lambda});
-    c.offset = science::fitAngleOffset(peaks, c.twoD);
+    c.lines = linesOf(st, science::LineFitMode::Offset);
+    if (!c.lines.ok) return c;
+    // In the box's order: by order, K alpha before K beta.
+    std::stable_sort(c.lines.lines.begin(), c.lines.lines.end(),
+                     [](const science::AssignedLine& a, const science::AssignedLine& b) {
+                         const bool betaA = a.line == science::LineName::KBeta;
+                         const bool betaB = b.line == science::LineName::KBeta;
+                         return a.order != b.order ? a.order < b.order : !betaA && betaB;
+                     });
+    const science::FitReport& fit = c.lines.fit;
+    c.offset.delta = c.lines.offset;
+    c.offset.sigma = c.lines.sigmaOffset;
+    c.offset.used = static_cast<int>(c.lines.lines.size());
+    c.offset.weighted = fit.weighted;
+    c.offset.chi2 = fit.chi2;
+    c.offset.ndf = fit.ndf;
+    c.offset.chi2PerNdf = fit.chi2PerNdf();
+    c.offset.report = fit;
     if (std::isfinite(c.offset.delta)) {
         c.zeroError =
             science::zeroErrorAt(c.offset.delta, c.offset.sigma, c.twoD, lines->kAlpha, c.scale);
-        for (const science::FoundLine& f : c.search.found)
-            c.lineLambda.push_back(c.twoD * std::sin(f.centre * kDeg) / f.line.order);
+        for (const science::AssignedLine& l : c.lines.lines)
+            c.lineLambda.push_back(c.twoD * std::sin(l.peak.centre * kDeg) / l.order);
     }
     return c;
 }
@@ -90,7 +113,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
         toolkit::showMessage(ui, vga::cp("  Las tablas no dan las líneas K del ánodo. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
-    if (c.search.found.empty() || !std::isfinite(c.zeroError.value)) {
+    if (!c.lines.ok || !std::isfinite(c.zeroError.value)) {
         toolkit::showMessage(ui, say("  No se han encontrado las líneas K del ánodo (") +
                                      vga::cp(st.reference.anode) +
                                      say(") en el espectro no atenuado. "));
@@ -106,12 +129,17 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                    vga::cp(st.reference.anode + ", 2d = " + formatted("%.2f", c.twoD) + " pm"));
     rows.push_back(say(" n  línea  lambda(pm)  tablas(pm)"));
     constexpr std::size_t kMostRows = 12;
-    for (std::size_t k = 0; k < c.search.found.size() && k < kMostRows; ++k) {
-        const science::FoundLine& f = c.search.found[k];
-        const std::string name =
-            toolkit::translate(ui.texts, std::string(f.line.name) == "Ka" ? "K alfa" : "K beta");
-        rows.push_back(vga::cp(" " + std::to_string(f.line.order) + "  " + name + " " +
-                               formatted("%9.2f   %9.2f", c.lineLambda[k], f.line.lambda)));
+    const std::vector<science::AssignedLine>& found = c.lines.lines;
+    for (std::size_t k = 0; k < found.size() && k < kMostRows; ++k) {
+        const science::AssignedLine& l = found[k];
+        // A line of the resolved doublet has a longer name: its wavelength
+        // takes one place less, so that the columns stay.
+        const bool doublet =
+            l.line == science::LineName::KAlpha1 || l.line == science::LineName::KAlpha2;
+        const std::string name = toolkit::translate(ui.texts, screenName(l.line));
+        rows.push_back(vga::cp(
+            " " + std::to_string(l.order) + "  " + name + " " +
+            formatted(doublet ? "%8.2f   %9.2f" : "%9.2f   %9.2f", c.lineLambda[k], l.tabulated)));
     }
     rows.push_back(
         say(" Desplazamiento: ") +
@@ -131,18 +159,19 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                                 ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
                                 : "unweighted, sigma from the scatter";
     const std::string on = "anode " + st.reference.anode + ", 2d " + core::roundTripText(c.twoD) +
-                           " pm, " + std::to_string(c.search.found.size()) + " lines; " + how;
+                           " pm, " + std::to_string(found.size()) + " lines; " + how;
     results.record({"angle_offset", c.offset.delta, c.offset.sigma, "deg", on});
     results.record({"zero_error_fit", c.zeroError.value, c.zeroError.sigma, "pm",
                     "at K alpha in first order, wavelengths of 2d " + core::roundTripText(c.scale) +
                         " pm; " + on});
-    for (std::size_t k = 0; k < c.search.found.size(); ++k) {
-        const science::FoundLine& f = c.search.found[k];
-        results.record({"line_lambda", c.lineLambda[k],
-                        c.twoD * std::cos(f.centre * kDeg) * f.sigma * kDeg / f.line.order, "pm",
-                        "order " + std::to_string(f.line.order) + " " + f.line.name +
-                            ", as measured (2d sin(angle) / n); table " +
-                            core::roundTripText(f.line.lambda) + " pm"});
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const science::AssignedLine& l = found[k];
+        results.record(
+            {"line_lambda", c.lineLambda[k],
+             c.twoD * std::cos(l.peak.centre * kDeg) * l.peak.sigmaCentre * kDeg / l.order, "pm",
+             "order " + std::to_string(l.order) + " " + science::lineNameText(l.line) +
+                 ", as measured (2d sin(angle) / n); table " + core::roundTripText(l.tabulated) +
+                 " pm"});
     }
     showResults(st, ui, results);
 

@@ -45,9 +45,10 @@ toolkit::MenuOutcome computeDerivative(core::ProgramState& st, toolkit::Ui& ui);
 // transmission curve (weighted by sigma T when it is known).
 toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui);
 
-// Calibrar: the anode's K lines found in the unattenuated spectrum, one
-// angle offset fitted to them all, the zero error it makes at K alpha, and
-// the offer to set Parámetros E to it.
+// Calibrar: the anode's K lines found in the unattenuated spectrum as
+// Líneas finds them, one angle offset fitted to them all with the tabulated
+// wavelengths, the zero error it makes at K alpha, and the offer to set
+// Parámetros E to it.
 toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui);
 
 // Líneas: the peaks of the unattenuated spectrum as the anode's lines in
@@ -73,8 +74,11 @@ struct CalibrationResult {
     // The 2d of the spectrum's wavelengths (a text file's columns may use
     // another value than the crystal's), on which the zero error is given.
     double scale = 0;
-    science::LineSearch search;
-    science::OffsetFit offset;
+    // The lines as Líneas finds them (here by order, K alpha before K
+    // beta), the offset fitted to them with the tabulated wavelengths
+    // (science::LineFitMode::Offset).
+    science::LineAnalysis lines;
+    science::OffsetFit offset;  // that offset: its sigma scaled as the analysis scales it
     science::ZeroError zeroError;
     // Each line found as measured: n lambda = 2d sin(centre), pm.
     std::vector<double> lineLambda;

@@ -1,11 +1,8 @@
 #include "science/calibration.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
-
-#include "science/fits.h"
 
 namespace science {
 
@@ -31,26 +28,20 @@ void fitThroughOrigin(const std::vector<OriginPoint>& ps, bool allKnown, Fit& fi
     fit.used = static_cast<int>(ps.size());
     if (ps.empty()) return;
     fit.weighted = allKnown;
-    double sxx = 0, sxy = 0;
-    for (const OriginPoint& p : ps) {
-        const double w = allKnown ? 1 / (p.sigmaY * p.sigmaY) : 1;
-        sxx += w * p.x * p.x;
-        sxy += w * p.x * p.y;
-    }
-    fit.*slope = sxy / sxx;
-    double ss = 0;  // sum of (weighted) squared residuals
-    for (const OriginPoint& p : ps) {
-        const double r = (p.y - fit.*slope * p.x) / (allKnown ? p.sigmaY : 1);
-        ss += r * r;
-    }
-    fit.chi2 = ss;
+    std::vector<Observation> obs;
+    for (const OriginPoint& p : ps) obs.push_back({p.y, allKnown ? 1 / (p.sigmaY * p.sigmaY) : 1});
+    fit.report = linearLeastSquares(
+        obs, allKnown, 1, [&](std::size_t k, std::span<const double>, std::span<double> f) {
+            f[0] = ps[k].x;
+            return 0.0;
+        });
+    const FitReport& r = fit.report;
     fit.ndf = fit.used - 1;
-    if (allKnown) {
-        fit.sigma = 1 / std::sqrt(sxx);
-        if (fit.ndf > 0) fit.chi2PerNdf = ss / fit.ndf;
-    } else if (fit.ndf > 0) {
-        fit.sigma = std::sqrt(ss / fit.ndf / sxx);
-    }
+    if (!r.ok()) return;
+    fit.*slope = r.values[0];
+    fit.chi2 = r.chi2;
+    fit.sigma = r.sigma(0);
+    fit.chi2PerNdf = r.chi2PerNdf();
 }
 
 }  // namespace
@@ -102,84 +93,6 @@ ZeroError zeroErrorAt(double delta, double sigmaDelta, double twoDPm, double lam
     z.value = scale * std::sin(a) - lambdaPm;
     if (std::isfinite(sigmaDelta)) z.sigma = std::fabs(scale * std::cos(a) * kDeg) * sigmaDelta;
     return z;
-}
-
-namespace {
-
-// The rate at x by linear interpolation between the points around it; 0
-// outside the scan.
-double rateAt(std::span<const double> angle, std::span<const double> rate, double x) {
-    for (std::size_t i = 1; i < angle.size(); ++i) {
-        const double x0 = angle[i - 1], x1 = angle[i];
-        if (x0 <= x && x <= x1 && x1 > x0) {
-            const double y0 = rate[i - 1], y1 = rate[i];
-            if (!std::isfinite(y0) || !std::isfinite(y1)) return 0;
-            return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
-        }
-    }
-    return 0;
-}
-
-constexpr double kMaxHalfWindow = 1.0;  // degrees
-
-}  // namespace
-
-LineSearch findAnodeLines(std::span<const double> angle, std::span<const double> rate,
-                          double countingTime, double twoDPm, double kAlphaPm, double kBetaPm) {
-    LineSearch search;
-    const std::size_t n = std::min(angle.size(), rate.size());
-    if (n < 2 || !(twoDPm > 0)) return search;
-    angle = angle.first(n);
-    rate = rate.first(n);
-    for (int order = 1; order <= 9; ++order) {
-        for (const auto& [name, lambda] :
-             {std::pair<const char*, double>{"Ka", kAlphaPm}, {"Kb", kBetaPm}}) {
-            const double theta = braggAngle(lambda, order, twoDPm);
-            if (std::isfinite(theta) && order * lambda < twoDPm)
-                search.wanted.push_back({order, name, lambda, theta});
-        }
-    }
-    if (search.wanted.empty()) return search;
-
-    double best = -1;
-    for (int step = -200; step <= 200; ++step) {
-        const double shift = step / 100.0;
-        double sum = 0;
-        for (const WantedLine& w : search.wanted) sum += rateAt(angle, rate, w.theta + shift);
-        if (sum > best) {
-            best = sum;
-            search.coarseShift = shift;
-        }
-    }
-
-    const double lo = angle.front(), hi = angle.back();
-    const bool timed = countingTime > 0 && std::isfinite(countingTime);
-    for (const WantedLine& w : search.wanted) {
-        const double c = w.theta + search.coarseShift;
-        double half = kMaxHalfWindow;
-        for (const WantedLine& o : search.wanted)
-            if (o.theta != w.theta) half = std::min(half, 0.45 * std::fabs(o.theta - w.theta));
-        if (!(lo + half <= c && c <= hi - half)) continue;
-        std::vector<float> xs, ys;
-        std::vector<double> sigmas;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (std::fabs(angle[i] - c) > half || !std::isfinite(rate[i])) continue;
-            xs.push_back(static_cast<float>(angle[i]));
-            ys.push_back(static_cast<float>(rate[i]));
-            if (timed) sigmas.push_back(std::sqrt(std::max(rate[i], 1.0) / countingTime));
-        }
-        const PeakFitResult fit = fitGaussianPeak(xs, ys, sigmas);
-        if (fit.status != FitStatus::Ok) continue;
-        double scale = std::isfinite(fit.chi2PerNdf) ? fit.chi2PerNdf : 1.0;
-        if (timed) scale = std::max(scale, 1.0);
-        const double sigmaAmplitude = fit.sigmaAmplitude * std::sqrt(scale);
-        const double sigmaCentre = fit.sigmaCentre * std::sqrt(scale);
-        if (!(fit.amplitude > 5 * sigmaAmplitude) || !(fit.width > 0.02 && fit.width < 0.6) ||
-            !(xs.front() < fit.centre && fit.centre < xs.back()) || !std::isfinite(sigmaCentre))
-            continue;
-        search.found.push_back({w, fit.centre, sigmaCentre, fit.width});
-    }
-    return search;
 }
 
 }  // namespace science

@@ -1,6 +1,8 @@
 // Fits of measured values against tabulated ones: the foil thickness from
 // the transmission and the tabulated attenuation, and the goniometer's
-// angle offset from the anode's lines. Plain functions, no screen, no state.
+// angle offset from the anode's lines (which science/line_spectrum.h finds).
+// Plain functions, no screen, no state; both are linear least squares of
+// science/least_squares.h and carry its FitReport.
 //
 // As in fits.h: an uncertainty of 0 or NaN means "not known". A fit over
 // points that all carry one is weighted by them (weights 1/sigma^2), its
@@ -13,7 +15,8 @@
 
 #include <limits>
 #include <span>
-#include <vector>
+
+#include "science/least_squares.h"
 
 namespace science {
 
@@ -34,6 +37,7 @@ struct ThicknessFit {
     double chi2 = std::numeric_limits<double>::quiet_NaN();
     int ndf = 0;                                                   // used - 1
     double chi2PerNdf = std::numeric_limits<double>::quiet_NaN();  // weighted fits only
+    FitReport report;                                              // the value d
 };
 
 // The thickness d of -ln T = mu d, fitted by least squares through the
@@ -64,6 +68,7 @@ struct OffsetFit {
     double chi2 = std::numeric_limits<double>::quiet_NaN();
     int ndf = 0;                                                   // used - 1
     double chi2PerNdf = std::numeric_limits<double>::quiet_NaN();  // weighted fits only
+    FitReport report;                                              // the value delta
 };
 
 // One angle offset delta for all lines, n lambda = 2d sin(angle - delta),
@@ -82,46 +87,5 @@ struct ZeroError {
 // were read with, when it is not the crystal's own.
 ZeroError zeroErrorAt(double delta, double sigmaDelta, double twoDPm, double lambdaPm,
                       double scalePm = 0);
-
-// --- the anode's lines in a spectrum ---------------------------------------------
-
-// A line looked for: its order and name, its tabulated wavelength and the
-// Bragg angle that gives.
-struct WantedLine {
-    int order = 1;
-    const char* name = "";  // "Ka", "Kb"
-    double lambda = 0;      // pm
-    double theta = 0;       // degrees
-};
-
-// A line found: a Gaussian on a straight background fitted around the
-// expected angle.
-struct FoundLine {
-    WantedLine line;
-    double centre = 0, sigma = 0;  // degrees
-    double width = 0;              // standard deviation, degrees
-};
-
-struct LineSearch {
-    std::vector<WantedLine> wanted;  // every order with n lambda < 2d
-    std::vector<FoundLine> found;    // those whose peak lies in the scan
-    double coarseShift = 0;          // degrees, the step-by-step estimate
-};
-
-// The K alpha (kAlphaPm, the weighted mean of K alpha1 and alpha2) and K
-// beta lines of the anode in every order that fits, found in a scan of
-// (angle, rate) points in rising angle:
-//  1. the whole set at once: the trial offset (-2 .. 2 degrees in steps of
-//     0.01) at which the summed rate at the shifted angles is largest;
-//  2. each peak's centre by fitGaussianPeak over the points within 0.45
-//     times the distance to the nearest other line (at most 1 degree),
-//     weighted by sqrt(max(R, 1) / dt) when the counting time dt is known,
-//     the centre's sigma scaled by sqrt(chi2/ndf) when that is above 1 (or
-//     from the scatter without dt);
-//  3. a peak whose amplitude is below 5 sigma, whose width lies outside
-//     0.02 .. 0.6 degrees or whose centre leaves its window is not there
-//     (a forbidden order, a line filtered out) and is left out.
-LineSearch findAnodeLines(std::span<const double> angle, std::span<const double> rate,
-                          double countingTime, double twoDPm, double kAlphaPm, double kBetaPm);
 
 }  // namespace science

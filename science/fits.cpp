@@ -1,7 +1,6 @@
 #include "science/fits.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -39,160 +38,12 @@ std::vector<Point> usablePoints(std::span<const T> x, std::span<const T> y,
     return points;
 }
 
-// --- small dense linear algebra ---------------------------------------------------
-
-// The Cholesky factor L (lower, row by row) of the symmetric m x m matrix a;
-// false when a is not positive definite to working precision.
-template <std::size_t M>
-bool cholesky(const std::array<double, M * M>& a, std::array<double, M * M>& L) {
-    L.fill(0);
-    for (std::size_t i = 0; i < M; ++i) {
-        for (std::size_t j = 0; j <= i; ++j) {
-            double sum = a[i * M + j];
-            for (std::size_t k = 0; k < j; ++k) sum -= L[i * M + k] * L[j * M + k];
-            if (i == j) {
-                if (!(sum > 1e-14 * std::fabs(a[i * M + i])) || !std::isfinite(sum)) return false;
-                L[i * M + i] = std::sqrt(sum);
-            } else {
-                L[i * M + j] = sum / L[j * M + j];
-            }
-        }
-    }
-    return true;
-}
-
-// Solves L L' x = b in place.
-template <std::size_t M>
-void choleskySolve(const std::array<double, M * M>& L, std::array<double, M>& b) {
-    for (std::size_t i = 0; i < M; ++i) {
-        for (std::size_t k = 0; k < i; ++k) b[i] -= L[i * M + k] * b[k];
-        b[i] /= L[i * M + i];
-    }
-    for (std::size_t i = M; i-- > 0;) {
-        for (std::size_t k = i + 1; k < M; ++k) b[i] -= L[k * M + i] * b[k];
-        b[i] /= L[i * M + i];
-    }
-}
-
-// The inverse of a symmetric positive definite matrix; false when it is not.
-template <std::size_t M>
-bool symmetricInverse(const std::array<double, M * M>& a, std::array<double, M * M>& inverse) {
-    std::array<double, M * M> L{};
-    if (!cholesky<M>(a, L)) return false;
-    for (std::size_t j = 0; j < M; ++j) {
-        std::array<double, M> e{};
-        e[j] = 1;
-        choleskySolve<M>(L, e);
-        for (std::size_t i = 0; i < M; ++i) inverse[i * M + j] = e[i];
-    }
-    return true;
-}
-
-// --- Levenberg-Marquardt ------------------------------------------------------------
-
-template <std::size_t P>
-struct Outcome {
-    FitStatus status = FitStatus::NoConvergence;
-    int iterations = 0;
-    std::array<double, P> p{};
-    std::array<double, P * P> covariance{};  // scaled by s^2 when unweighted
-    double chi2 = 0;
-};
-
-// model(x, p, gradient) returns the model at x and writes its derivatives by
-// the parameters.
-template <std::size_t P, class Model>
-Outcome<P> levenbergMarquardt(const std::vector<Point>& points, bool weighted,
-                              std::array<double, P> start, Model model) {
-    constexpr int kMaxIterations = 200;
-    Outcome<P> out;
-    out.p = start;
-    std::array<double, P> gradient{};
-
-    // chi2, and the normal matrix J'WJ and J'Wr at p.
-    auto normal = [&](const std::array<double, P>& p, std::array<double, P * P>& A,
-                      std::array<double, P>& g) {
-        A.fill(0);
-        g.fill(0);
-        double chi2 = 0;
-        for (const Point& pt : points) {
-            const double r = pt.y - model(pt.x, p, gradient);
-            chi2 += pt.w * r * r;
-            for (std::size_t i = 0; i < P; ++i) {
-                const double wi = pt.w * gradient[i];
-                g[i] += wi * r;
-                for (std::size_t j = 0; j <= i; ++j) A[i * P + j] += wi * gradient[j];
-            }
-        }
-        for (std::size_t i = 0; i < P; ++i)
-            for (std::size_t j = 0; j < i; ++j) A[j * P + i] = A[i * P + j];
-        return chi2;
-    };
-    std::array<double, P * P> A{};
-    std::array<double, P> g{};
-    double chi2 = normal(out.p, A, g);
-    if (!std::isfinite(chi2)) return out;
-    double lambda = 1e-3;
-    bool converged = false;
-    int iteration = 0;
-    while (!converged && iteration < kMaxIterations) {
-        ++iteration;
-        std::array<double, P* P> damped = A;
-        for (std::size_t i = 0; i < P; ++i) damped[i * P + i] *= 1 + lambda;
-        std::array<double, P * P> L{};
-        if (!cholesky<P>(damped, L)) {
-            out.status = FitStatus::Singular;
-            return out;
-        }
-        std::array<double, P> step = g;
-        choleskySolve<P>(L, step);
-        std::array<double, P> trial = out.p;
-        for (std::size_t i = 0; i < P; ++i) trial[i] += step[i];
-        // The normal matrix at the trial point comes with its chi2, ready
-        // for the next step when the trial is taken.
-        std::array<double, P * P> trialA{};
-        std::array<double, P> trialG{};
-        const double trialChi2 = normal(trial, trialA, trialG);
-        // The step is small when it moves every parameter by far less than
-        // the least sigma the curvature allows it.
-        bool small = true;
-        for (std::size_t i = 0; i < P; ++i)
-            if (std::fabs(step[i]) * std::sqrt(A[i * P + i]) > 1e-7) small = false;
-        if (std::isfinite(trialChi2) && trialChi2 <= chi2) {
-            out.p = trial;
-            const double previous = chi2;
-            chi2 = trialChi2;
-            A = trialA;
-            g = trialG;
-            lambda = std::max(lambda / 10, 1e-12);
-            if (small || previous - chi2 <= 1e-13 * previous) converged = true;
-        } else {
-            // At the minimum to working precision no step lowers chi2.
-            if (small && std::isfinite(trialChi2) && trialChi2 - chi2 <= 1e-12 * chi2)
-                converged = true;
-            lambda *= 10;
-            if (lambda > 1e12) break;
-        }
-    }
-    out.iterations = iteration;
-    out.chi2 = chi2;
-    if (!converged) return out;
-    if (!symmetricInverse<P>(A, out.covariance)) {
-        out.status = FitStatus::Singular;
-        return out;
-    }
-    if (!weighted) {
-        const double ndf = static_cast<double>(points.size()) - static_cast<double>(P);
-        const double s2 = ndf > 0 ? chi2 / ndf : kNoFitValue;
-        for (double& c : out.covariance) c *= s2;
-    }
-    out.status = FitStatus::Ok;
-    return out;
-}
-
-template <std::size_t P>
-double sigmaOf(const Outcome<P>& o, std::size_t i) {
-    return std::sqrt(o.covariance[i * P + i]);
+// The observations of the points, for the toolkit.
+std::vector<Observation> observations(const std::vector<Point>& points) {
+    std::vector<Observation> obs;
+    obs.reserve(points.size());
+    for (const Point& p : points) obs.push_back({p.y, p.w});
+    return obs;
 }
 
 double normalCdf(double z) {
@@ -213,51 +64,61 @@ LineFitResult fitLinePoints(const std::vector<Point>& points, bool weighted) {
     LineFitResult fit;
     fit.weighted = weighted;
     fit.points = static_cast<int>(points.size());
+    fit.report.weighted = weighted;
+    fit.report.points = fit.points;
     if (points.size() < 2) return fit;
-    double W = 0, sx = 0, sy = 0;
+    double W = 0, sx = 0;
     bool oneAbscissa = true;
     for (const Point& p : points) {
         W += p.w;
         sx += p.w * p.x;
-        sy += p.w * p.y;
         if (p.x != points.front().x) oneAbscissa = false;
     }
+    // With one abscissa for all points the rounding of the mean would hide
+    // that the slope is not determined.
     if (oneAbscissa) {
         fit.status = FitStatus::Singular;
+        fit.report.status = FitStatus::Singular;
         return fit;
     }
-    const double mx = sx / W, my = sy / W;
-    double sxx = 0, sxy = 0;
-    for (const Point& p : points) {
-        sxx += p.w * (p.x - mx) * (p.x - mx);
-        sxy += p.w * (p.x - mx) * (p.y - my);
+    // y = a + b (x - mx) about the (weighted) mean abscissa, where the
+    // normal matrix is diagonal: a is the value at the mean, uncorrelated
+    // with the slope b.
+    const double mx = sx / W;
+    const std::vector<Observation> obs = observations(points);
+    const FitReport centred = linearLeastSquares(
+        obs, weighted, 2, [&](std::size_t k, std::span<const double>, std::span<double> f) {
+            f[0] = 1;
+            f[1] = points[k].x - mx;
+            return 0.0;
+        });
+    fit.status = centred.status;
+    if (!centred.ok()) {
+        fit.report = centred;
+        return fit;
     }
-    fit.status = FitStatus::Ok;
-    fit.slope = sxy / sxx;
-    fit.intercept = my - fit.slope * mx;
-    double chi2 = 0;
-    for (const Point& p : points) {
-        const double r = p.y - (fit.slope * p.x + fit.intercept);
-        chi2 += p.w * r * r;
-    }
-    fit.chi2 = chi2;
-    fit.ndf = fit.points - 2;
-    // The covariance (X'WX)^-1, scaled by the residual variance when the
-    // weights are not the points' own.
-    double scale = 1;
-    if (weighted)
-        fit.chi2PerNdf = fit.ndf > 0 ? chi2 / fit.ndf : kNoFitValue;
-    else
-        scale = fit.ndf > 0 ? chi2 / fit.ndf : kNoFitValue;
-    const double varSlope = scale / sxx;
-    const double varIntercept = scale * (1 / W + mx * mx / sxx);
-    fit.sigmaSlope = std::sqrt(varSlope);
-    fit.sigmaIntercept = std::sqrt(varIntercept);
-    fit.covariance = -scale * mx / sxx;
-    fit.correlation = fit.covariance / (fit.sigmaSlope * fit.sigmaIntercept);
+    // slope = b, intercept = a - b mx, and their covariance.
+    const double a = centred.values[0], b = centred.values[1];
+    const SquareMatrix& c = centred.covariance;
+    FitReport& r = fit.report;
+    r = centred;
+    r.values = {b, a - b * mx};
+    r.covariance(0, 0) = c(1, 1);
+    r.covariance(0, 1) = r.covariance(1, 0) = c(0, 1) - mx * c(1, 1);
+    r.covariance(1, 1) = c(0, 0) - 2 * mx * c(0, 1) + mx * mx * c(1, 1);
+
+    fit.slope = r.values[0];
+    fit.intercept = r.values[1];
+    fit.sigmaSlope = r.sigma(0);
+    fit.sigmaIntercept = r.sigma(1);
+    fit.covariance = r.covariance(0, 1);
+    fit.correlation = r.correlation(0, 1);
+    fit.chi2 = r.chi2;
+    fit.ndf = r.ndf;
+    fit.chi2PerNdf = r.chi2PerNdf();
     fit.meanX = mx;
-    fit.valueAtMean = my;
-    fit.sigmaValueAtMean = std::sqrt(scale / W);
+    fit.valueAtMean = a;
+    fit.sigmaValueAtMean = centred.sigma(0);
     return fit;
 }
 
@@ -302,9 +163,8 @@ namespace {
 
 // Parameters: edge, ln width, a0, a1, b0, b1.
 constexpr std::size_t kEdgeParameters = 6;
-using EdgeParameters = std::array<double, kEdgeParameters>;
 
-double edgeWithGradient(double lambda, const EdgeParameters& p, EdgeParameters& d) {
+double edgeWithGradient(double lambda, std::span<const double> p, std::span<double> d) {
     const double width = std::exp(p[1]);
     const double x = lambda - p[0];
     const double z = x / width;
@@ -321,22 +181,20 @@ double edgeWithGradient(double lambda, const EdgeParameters& p, EdgeParameters& 
 
 // The four line parameters by linear least squares at a given edge and
 // width; false when they are not determined.
-bool edgeLines(const std::vector<Point>& points, double edge, double width, EdgeParameters& p) {
-    constexpr std::size_t M = 4;
-    std::array<double, M * M> A{};
-    std::array<double, M> b{};
-    for (const Point& pt : points) {
-        const double x = pt.x - edge, H = normalCdf(x / width);
-        const std::array<double, M> f{1 - H, x * (1 - H), H, x * H};
-        for (std::size_t i = 0; i < M; ++i) {
-            b[i] += pt.w * f[i] * pt.y;
-            for (std::size_t j = 0; j < M; ++j) A[i * M + j] += pt.w * f[i] * f[j];
-        }
-    }
-    std::array<double, M * M> L{};
-    if (!cholesky<M>(A, L)) return false;
-    choleskySolve<M>(L, b);
-    p = {edge, std::log(width), b[0], b[1], b[2], b[3]};
+bool edgeLines(const std::vector<Point>& points, double edge, double width,
+               std::vector<double>& p) {
+    const FitReport lines =
+        linearLeastSquares(observations(points), true, 4,
+                           [&](std::size_t k, std::span<const double>, std::span<double> f) {
+                               const double x = points[k].x - edge, H = normalCdf(x / width);
+                               f[0] = 1 - H;
+                               f[1] = x * (1 - H);
+                               f[2] = H;
+                               f[3] = x * H;
+                               return 0.0;
+                           });
+    if (!lines.ok()) return false;
+    p = {edge, std::log(width), lines.values[0], lines.values[1], lines.values[2], lines.values[3]};
     return true;
 }
 
@@ -387,35 +245,50 @@ EdgeFitResult fitEdge(std::span<const float> lambda, std::span<const float> T,
     }
     const double edge0 = (points[steepest].x + points[steepest + 1].x) / 2;
     const double width0 = 2 * (last - first) / static_cast<double>(n - 1);
-    EdgeParameters start{};
+    std::vector<double> start;
     if (!edgeLines(points, edge0, width0, start)) {
         fit.status = FitStatus::Singular;
         return fit;
     }
+    // Lines that are one to working precision (a transmission that is one
+    // straight line) leave the edge and the width undetermined: their
+    // derivatives are rounding noise, which no fit should place.
+    double scale = 0, step = 0;
+    for (const Point& p : points) scale = std::max(scale, std::fabs(p.y));
+    for (const double x : {first - edge0, last - edge0})
+        step = std::max(step, std::fabs(start[4] + start[5] * x - start[2] - start[3] * x));
+    if (!(step > 1e-10 * scale)) {
+        fit.status = FitStatus::Singular;
+        return fit;
+    }
 
-    const Outcome<kEdgeParameters> o =
-        levenbergMarquardt<kEdgeParameters>(points, weighted, start, edgeWithGradient);
+    fit.report =
+        levenbergMarquardt(observations(points), weighted, start,
+                           [&](std::size_t k, std::span<const double> p, std::span<double> d) {
+                               return edgeWithGradient(points[k].x, p, d);
+                           });
+    const FitReport& o = fit.report;
     fit.iterations = o.iterations;
     fit.status = o.status;
     // An edge outside the stretch is no edge of it.
-    if (o.status == FitStatus::Ok && !(o.p[0] >= first && o.p[0] <= last))
+    if (o.ok() && !(o.values[0] >= first && o.values[0] <= last))
         fit.status = FitStatus::NoConvergence;
     if (fit.status != FitStatus::Ok) return fit;
-    fit.edge = o.p[0];
-    fit.sigmaEdge = sigmaOf(o, 0);
-    fit.width = std::exp(o.p[1]);
-    fit.sigmaWidth = fit.width * sigmaOf(o, 1);
-    fit.a0 = o.p[2];
-    fit.sigmaA0 = sigmaOf(o, 2);
-    fit.a1 = o.p[3];
-    fit.sigmaA1 = sigmaOf(o, 3);
-    fit.b0 = o.p[4];
-    fit.sigmaB0 = sigmaOf(o, 4);
-    fit.b1 = o.p[5];
-    fit.sigmaB1 = sigmaOf(o, 5);
+    fit.edge = o.values[0];
+    fit.sigmaEdge = o.sigma(0);
+    fit.width = std::exp(o.values[1]);
+    fit.sigmaWidth = fit.width * o.sigma(1);
+    fit.a0 = o.values[2];
+    fit.sigmaA0 = o.sigma(2);
+    fit.a1 = o.values[3];
+    fit.sigmaA1 = o.sigma(3);
+    fit.b0 = o.values[4];
+    fit.sigmaB0 = o.sigma(4);
+    fit.b1 = o.values[5];
+    fit.sigmaB1 = o.sigma(5);
     fit.chi2 = o.chi2;
-    fit.ndf = fit.points - static_cast<int>(kEdgeParameters);
-    if (weighted && fit.ndf > 0) fit.chi2PerNdf = o.chi2 / fit.ndf;
+    fit.ndf = o.ndf;
+    fit.chi2PerNdf = o.chi2PerNdf();
     return fit;
 }
 
@@ -425,7 +298,6 @@ namespace {
 
 // Parameters: centre, ln width, amplitude, c0, c1; xm fixed.
 constexpr std::size_t kPeakParameters = 5;
-using PeakParameters = std::array<double, kPeakParameters>;
 
 }  // namespace
 
@@ -470,41 +342,43 @@ PeakFitResult fitGaussianPeak(std::span<const float> x, std::span<const float> y
     const double spacing = (b.x - a.x) / static_cast<double>(n - 1);
     double width0 = height > 0 ? area / (height * std::sqrt(2 * std::numbers::pi)) : spacing;
     width0 = std::clamp(width0, spacing / 2, (b.x - a.x) / 2);
-    const PeakParameters start{points[top].x, std::log(width0), std::max(height, 0.0),
-                               background(xm), slope};
+    const std::vector<double> start{points[top].x, std::log(width0), std::max(height, 0.0),
+                                    background(xm), slope};
 
-    auto model = [xm](double xv, const PeakParameters& p, PeakParameters& d) {
-        const double width = std::exp(p[1]);
-        const double z = (xv - p[0]) / width;
-        const double g = std::exp(-0.5 * z * z);
-        d[0] = p[2] * g * z / width;
-        d[1] = p[2] * g * z * z;
-        d[2] = g;
-        d[3] = 1;
-        d[4] = xv - xm;
-        return p[2] * g + p[3] + p[4] * (xv - xm);
-    };
-    const Outcome<kPeakParameters> o =
-        levenbergMarquardt<kPeakParameters>(points, weighted, start, model);
+    fit.report =
+        levenbergMarquardt(observations(points), weighted, start,
+                           [&](std::size_t k, std::span<const double> p, std::span<double> d) {
+                               const double xv = points[k].x;
+                               const double width = std::exp(p[1]);
+                               const double z = (xv - p[0]) / width;
+                               const double g = std::exp(-0.5 * z * z);
+                               d[0] = p[2] * g * z / width;
+                               d[1] = p[2] * g * z * z;
+                               d[2] = g;
+                               d[3] = 1;
+                               d[4] = xv - xm;
+                               return p[2] * g + p[3] + p[4] * (xv - xm);
+                           });
+    const FitReport& o = fit.report;
     fit.iterations = o.iterations;
     fit.status = o.status;
     // A centre outside the stretch is no peak of it.
-    if (o.status == FitStatus::Ok && !(o.p[0] >= a.x && o.p[0] <= b.x))
+    if (o.ok() && !(o.values[0] >= a.x && o.values[0] <= b.x))
         fit.status = FitStatus::NoConvergence;
     if (fit.status != FitStatus::Ok) return fit;
-    fit.centre = o.p[0];
-    fit.sigmaCentre = sigmaOf(o, 0);
-    fit.width = std::exp(o.p[1]);
-    fit.sigmaWidth = fit.width * sigmaOf(o, 1);
-    fit.amplitude = o.p[2];
-    fit.sigmaAmplitude = sigmaOf(o, 2);
-    fit.c0 = o.p[3];
-    fit.sigmaC0 = sigmaOf(o, 3);
-    fit.c1 = o.p[4];
-    fit.sigmaC1 = sigmaOf(o, 4);
+    fit.centre = o.values[0];
+    fit.sigmaCentre = o.sigma(0);
+    fit.width = std::exp(o.values[1]);
+    fit.sigmaWidth = fit.width * o.sigma(1);
+    fit.amplitude = o.values[2];
+    fit.sigmaAmplitude = o.sigma(2);
+    fit.c0 = o.values[3];
+    fit.sigmaC0 = o.sigma(3);
+    fit.c1 = o.values[4];
+    fit.sigmaC1 = o.sigma(4);
     fit.chi2 = o.chi2;
-    fit.ndf = fit.points - static_cast<int>(kPeakParameters);
-    if (weighted && fit.ndf > 0) fit.chi2PerNdf = o.chi2 / fit.ndf;
+    fit.ndf = o.ndf;
+    fit.chi2PerNdf = o.chi2PerNdf();
     return fit;
 }
 

@@ -17,23 +17,16 @@
 // numbers have no value (NaN), as have those it cannot give (a sigma
 // without degrees of freedom).
 //
-// The formulas are in docs/uncertainties.md.
+// Each is made with the toolkit of science/least_squares.h and carries its
+// FitReport; the named fields are views of it. The formulas are in
+// docs/uncertainties.md.
 #pragma once
 
-#include <limits>
 #include <span>
 
+#include "science/least_squares.h"
+
 namespace science {
-
-// The value of a number a fit could not give.
-inline constexpr double kNoFitValue = std::numeric_limits<double>::quiet_NaN();
-
-enum class FitStatus {
-    Ok,
-    TooFewPoints,   // fewer usable points than parameters (a line needs 2)
-    Singular,       // the abscissas do not determine the parameters
-    NoConvergence,  // the iterations did not settle (nonlinear fits)
-};
 
 // --- straight line ------------------------------------------------------------
 
@@ -52,6 +45,7 @@ struct LineFitResult {
     // The (weighted) mean abscissa, and the line there with its sigma: at
     // this abscissa the value is uncorrelated with the slope.
     double meanX = kNoFitValue, valueAtMean = kNoFitValue, sigmaValueAtMean = kNoFitValue;
+    FitReport report;  // values slope, intercept
 };
 LineFitResult fitLine(std::span<const double> x, std::span<const double> y,
                       std::span<const double> sigmaY);
@@ -82,7 +76,8 @@ LambdaLawFit fitLambdaLaw(std::span<const float> lnLambda, std::span<const float
 // at the steepest change of T (smoothed over three points), the width twice
 // the mean point spacing, and the four line parameters from the linear
 // least squares at those two. Six parameters: fewer than 6 usable points
-// is TooFewPoints.
+// is TooFewPoints; lines that are one to working precision (no step) are
+// Singular.
 struct EdgeFitResult {
     FitStatus status = FitStatus::TooFewPoints;
     bool weighted = false;
@@ -97,6 +92,7 @@ struct EdgeFitResult {
     double chi2 = kNoFitValue;
     int ndf = 0;
     double chi2PerNdf = kNoFitValue;  // weighted fits with ndf > 0 only
+    FitReport report;                 // values edge, ln width, a0, a1, b0, b1
 };
 EdgeFitResult fitEdge(std::span<const float> lambda, std::span<const float> T,
                       std::span<const double> sigmaT);
@@ -125,6 +121,7 @@ struct PeakFitResult {
     double chi2 = kNoFitValue;
     int ndf = 0;
     double chi2PerNdf = kNoFitValue;
+    FitReport report;  // values centre, ln width, amplitude, c0, c1
 };
 PeakFitResult fitGaussianPeak(std::span<const float> x, std::span<const float> y,
                               std::span<const double> sigmaY);

@@ -1,10 +1,12 @@
 #include "science/line_spectrum.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+
+#include "science/calibration.h"
+#include "science/least_squares.h"
 
 namespace science {
 
@@ -52,98 +54,14 @@ double scatterCountingTime(const std::vector<double>& y) {
     return m > 0 ? 0.455 / m : kNoFitValue;
 }
 
-// Dense least squares by Gauss-Newton for the few parameters of the line
-// fits: residuals r_i = (model_i - angle_i) / sigma_i.
-struct JointFit {
-    std::vector<double> p, sigma;
-    double chi2 = kNoFitValue;
-    int ndf = 0;
-    double scale = 1;
-    bool ok = false;
-};
-
-// Inverts the symmetric matrix a (m x m) in place by Gauss-Jordan; false
-// when it is singular.
-bool invert(std::vector<double>& a, std::size_t m) {
-    std::vector<double> inv(m * m, 0);
-    for (std::size_t i = 0; i < m; ++i) inv[i * m + i] = 1;
-    for (std::size_t c = 0; c < m; ++c) {
-        std::size_t piv = c;
-        for (std::size_t r = c + 1; r < m; ++r)
-            if (std::fabs(a[r * m + c]) > std::fabs(a[piv * m + c])) piv = r;
-        if (!(std::fabs(a[piv * m + c]) > 1e-300)) return false;
-        for (std::size_t k = 0; k < m; ++k) {
-            std::swap(a[c * m + k], a[piv * m + k]);
-            std::swap(inv[c * m + k], inv[piv * m + k]);
-        }
-        const double d = a[c * m + c];
-        for (std::size_t k = 0; k < m; ++k) {
-            a[c * m + k] /= d;
-            inv[c * m + k] /= d;
-        }
-        for (std::size_t r = 0; r < m; ++r) {
-            if (r == c) continue;
-            const double f = a[r * m + c];
-            if (f == 0) continue;
-            for (std::size_t k = 0; k < m; ++k) {
-                a[r * m + k] -= f * a[c * m + k];
-                inv[r * m + k] -= f * inv[c * m + k];
-            }
-        }
-    }
-    a = inv;
-    return true;
-}
-
-// model(i, p, grad) gives the model angle of peak i and its gradient.
-template <class Model>
-JointFit gaussNewton(std::size_t points, std::vector<double> p, const std::vector<double>& angle,
-                     const std::vector<double>& sigma, Model model) {
-    JointFit f;
-    const std::size_t m = p.size();
-    if (points < m || m == 0) return f;
-    std::vector<double> g(m), A(m * m), b(m);
-    for (int iter = 0; iter < 50; ++iter) {
-        std::fill(A.begin(), A.end(), 0);
-        std::fill(b.begin(), b.end(), 0);
-        for (std::size_t i = 0; i < points; ++i) {
-            const double v = model(i, p, g);
-            if (!std::isfinite(v)) return f;
-            const double w = 1 / (sigma[i] * sigma[i]);
-            const double r = angle[i] - v;
-            for (std::size_t j = 0; j < m; ++j) {
-                b[j] += w * g[j] * r;
-                for (std::size_t k = 0; k < m; ++k) A[j * m + k] += w * g[j] * g[k];
-            }
-        }
-        if (!invert(A, m)) return f;
-        double change = 0;
-        for (std::size_t j = 0; j < m; ++j) {
-            double d = 0;
-            for (std::size_t k = 0; k < m; ++k) d += A[j * m + k] * b[k];
-            p[j] += d;
-            change = std::max(change, std::fabs(d) / (std::fabs(p[j]) + 1e-6));
-        }
-        if (change < 1e-12) break;
-    }
-    // The covariance at the solution.
-    std::fill(A.begin(), A.end(), 0);
-    double chi2 = 0;
-    for (std::size_t i = 0; i < points; ++i) {
-        const double v = model(i, p, g);
-        const double w = 1 / (sigma[i] * sigma[i]);
-        chi2 += w * (angle[i] - v) * (angle[i] - v);
-        for (std::size_t j = 0; j < m; ++j)
-            for (std::size_t k = 0; k < m; ++k) A[j * m + k] += w * g[j] * g[k];
-    }
-    if (!invert(A, m)) return f;
-    f.chi2 = chi2;
-    f.ndf = static_cast<int>(points - m);
-    f.scale = f.ndf > 0 && chi2 / f.ndf > 1 ? std::sqrt(chi2 / f.ndf) : 1;
-    f.p = p;
-    for (std::size_t j = 0; j < m; ++j) f.sigma.push_back(std::sqrt(A[j * m + j]) * f.scale);
-    f.ok = true;
-    return f;
+// The joint fit of the peaks' centres, angle_i = model_i(p), weighted by
+// their sigmas, by Levenberg-Marquardt from p0.
+FitReport fitCentres(const std::vector<AssignedLine>& lines, std::vector<double> p0,
+                     const FitModel& model) {
+    std::vector<Observation> obs;
+    for (const AssignedLine& l : lines)
+        obs.push_back({l.peak.centre, 1 / (l.peak.sigmaCentre * l.peak.sigmaCentre)});
+    return levenbergMarquardt(obs, true, std::move(p0), model);
 }
 
 // d/dx of asin(x) in degrees.
@@ -365,20 +283,15 @@ bool sameAssignment(const std::vector<AssignedLine>& a, const std::vector<Assign
 }
 
 // delta and 2d with the tabulated wavelengths.
-JointFit fitTwoD(const std::vector<AssignedLine>& lines, double twoD) {
-    std::vector<double> theta, sigma;
-    for (const AssignedLine& l : lines) {
-        theta.push_back(l.peak.centre);
-        sigma.push_back(l.peak.sigmaCentre);
-    }
-    return gaussNewton(lines.size(), {0.0, twoD}, theta, sigma,
-                       [&](std::size_t i, const std::vector<double>& p, std::vector<double>& g) {
-                           const double nl = lines[i].order * lines[i].tabulated;
-                           const double s = nl / p[1];
-                           g[0] = 1;
-                           g[1] = -nl / (p[1] * p[1]) * dAsinDeg(s);
-                           return p[0] + std::asin(s) / kDeg;
-                       });
+FitReport fitTwoD(const std::vector<AssignedLine>& lines, double twoD) {
+    return fitCentres(lines, {0.0, twoD},
+                      [&](std::size_t i, std::span<const double> p, std::span<double> g) {
+                          const double nl = lines[i].order * lines[i].tabulated;
+                          const double s = nl / p[1];
+                          g[0] = 1;
+                          g[1] = -nl / (p[1] * p[1]) * dAsinDeg(s);
+                          return p[0] + std::asin(s) / kDeg;
+                      });
 }
 
 }  // namespace
@@ -409,36 +322,53 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
     }
 
     const std::size_t np = a.lines.size();
+    // What every fit gives; its sigmas scaled by sqrt(chi2/ndf) when that
+    // exceeds 1.
+    const auto take = [&a](const FitReport& f) {
+        a.fit = f;
+        a.chi2 = f.chi2;
+        a.ndf = f.ndf;
+        a.errorScale = f.errorScale();
+    };
+    const auto sigma = [&a](int i) { return a.fit.sigma(i) * a.errorScale; };
     if (mode == LineFitMode::TwoD) {
         // The first 2d is a guess; the orders are assigned again with each
         // fitted one until they stay the same.
-        JointFit f = fitTwoD(a.lines, twoD);
-        for (int round = 0; round < 5 && f.ok; ++round) {
-            std::vector<AssignedLine> again = assignLines(a.peaks, anode, f.p[1]);
+        FitReport f = fitTwoD(a.lines, twoD);
+        for (int round = 0; round < 5 && f.ok(); ++round) {
+            std::vector<AssignedLine> again = assignLines(a.peaks, anode, f.values[1]);
             if (again.empty() || sameAssignment(again, a.lines)) break;
-            const JointFit g = fitTwoD(again, f.p[1]);
-            if (!g.ok) break;
+            FitReport g = fitTwoD(again, f.values[1]);
+            if (!g.ok()) break;
             a.lines = std::move(again);
-            f = g;
+            f = std::move(g);
         }
-        if (!f.ok) {
+        if (!f.ok()) {
             a.problem = "2d and the offset need two lines or two orders";
             return a;
         }
+        take(f);
         a.offsetFitted = true;
-        a.offset = f.p[0];
-        a.sigmaOffset = f.sigma[0];
-        a.twoD = f.p[1];
-        a.sigmaTwoD = f.sigma[1];
-        a.chi2 = f.chi2;
-        a.ndf = f.ndf;
-        a.errorScale = f.scale;
-    } else {
-        std::vector<double> theta, sigma;
-        for (const AssignedLine& l : a.lines) {
-            theta.push_back(l.peak.centre);
-            sigma.push_back(l.peak.sigmaCentre);
+        a.offset = f.values[0];
+        a.sigmaOffset = sigma(0);
+        a.twoD = f.values[1];
+        a.sigmaTwoD = sigma(1);
+    } else if (mode == LineFitMode::Offset) {
+        // The model is linear in delta (fitAngleOffset).
+        std::vector<LinePeak> peaks;
+        for (const AssignedLine& l : a.lines)
+            peaks.push_back({l.peak.centre, l.peak.sigmaCentre, l.order, l.tabulated});
+        const OffsetFit f = fitAngleOffset(peaks, twoD);
+        if (!f.report.ok()) {
+            a.problem = "the offset fit failed";
+            return a;
         }
+        take(f.report);
+        a.offsetFitted = true;
+        a.offset = f.delta;
+        a.sigmaOffset = sigma(0);
+        a.twoD = twoD;
+    } else {
         std::vector<LineName> names;
         for (const AssignedLine& l : a.lines)
             if (std::find(names.begin(), names.end(), l.line) == names.end())
@@ -461,34 +391,31 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
         for (const AssignedLine& l : a.lines)
             which.push_back(static_cast<std::size_t>(std::find(names.begin(), names.end(), l.line) -
                                                      names.begin()));
-        const JointFit f =
-            gaussNewton(np, p0, theta, sigma,
-                        [&](std::size_t i, const std::vector<double>& p, std::vector<double>& g) {
-                            std::fill(g.begin(), g.end(), 0);
-                            const std::size_t k = off + which[i];
-                            const double s = a.lines[i].order * p[k] / twoD;
-                            g[k] = a.lines[i].order / twoD * dAsinDeg(s);
-                            if (twoOrders) g[0] = 1;
-                            return (twoOrders ? p[0] : 0.0) + std::asin(s) / kDeg;
-                        });
-        if (!f.ok) {
+        const FitReport f = fitCentres(
+            a.lines, p0, [&](std::size_t i, std::span<const double> p, std::span<double> g) {
+                std::fill(g.begin(), g.end(), 0);
+                const std::size_t k = off + which[i];
+                const double s = a.lines[i].order * p[k] / twoD;
+                g[k] = a.lines[i].order / twoD * dAsinDeg(s);
+                if (twoOrders) g[0] = 1;
+                return (twoOrders ? p[0] : 0.0) + std::asin(s) / kDeg;
+            });
+        if (!f.ok()) {
             a.problem = "the line fit failed";
             return a;
         }
+        take(f);
         a.offsetFitted = twoOrders;
         if (twoOrders) {
-            a.offset = f.p[0];
-            a.sigmaOffset = f.sigma[0];
+            a.offset = f.values[0];
+            a.sigmaOffset = sigma(0);
         }
         a.twoD = twoD;
-        a.chi2 = f.chi2;
-        a.ndf = f.ndf;
-        a.errorScale = f.scale;
         for (std::size_t k = 0; k < names.size(); ++k) {
             FittedLine fl;
             fl.line = names[k];
-            fl.lambda = f.p[off + k];
-            fl.sigma = f.sigma[off + k];
+            fl.lambda = f.values[off + k];
+            fl.sigma = sigma(static_cast<int>(off + k));
             fl.tabulated = tabulatedLambda(anode, names[k]);
             for (std::size_t i = 0; i < np; ++i) fl.peaks += which[i] == k ? 1 : 0;
             a.fitted.push_back(fl);

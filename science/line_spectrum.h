@@ -12,9 +12,10 @@
 // one that the scatter of the points about their neighbours gives. Its
 // window runs down both sides while the excess falls and stays above 5 %
 // of the peak's, and 3 points further; a Gaussian on a straight background
-// (fitGaussianPeak) is fitted there, weighted when dt is known. A fit whose
-// centre leaves the window or whose width is under 0.3 point steps is
-// dropped.
+// (fitGaussianPeak) is fitted there, weighted when dt is known; the
+// centre's sigma is the fit's own (from the covariance, or unweighted from
+// the scatter). A fit whose centre leaves the window or whose width is
+// under 0.3 point steps is dropped.
 //
 // Lines: each peak is the order n and line (K alpha, K beta) whose Bragg
 // angle, shifted by one common offset, lies within 0.15 degrees of it; the
@@ -25,11 +26,13 @@
 // peaks on one line, the nearest is kept.
 //
 // Joint fit: angle_i = delta + asin(n_i lambda_i / 2d) by least squares in
-// the angle, weighted by the sigmas of the centres, the sigmas scaled by
-// sqrt(chi2/ndf) when it exceeds 1. Either lambda of each line with delta
-// (delta is only fitted when some line is seen in two orders; otherwise it
-// is held at 0), or 2d with delta and the tabulated wavelengths (2d to
-// start from: K alpha in first order on the strongest peak).
+// the angle (science/least_squares.h), weighted by the sigmas of the
+// centres, the sigmas scaled by sqrt(chi2/ndf) when it exceeds 1. One of
+// three: the lambda of each line with delta (delta is only fitted when some
+// line is seen in two orders; otherwise it is held at 0); delta alone with
+// the tabulated wavelengths and the 2d given (Calibrar; fitAngleOffset);
+// or 2d with delta and the tabulated wavelengths (2d to start from: K alpha
+// in first order on the strongest peak).
 #pragma once
 
 #include <span>
@@ -75,7 +78,9 @@ struct FittedLine {
     int peaks = 0;
 };
 
-enum class LineFitMode { Wavelengths, TwoD };
+// Wavelengths: the lines' wavelengths with the offset; Offset: the offset
+// with the tabulated wavelengths; TwoD: 2d with the offset.
+enum class LineFitMode { Wavelengths, Offset, TwoD };
 
 struct LineAnalysis {
     std::vector<SpectrumPeak> peaks;                     // all peaks found
@@ -86,7 +91,8 @@ struct LineAnalysis {
     double twoD = kNoFitValue, sigmaTwoD = kNoFitValue;  // pm (given, or fitted)
     double chi2 = kNoFitValue;
     int ndf = 0;
-    double errorScale = 1;
+    double errorScale = 1;  // sqrt(chi2/ndf) when above 1: the sigmas are scaled by it
+    FitReport fit;          // the joint fit, its sigmas unscaled
     bool ok = false;
     std::string problem;  // English, when not ok
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "science/checked.h"
+#include "science/least_squares.h"
 
 namespace science {
 
@@ -149,89 +150,6 @@ int lineThroughPoints(float& x1, float& x2, float& y1, float& y2, float& slope, 
 }
 
 // --- derivative ---------------------------------------------------------------
-
-bool invertMatrix(std::span<double> a, int m) {
-    if (m < 1 || a.size() < static_cast<std::size_t>(m) * static_cast<std::size_t>(m)) return false;
-    // Element (i, j), 0-based, of the matrix stored column by column.
-    auto at = [&](int i, int j) -> double& { return a[static_cast<std::size_t>(i + m * j)]; };
-
-    double largest = 0;
-    for (int j = 0; j < m; ++j)
-        for (int i = 0; i < m; ++i) largest = std::max(largest, std::fabs(at(i, j)));
-    const double zero = m * std::numeric_limits<double>::epsilon() * largest;
-
-    std::vector<int> pivotRow(static_cast<std::size_t>(m)),
-        pivotColumn(static_cast<std::size_t>(m));
-    for (int k = 0; k < m; ++k) {
-        // The largest element of the lower right block, column by column;
-        // a later one wins only when strictly larger.
-        int pr = k, pc = k;
-        double pivot = at(k, k);
-        for (int j = k; j < m; ++j) {
-            for (int i = k; i < m; ++i) {
-                if (std::fabs(pivot) < std::fabs(at(i, j))) {
-                    pivot = at(i, j);
-                    pr = i;
-                    pc = j;
-                }
-            }
-        }
-        pivotRow[k] = pr;
-        pivotColumn[k] = pc;
-
-        // Bring the pivot to (k, k); what leaves row k and column k changes
-        // sign.
-        if (pr > k) {
-            for (int j = 0; j < m; ++j) {
-                const double hold = -at(k, j);
-                at(k, j) = at(pr, j);
-                at(pr, j) = hold;
-            }
-        }
-        if (pc > k) {
-            for (int i = 0; i < m; ++i) {
-                const double hold = -at(i, k);
-                at(i, k) = at(i, pc);
-                at(i, pc) = hold;
-            }
-        }
-        if (!(std::fabs(pivot) > zero)) return false;
-
-        for (int i = 0; i < m; ++i)
-            if (i != k) at(i, k) /= -pivot;
-        for (int i = 0; i < m; ++i) {
-            if (i == k) continue;
-            const double hold = at(i, k);
-            for (int j = 0; j < m; ++j)
-                if (j != k) at(i, j) = hold * at(k, j) + at(i, j);
-        }
-        for (int j = 0; j < m; ++j)
-            if (j != k) at(k, j) /= pivot;
-        at(k, k) = 1.0 / pivot;
-    }
-
-    // Undo the interchanges, last first; what comes into column k or row k
-    // changes sign.
-    for (int k = m - 2; k >= 0; --k) {
-        const int pr = pivotRow[k];
-        if (pr > k) {
-            for (int j = 0; j < m; ++j) {
-                const double hold = at(j, k);
-                at(j, k) = -at(j, pr);
-                at(j, pr) = hold;
-            }
-        }
-        const int pc = pivotColumn[k];
-        if (pc > k) {
-            for (int i = 0; i < m; ++i) {
-                const double hold = at(k, i);
-                at(k, i) = -at(pc, i);
-                at(pc, i) = hold;
-            }
-        }
-    }
-    return true;
-}
 
 int polyDerivative(Points x, Points y, std::span<float> out, int n, int& w, int p, int& status) {
     constexpr int kMaxDegree = 6;

@@ -7,11 +7,13 @@
 // Point arrays are indexed 1..n, as everywhere in the program: element 0
 // is not used, and n is at most the size less one. Values are single
 // precision; each formula is evaluated in double precision and rounded once
-// when it is stored. Only the standard library is used here.
+// when it is stored.
 #pragma once
 
 #include <limits>
 #include <span>
+
+#include "science/least_squares.h"
 
 namespace science {
 
@@ -90,13 +92,6 @@ int lineThroughPoints(float& x1, float& x2, float& y1, float& y2, float& slope, 
 
 // --- derivative ---------------------------------------------------------------
 
-// Replaces the m x m matrix `a`, stored column by column, by its inverse:
-// Gauss-Jordan elimination with complete pivoting. Returns false, with the
-// matrix partly transformed and of no use, when a pivot is zero to working
-// precision (at most m * machine epsilon times the largest element given):
-// the matrix is singular.
-bool invertMatrix(std::span<double> a, int m);
-
 // Derivative dy/dx at each point 1..n by a sliding least-squares polynomial
 // of degree p over a window of w points: at an inner point the slope of the
 // polynomial fitted around it, at the first and last w/2 points the slope
@@ -108,7 +103,9 @@ bool invertMatrix(std::span<double> a, int m);
 // holds a point without a value gets no value; so does every point when n is
 // smaller than the window. Returns 0, or the error met: 11 when a window's
 // normal matrix is singular (points with equal abscissas; the points it
-// serves get no value), 6 when a derivative does not fit a single.
+// serves get no value), 6 when a derivative does not fit a single. Each
+// window's normal matrix, stored column by column, is inverted by
+// invertMatrix (science/least_squares.h).
 int polyDerivative(Points x, Points y, std::span<float> out, int n, int& w, int p, int& status);
 
 // --- peak intensity -----------------------------------------------------------

@@ -1,22 +1,32 @@
 #!/usr/bin/env python3
 """The goniometer's angle offset and zero error of a measured spectrum,
-worked out from the formulas alone (not by kelvano), to check Calibrar:
+worked out from the formulas alone (not by kelvano), to check Calibrar. The
+lines are found as the line analysis finds them (Lineas, --lines):
 
-  1. the anode's K alpha (K alpha1 and K alpha2 weighted 2 : 1) and K beta1
-     lines (Bearden, Rev. Mod. Phys. 39 (1967) 78) in every order n with
-     n lambda < 2d whose Bragg angle lies in the scan;
-  2. the whole set found at once: the trial offset (-2 .. 2 degrees in steps
-     of 0.01) at which the summed rate at the shifted angles is largest;
-  3. each peak's centre by a Gaussian on a straight background fitted to the
-     points within 0.45 times the distance to the nearest other line (at
-     most 1 degree) of it (Levenberg-Marquardt; weighted by the Poisson
-     sigma sqrt(R / dt) when the counting time dt is known), its sigma from
-     the covariance, scaled by sqrt(chi^2 / ndf) when above 1; a fit whose
-     amplitude is below 5 sigma or whose width is outside 0.02 .. 0.6
-     degrees finds no peak there (Si(222) is forbidden);
-  4. one offset delta for all lines: the weighted mean of angle - theta,
-     theta = asin(n lambda / 2d), its formal sigma 1 / sqrt(sum w) and
-     chi^2 / ndf;
+  1. the continuum under the lines: the running minimum of the rates over
+     +-0.4 degrees (at least 4 points each side), widened again by a running
+     maximum over the same width; a peak is a point whose excess over it is
+     the largest within +-0.05 degrees (at least 2 points) and at least 5
+     counting sigmas sqrt(max(R, 1/dt) / dt), dt the counting time or, when
+     it is not known, 0.455 over the median of d^2 / (1.5 R) with d a point
+     less the mean of its two neighbours;
+  2. its window: down both sides while the excess falls and stays above 5 %
+     of the peak's, then 3 points further (at least 6 points); a Gaussian on
+     a straight background fitted there (Levenberg-Marquardt, weighted by the
+     Poisson sigma sqrt(R / dt) when dt is known), the centre's sigma from
+     the covariance (unweighted: times the residual variance); a fit whose
+     width is under 0.3 point steps, whose centre leaves the window or whose
+     amplitude is not above 0 is no peak;
+  3. each peak the order n (1..11) and line (K alpha: K alpha1 and alpha2
+     weighted 2 : 1; K beta1; Bearden, Rev. Mod. Phys. 39 (1967) 78) whose
+     Bragg angle asin(n lambda / 2d) shifted by one common offset lies within
+     0.15 degrees of it; the offset the one of -2..2 degrees in 0.005 steps
+     that places the most peaks, then the smallest sum of squared misses plus
+     0.01 offset^2; two peaks on the K alpha of one order are K alpha1 (the
+     lower angle) and K alpha2, of more on one line the nearest is kept;
+  4. one offset delta for all lines: the weighted mean of angle - theta with
+     the tabulated wavelengths, its sigma 1 / sqrt(sum w) scaled by
+     sqrt(chi^2 / ndf) when that exceeds 1;
   5. the zero error at K alpha in first order, 2d sin(theta + delta) -
      lambda, in pm.
 
@@ -31,13 +41,15 @@ that scale). Standard library only.
 import math
 import sys
 
-LINES = {  # pm
-    "Mo": {"Ka": (2 * 70.9300 + 71.3590) / 3, "Kb": 63.2288},
-    "Cu": {"Ka": (2 * 154.0562 + 154.4390) / 3, "Kb": 139.2218},
+BEARDEN = {  # pm
+    "Mo": {"Ka1": 70.9300, "Ka2": 71.3590, "Kb": 63.2288},
+    "Cu": {"Ka1": 154.0562, "Ka2": 154.4390, "Kb": 139.2218},
 }
-# The points fitted around a line: within 0.45 of the distance to the
-# nearest other line, at most 1 degree.
-MAX_HALF_WINDOW = 1.0  # degrees
+
+
+def lines_of(anode):
+    b = BEARDEN[anode]
+    return {"Ka": (2 * b["Ka1"] + b["Ka2"]) / 3, **b}
 
 
 def read_dat(path):
@@ -104,27 +116,25 @@ def jacobian(p, x):
     return [g, a * g * (x - mu) / s**2 - b1, a * g * (x - mu) ** 2 / s**3, 1.0, x - mu]
 
 
-def fit_gaussian(pts, dt):
-    """Centre and its sigma of a Gaussian on a straight background."""
-    xs = [x for x, _ in pts]
-    ys = [y for _, y in pts]
-    w = [1.0 / max(y / dt, 1.0 / dt) if dt else 1.0 for y in ys]  # 1 / sigma^2
-    top = max(range(len(ys)), key=lambda i: ys[i])
-    base = min(ys)
-    p = [ys[top] - base, xs[top], 0.1, base, 0.0]
+def fit_gaussian(xs, ys, dt, start):
+    """Amplitude, centre, its sigma and width of a Gaussian on a straight
+    background, or None when the iterations do not settle."""
+    w = [dt / max(y, 1e-9) if dt else 1.0 for y in ys]  # 1 / sigma^2
+    p = start
 
     def chi2(q):
         return sum(wi * (y - model(q, x)) ** 2 for x, y, wi in zip(xs, ys, w))
 
     lam = 1e-3
     c = chi2(p)
-    for _ in range(200):
+    settled = False
+    for _ in range(300):
         J = [jacobian(p, x) for x in xs]
         r = [y - model(p, x) for x, y in zip(xs, ys)]
         A = [[sum(w[k] * J[k][i] * J[k][j] for k in range(len(xs))) for j in range(5)]
              for i in range(5)]
         g = [sum(w[k] * J[k][i] * r[k] for k in range(len(xs))) for i in range(5)]
-        for _ in range(30):
+        for _ in range(40):
             M = [[A[i][j] * (1 + lam if i == j else 1) for j in range(5)] for i in range(5)]
             try:
                 dp = solve(M, g)
@@ -133,34 +143,107 @@ def fit_gaussian(pts, dt):
                 continue
             q = [pi + di for pi, di in zip(p, dp)]
             cq = chi2(q) if q[2] > 0 else math.inf
-            if cq < c:
-                done = c - cq < 1e-10 * max(c, 1e-300)
-                p, c, lam = q, cq, lam / 10
+            if cq <= c:
+                settled = c - cq <= 1e-14 * max(c, 1e-300)
+                p, c, lam = q, cq, max(lam / 10, 1e-12)
                 break
             lam *= 10
         else:
+            settled = True  # no step lowers chi2: the minimum to working precision
+        if settled:
             break
-        if done:
-            break
+    if not settled:
+        return None
     J = [jacobian(p, x) for x in xs]
     A = [[sum(w[k] * J[k][i] * J[k][j] for k in range(len(xs))) for j in range(5)]
          for i in range(5)]
     cov = inverse(A)
     ndf = len(xs) - 5
-    scale = c / ndf if ndf > 0 else 1.0
+    scale = 1.0 if dt else (c / ndf if ndf > 0 else math.nan)
+    var = cov[1][1] * scale
+    if not var > 0:
+        return None
+    return p[0], p[1], math.sqrt(var), p[2]
+
+
+def opening(y, half):
+    n = len(y)
+    lo = [min(y[max(0, i - half):i + half + 1]) for i in range(n)]
+    return [max(lo[max(0, i - half):i + half + 1]) for i in range(n)]
+
+
+def median(v):
+    return sorted(v)[len(v) // 2]
+
+
+def find_peaks(rows, dt):
+    x = [a for a, _ in rows]
+    y = [r for _, r in rows]
+    n = len(y)
+    step = median([abs(x[i] - x[i - 1]) for i in range(1, n)])
+    half = max(4, round(0.4 / step))
+    near = max(2, round(0.05 / step))
+    base = opening(y, half)
+    e = [y[i] - base[i] for i in range(n)]
     if dt:
-        scale = max(scale, 1.0)
-    if cov[0][0] <= 0 or cov[1][1] <= 0 or not (p[0] > 5 * math.sqrt(cov[0][0] * scale) and 0.02 < p[2] < 0.6
-            and xs[0] < p[1] < xs[-1]):
-        return None  # no peak there (a forbidden order, a line too weak)
-    return p[1], math.sqrt(cov[1][1] * scale), p[2]
+        tdt = dt
+    else:
+        q = [(y[i] - (y[i - 1] + y[i + 1]) / 2) ** 2 / (1.5 * max(y[i], 1e-9))
+             for i in range(1, n - 1)]
+        tdt = 0.455 / median(q)
+    peaks = []
+    for i in range(n):
+        if not e[i] > 0 or e[i] < max(e[max(0, i - near):i + near + 1]):
+            continue
+        if e[i] < 5 * math.sqrt(max(y[i], 1 / tdt) / tdt):
+            continue
+        lo = hi = i
+        while lo > 0 and e[lo - 1] > 0.05 * e[i] and e[lo - 1] <= e[lo]:
+            lo -= 1
+        while hi < n - 1 and e[hi + 1] > 0.05 * e[i] and e[hi + 1] <= e[hi]:
+            hi += 1
+        lo, hi = max(0, lo - 3), min(n - 1, hi + 3)
+        if hi - lo + 1 < 6:
+            continue
+        xs, ys = x[lo:hi + 1], y[lo:hi + 1]
+        # start: the peak's excess over the continuum at its own angle
+        fit = fit_gaussian(xs, ys, dt, [e[i], x[i], max(step, (hi - lo) * step / 6), base[i], 0])
+        if fit is None:
+            continue
+        amplitude, centre, sigma, width = fit
+        if width >= 0.3 * step and xs[0] <= centre <= xs[-1] and amplitude > 0:
+            peaks.append((centre, sigma, width))
+    return sorted(peaks)
 
 
-def rate_at(rows, x):
-    for (x0, y0), (x1, y1) in zip(rows, rows[1:]):
-        if x0 <= x <= x1 and x1 > x0:
-            return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
-    return 0.0
+def assign(peaks, two_d, lines):
+    """(peak, order, line) in order of angle."""
+    cands = [(n, L, math.degrees(math.asin(n * lines[L] / two_d)))
+             for n in range(1, 12) for L in ("Ka", "Kb") if n * lines[L] / two_d < 1]
+    best = None
+    for j in range(-400, 401):
+        d = j * 0.005
+        asg = []
+        for c, *_ in peaks:
+            m = min(((abs(d + t - c), n, L) for n, L, t in cands), default=None)
+            asg.append(m if m and m[0] < 0.15 else None)
+        hits = [a for a in asg if a]
+        key = (-len(hits), sum(a[0] ** 2 for a in hits) + 0.01 * d * d)
+        if best is None or key < best[0]:
+            best = (key, asg)
+    groups = {}
+    for i, a in enumerate(best[1]):
+        if a:
+            groups.setdefault((a[1], a[2]), []).append(i)
+    rows = []
+    for (n, L), idx in groups.items():
+        idx.sort(key=lambda i: best[1][i][0])
+        if L == "Ka" and len(idx) >= 2:
+            p, q = sorted(idx[:2], key=lambda i: peaks[i][0])
+            rows += [(p, n, "Ka1"), (q, n, "Ka2")]
+        else:
+            rows.append((idx[0], n, L))
+    return sorted(rows, key=lambda r: peaks[r[0]][0])
 
 
 def main():
@@ -175,33 +258,16 @@ def main():
         rows = read_xry(path, int(series or 1))
     else:
         rows = read_dat(src)
-    lo, hi = rows[0][0], rows[-1][0]
+    lines = lines_of(anode)
 
-    wanted = []
-    for n in range(1, 10):
-        for name, lam in LINES[anode].items():
-            s = n * lam / two_d
-            if s < 1:
-                theta = math.degrees(math.asin(s))
-                wanted.append((n, name, lam, theta))
-    best = max((sum(rate_at(rows, t + d / 100) for *_, t in wanted), d / 100)
-               for d in range(-200, 201))
-    shift = best[1]
-
+    peaks = find_peaks(rows, dt)
     found = []
-    for n, name, lam, theta in wanted:
-        c = theta + shift
-        others = [abs(t - theta) for *_, t in wanted if t != theta]
-        half = min([MAX_HALF_WINDOW] + [0.45 * o for o in others])
-        if not (lo + half <= c <= hi - half):
-            continue
-        pts = [(x, y) for x, y in rows if abs(x - c) <= half]
-        peak = fit_gaussian(pts, dt)
-        if peak is None:
-            print(f"# no peak for {name} in order {n} near {c:.2f} deg")
-            continue
-        centre, sigma, width = peak
-        found.append((n, name, lam, theta, centre, sigma, width))
+    for i, n, L in assign(peaks, two_d, lines):
+        centre, sigma, width = peaks[i]
+        lam = lines[L]
+        found.append((n, L, lam, math.degrees(math.asin(n * lam / two_d)), centre, sigma, width))
+    if not found:
+        sys.exit("no peak is a line of the anode")
 
     print("n\tline\tlambda_tab(pm)\ttheta_tab(deg)\tangle(deg)\tsigma(deg)\twidth(deg)")
     for n, name, lam, theta, centre, sigma, width in found:
@@ -211,8 +277,9 @@ def main():
     delta = sum(wi * ri for wi, ri in zip(w, r)) / sum(w)
     chi2 = sum(wi * (ri - delta) ** 2 for wi, ri in zip(w, r))
     ndf = len(found) - 1
-    sigma = math.sqrt(1 / sum(w))  # formal; chi2/ndf printed beside it
-    lam = LINES[anode]["Ka"]
+    scale = math.sqrt(chi2 / ndf) if ndf > 0 and chi2 / ndf > 1 else 1.0
+    sigma = math.sqrt(1 / sum(w)) * scale
+    lam = lines["Ka"]
     theta = math.asin(lam / two_d)
     a = theta + math.radians(delta)
     zero = two_d * math.sin(a) - lam
@@ -220,9 +287,10 @@ def main():
     per = f"{chi2 / ndf:.2f}" if ndf > 0 else "-"
     print(f"offset\t{delta:+.4f}\t+-\t{sigma:.4f}\tdeg\tchi2/ndf {per}")
     for n, name, lam_i, theta_i, centre, sigma_i, _ in found:
-        # the wavelength of each line with the offset taken out
+        # as measured, 2d sin(angle) / n, and with the offset taken out
+        measured = two_d * math.sin(math.radians(centre)) / n
         lam_fit = two_d * math.sin(math.radians(centre - delta)) / n
-        print(f"lambda\t{n}\t{name}\t{lam_fit:.3f}\tpm (tabulated {lam_i:.3f})")
+        print(f"lambda\t{n}\t{name}\t{measured:.3f}\t{lam_fit:.3f}\tpm (tabulated {lam_i:.3f})")
     print(f"zero_error\t{zero:+.3f}\t+-\t{zsig:.3f}\tpm (2d {two_d} pm)")
     if two_d_file != two_d:
         zf = two_d_file * math.sin(a) - lam

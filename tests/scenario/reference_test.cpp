@@ -193,22 +193,24 @@ TEST_F(Reference, CalibrarOnThe30kVFileSetsTheZeroErrorAndTheTransmissionMoves) 
     // transmission again.
     auto after = kvtest::runScript(dir, pair + kTransmission + "Cr" + shot("box") + " " +
                                             shot("question") + "S" + shot("then") + kTransmission);
-    // tools/calibration_expect.py CU30.XRY:1 564 Mo 10: +0.8552 +- 0.0045
-    // degrees, +8.343 +- 0.044 pm.
+    // tools/calibration_expect.py CU30.XRY:1 564 Mo 10: +0.8598 +- 0.0022
+    // degrees, +8.388 +- 0.021 pm (with Bearden's lines; the program's
+    // tables put K alpha 0.006 pm higher, which moves both by a third of a
+    // sigma).
     const std::vector<JournalValue> offset = journal(dir, "angle_offset");
     const std::vector<JournalValue> zero = journal(dir, "zero_error_fit");
     ASSERT_EQ(offset.size(), 1u);
     ASSERT_EQ(zero.size(), 1u);
-    EXPECT_NEAR(offset[0].value, 0.8552, 0.005);
-    EXPECT_NEAR(zero[0].value, 8.343, 0.05);
-    EXPECT_NEAR(zero[0].sigma, 0.044, 0.01);
+    EXPECT_NEAR(offset[0].value, 0.8598, 0.002);
+    EXPECT_NEAR(zero[0].value, 8.388, 0.02);
+    EXPECT_NEAR(zero[0].sigma, 0.021, 0.003);
     EXPECT_EQ(journal(dir, "line_lambda").size(), 2u);  // K alpha and K beta in first order
     EXPECT_TRUE(screenHas("box", "Error de cero: +8.3")) << row("box", 12);
     EXPECT_TRUE(screenHas("question", "como error de cero? (S/N)")) << row("question", 15);
     // E is set; the transmission on screen gave way to the spectra, and the
     // new one lies E lower.
     const core::ProgramState& st = *after->st;
-    EXPECT_NEAR(st.params.zeroError, 8.343, 0.05);
+    EXPECT_NEAR(st.params.zeroError, 8.388, 0.02);
     EXPECT_TRUE(screenHas("then", "CU30.XRY:1 - CU30.XRY:2")) << row("then", 5);
     const core::Curve &t0 = before->st->curves.transmission, &t1 = st.curves.transmission;
     ASSERT_EQ(t1.count, t0.count);
@@ -292,8 +294,9 @@ TEST_F(Reference, WalkthroughKeyScripts) {
     EXPECT_GT(pixelsOf(*demo, 3), 200);
 
     const auto cal = kvtest::runScript(dir, script("calibrate-30kv.keys"));
-    EXPECT_TRUE(screenHas("calibrate.txt", "Error de cero: +8.34")) << row("calibrate.txt", 12);
-    EXPECT_NEAR(cal->st->params.zeroError, 8.343, 0.05);
+    EXPECT_TRUE(screenHas("calibrate.txt", "Error de cero: +8.3")) << row("calibrate.txt", 12);
+    EXPECT_TRUE(screenHas("calibrate.txt", " ± 0.02 pm")) << row("calibrate.txt", 12);
+    EXPECT_NEAR(cal->st->params.zeroError, 8.388, 0.02);
     EXPECT_EQ(cal->st->graphState, core::GRAPH_TRANSMISSION);
     EXPECT_NE(kvtest::readFile(dir / "before.png"), kvtest::readFile(dir / "after.png"));
 

@@ -1,15 +1,20 @@
 // The thickness and angle-offset fits on hand-worked cases and on synthetic
 // data made here from the formulas (Beer-Lambert, the Bragg law) with
-// tabulated values written into the test.
+// tabulated values written into the test; the offset as Calibrar fits it
+// to the lines the line analysis finds.
 #include "science/calibration.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "science/line_spectrum.h"
+#include "science/reference_data.h"
 
 namespace {
 
@@ -198,39 +203,62 @@ Scan syntheticScan(double delta, double betaAmplitude, unsigned seed) {
     return s;
 }
 
+// The same lines as the tables the analysis is given.
+science::AnodeLines bearden() {
+    science::AnodeLines mo;
+    mo.kAlpha1 = 70.93;
+    mo.kAlpha2 = 71.359;
+    mo.kBeta1 = 63.2288;
+    mo.kAlpha = 71.073;
+    return mo;
+}
+
+science::LineAnalysis offsetOf(const Scan& s, double twoD) {
+    return science::analyseLines(s.angle, s.rate, 10, bearden(), twoD,
+                                 science::LineFitMode::Offset);
+}
+
 TEST(LineSearch, FoundInEveryOrderAndTheOffsetRecoveredWithinSigma) {
     for (const double delta : {0.85, -0.42, 0.0}) {
         SCOPED_TRACE(delta);
         const Scan s = syntheticScan(delta, 200, 7);
-        const science::LineSearch search =
-            science::findAnodeLines(s.angle, s.rate, 10, 564.02, 71.073, 63.2288);
+        const science::LineAnalysis a = offsetOf(s, 564.02);
+        ASSERT_TRUE(a.ok) << a.problem;
         // Orders 1..3 of both lines lie in 2.5..25 degrees; order 4 of K
-        // alpha (30.3 degrees) is looked for but lies beyond the scan.
-        ASSERT_EQ(search.found.size(), 6u);
-        std::vector<LinePeak> peaks;
-        for (const science::FoundLine& f : search.found) {
-            EXPECT_LT(std::fabs(f.centre - (f.line.theta + delta)), 3 * f.sigma)
-                << f.line.order << f.line.name;
-            EXPECT_NEAR(f.width, 0.08, 0.01);
-            peaks.push_back({f.centre, f.sigma, f.line.order, f.line.lambda});
+        // alpha (30.3 degrees) lies beyond the scan.
+        ASSERT_EQ(a.lines.size(), 6u);
+        for (const science::AssignedLine& l : a.lines) {
+            const double theta = std::asin(l.order * l.tabulated / 564.02) / kDeg;
+            EXPECT_LT(std::fabs(l.peak.centre - (theta + delta)), 3 * l.peak.sigmaCentre)
+                << l.order << science::lineNameText(l.line);
+            EXPECT_NEAR(l.peak.width, 0.08, 0.01);
         }
-        const science::OffsetFit fit = science::fitAngleOffset(peaks, 564.02);
-        EXPECT_TRUE(fit.weighted);
-        EXPECT_LT(std::fabs(fit.delta - delta), 3 * fit.sigma);
-        EXPECT_LT(fit.sigma, 0.005);
+        // The offset alone is fitted, with the tables' wavelengths and the
+        // 2d given: it is that of fitAngleOffset over the centres.
+        EXPECT_TRUE(a.offsetFitted);
+        EXPECT_TRUE(a.fitted.empty());
+        EXPECT_EQ(a.twoD, 564.02);
+        EXPECT_LT(std::fabs(a.offset - delta), 3 * a.sigmaOffset);
+        EXPECT_LT(a.sigmaOffset, 0.005);
+        std::vector<LinePeak> peaks;
+        for (const science::AssignedLine& l : a.lines)
+            peaks.push_back({l.peak.centre, l.peak.sigmaCentre, l.order, l.tabulated});
+        const science::OffsetFit f = science::fitAngleOffset(peaks, 564.02);
+        EXPECT_NEAR(a.offset, f.delta, 1e-12);
+        EXPECT_NEAR(a.sigmaOffset, f.sigma * std::max(1.0, std::sqrt(f.chi2PerNdf)), 1e-12);
     }
 }
 
 TEST(LineSearch, APeakThatIsNotThereIsLeftOut) {
     // A filter took K beta away: only the three orders of K alpha are found.
     const Scan s = syntheticScan(0.3, 0, 11);
-    const science::LineSearch search =
-        science::findAnodeLines(s.angle, s.rate, 10, 564.02, 71.073, 63.2288);
-    ASSERT_EQ(search.found.size(), 3u);
-    for (const science::FoundLine& f : search.found) EXPECT_STREQ(f.line.name, "Ka");
-    // No scan, or no 2d: nothing is looked for.
-    EXPECT_TRUE(science::findAnodeLines({}, {}, 10, 564.02, 71.073, 63.2288).wanted.empty());
-    EXPECT_TRUE(science::findAnodeLines(s.angle, s.rate, 10, 0, 71.073, 63.2288).found.empty());
+    const science::LineAnalysis a = offsetOf(s, 564.02);
+    ASSERT_TRUE(a.ok) << a.problem;
+    ASSERT_EQ(a.lines.size(), 3u);
+    for (const science::AssignedLine& l : a.lines) EXPECT_EQ(l.line, science::LineName::KAlpha);
+    // No scan, or no 2d: nothing is found.
+    EXPECT_FALSE(offsetOf(Scan{}, 564.02).ok);
+    EXPECT_FALSE(offsetOf(s, 0).ok);
 }
 
 }  // namespace
