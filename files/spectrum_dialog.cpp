@@ -67,6 +67,8 @@ const char* const kPrompt = " Introducir el nombre del fichero con el espectro."
 const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
 const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
 const char* const kManyColumns = "  Fichero con más de tres columnas. ";
+const char* const kFolderNamed = "  Es una carpeta, no un fichero. ";
+const char* const kEmptyFile = "  El fichero está vacío. ";
 
 const std::vector<std::string> kListKeys = {platform::extendedKey(platform::key::kF1 + 1),
                                             platform::ordinaryKey(platform::key::kTab)};
@@ -215,9 +217,20 @@ bool readHostFile(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot,
     const platform::DriveC folder(hostPath.has_parent_path() ? hostPath.parent_path() : ".");
     core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
     st.ioError = 0;
+    // A name typed in the dialog is a DOS name and gets the DOS error texts;
+    // a path of the host is told plainly what it names.
+    std::error_code ec;
+    if (std::filesystem::is_directory(hostPath, ec)) {
+        toolkit::showMessage(ui, vga::cp(kFolderNamed));
+        return false;
+    }
     platform::DosFile file;
     if (const int rc = file.openRead(folder, name); rc != 0) {
         core::raiseError(st, ui, rc);
+        return false;
+    }
+    if (file.peek() < 0 && file.lastReadError() == 0) {
+        toolkit::showMessage(ui, vga::cp(kEmptyFile));
         return false;
     }
     return readOpenFile(st, ui, file, slot, name, series);
