@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelvano [options] [ATTENUATED[:N] [UNATTENUATED[:N]]]\n"
-    "       kelvano --convert FILE.xry [DIR] [--crystal NAME]\n"
+    "       kelvano --convert FILE.xry [DIR] [--crystal NAME] [--lang LANG]\n"
     "       kelvano --duane-hunt FILE.xry\n"
     "       kelvano --lines FILE [SERIES] [--fit-2d]\n"
     "\n"
@@ -63,7 +63,8 @@ constexpr const char* kUsage =
     "  --convert FILE [DIR] write each series of the measurement file FILE (.xry) as\n"
     "                      a spectrum file DIR/NAME-N.dat (DIR: the current folder);\n"
     "                      --crystal gives the 2d of a file that stores none\n"
-    "                      (NaCl, LiF, Si(111), KBr, ...; default NaCl)\n"
+    "                      (NaCl, LiF, Si(111), KBr, ...; default NaCl), --lang\n"
+    "                      the language of the headings (default es)\n"
     "  --duane-hunt FILE   the short-wavelength limit of each series of FILE (.xry)\n"
     "                      and Planck's constant from them, as a table\n"
     "  --lines FILE [SERIES] [--fit-2d]\n"
@@ -244,17 +245,39 @@ int kelvanoMain(int argc, char** argv) {
         if (argc >= 2 && std::string(argv[1]) == "--convert") {
             std::vector<std::string> rest(argv + 2, argv + argc);
             core::ReferenceParams reference;
-            if (rest.size() >= 2 && rest[rest.size() - 2] == "--crystal") {
-                const std::optional<science::Crystal> c = science::findCrystal(rest.back());
-                if (!c) return usageError("--crystal: no crystal '" + rest.back() + "'");
-                reference.crystal = c->name == "NaCl" ? c->name : c->label();
-                reference.crystalTwoD = c->twoD;
+            std::string lang;  // the language of the headings: Spanish unless --lang
+            for (bool crystal = false; rest.size() >= 2;) {
+                const std::string& option = rest[rest.size() - 2];
+                if (option == "--crystal" && !crystal) {
+                    const std::optional<science::Crystal> c = science::findCrystal(rest.back());
+                    if (!c) return usageError("--crystal: no crystal '" + rest.back() + "'");
+                    reference.crystal = c->name == "NaCl" ? c->name : c->label();
+                    reference.crystalTwoD = c->twoD;
+                    crystal = true;
+                } else if (option == "--lang" && lang.empty() && !rest.back().empty()) {
+                    lang = rest.back();
+                } else {
+                    break;
+                }
                 rest.resize(rest.size() - 2);
             }
             if (rest.empty() || rest.size() > 2)
-                return usageError("usage: kelvano --convert FILE.xry [DIR] [--crystal NAME]");
+                return usageError(
+                    "usage: kelvano --convert FILE.xry [DIR] [--crystal NAME] [--lang LANG]");
+            toolkit::Texts texts;
+            if (!lang.empty() && lang != "es") {
+                std::string error;
+                if (lang.find_first_not_of(
+                        "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ") !=
+                        std::string::npos ||
+                    !loadLanguage(lang, programDataDir(), texts, error)) {
+                    std::cerr << "kelvano: --lang " << lang << ": "
+                              << (error.empty() ? "not a language" : oneLine(error)) << "\n";
+                    return 2;
+                }
+            }
             return convertMeasurementFile(rest[0], rest.size() == 2 ? rest[1] : ".", std::cout,
-                                          std::cerr, reference);
+                                          std::cerr, reference, &texts);
         }
         if (argc >= 2 && std::string(argv[1]) == "--duane-hunt") {
             if (argc != 3) return usageError("usage: kelvano --duane-hunt FILE.xry");
