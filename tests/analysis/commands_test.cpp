@@ -22,6 +22,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/harness.h"
 #include "toolkit/menu_screen.h"
+#include "toolkit/text.h"
 #include "toolkit/ui.h"
 #include "vga/screen.h"
 #include "vga/screen_text.h"
@@ -330,6 +331,34 @@ TEST(LambdaLawCommand, EnglishAsksForTheStretchToFit) {
         ASSERT_EQ(d.snapshots.size(), 2u);
         EXPECT_TRUE(contains(d.row(0, 14), c.prompt)) << d.row(0, 14);
         EXPECT_TRUE(contains(d.row(1, 30), c.workingLine)) << d.row(1, 30);
+    }
+}
+
+// --- lines -------------------------------------------------------------------
+
+// Líneas' question and what its keys do fit the screen in either language.
+TEST(LinesCommand, TheQuestionAndItsHelpLineFitTheScreen) {
+    toolkit::Texts english;
+    ASSERT_TRUE(english.loadMo(kvtest::readFile(std::filesystem::path(KV_BINARY_DIR) /
+                                                "locale/en/LC_MESSAGES/kelvano.mo")));
+    struct Case {
+        bool inEnglish;
+        const char *question, *help;
+    };
+    const Case cases[] = {
+        {false, "¿Ajustar 2d de un cristal desconocido? (S/N)",
+         "S: 2d con las líneas de tablas; otra tecla: lambdas y desplazamiento angular."},
+        {true, "Fit the 2d of an unknown crystal? (Y/N)",
+         "Y: 2d from the tabulated lines; another key: the lambdas and the angle offset."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.help);
+        Direct d("{text question}n");  // no spectrum: its message asks for a key past the script
+        if (c.inEnglish) d.ui->texts = &english;
+        d.run(analysis::analyseLineSpectrum);
+        ASSERT_GE(d.snapshots.size(), 1u);
+        EXPECT_TRUE(contains(d.row(0, 15), c.question)) << d.row(0, 15);
+        EXPECT_EQ(toolkit::rtrim(d.row(0, 30)), c.help);
     }
 }
 
