@@ -130,10 +130,16 @@ struct CsvNames {
     std::string x, y, sigma;
 };
 
+// The abscissae the CSV names (UTF-8); a kind not named below takes its axis
+// label instead.
+constexpr const char* kAngleColumn = "angle (deg)";
+constexpr const char* kLambdaColumn = "lambda (pm)";
+constexpr const char* kLnLambdaColumn = "ln(lambda/pm)";
+
 CsvNames csvNames(const core::ProgramState& st, const core::GraphView& view,
                   const core::SeriesView& series) {
     const bool angle = st.abscissaMode == core::ABSCISSA_ANGLE;
-    const std::string abscissa = angle ? "angle (deg)" : "lambda (pm)";
+    const std::string abscissa = angle ? kAngleColumn : kLambdaColumn;
     switch (st.graphState) {
         case core::GRAPH_SPECTRA: {
             const core::Spectrum& s =
@@ -143,11 +149,11 @@ CsvNames csvNames(const core::ProgramState& st, const core::GraphView& view,
                     "sigma " + name + " (1/s)"};
         }
         case core::GRAPH_TRANSMISSION:
-            return {"lambda (pm)", "T", "sigma T"};
+            return {kLambdaColumn, "T", "sigma T"};
         case core::GRAPH_ATTEN_COEF:
-            return {"lambda (pm)", "mu (1/cm)", "sigma mu (1/cm)"};
+            return {kLambdaColumn, "mu (1/cm)", "sigma mu (1/cm)"};
         case core::GRAPH_LAMBDA_LAW:
-            return {"ln(lambda/pm)", "ln(mu*cm)", "sigma ln(mu*cm)"};
+            return {kLnLambdaColumn, "ln(mu*cm)", "sigma ln(mu*cm)"};
         case core::GRAPH_DERIVATIVE: {
             const std::string unit = angle ? " (1/(s*deg))" : " (1/(s*pm))";
             return {abscissa, "dR/dx" + unit, "sigma dR/dx" + unit};
@@ -159,6 +165,47 @@ CsvNames csvNames(const core::ProgramState& st, const core::GraphView& view,
     }
 }
 
+// The fields of a CSV line (RFC 4180 quoting).
+std::vector<std::string> csvFields(std::string_view line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"') {
+                fields.back() += c;
+            } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// A column of abscissae as the CSV names it: a fixed name (followed by the
+// spectrum's file name for the spectra) or the axis label of a kind.
+bool isAbscissaColumn(const std::string& field) {
+    for (const char* name : {kAngleColumn, kLambdaColumn}) {
+        const std::string n = name;
+        if (field == n ||
+            (field.size() > n.size() + 1 && field.compare(0, n.size() + 1, n + " ") == 0))
+            return true;
+    }
+    if (field == kLnLambdaColumn) return true;
+    for (const core::GraphKind& k : core::graphKinds().rows)
+        if (k.xLabel != nullptr && field == k.xLabel) return true;
+    return field == "ángulo(º)" || field == "lambda(pm)";  // a kind of the abscissa in force
+}
+
 bool hasAnyValue(const core::PointArray* a, int n) {
     if (a == nullptr) return false;
     for (int i = 1; i <= n && i <= core::pointCapacity; ++i)
@@ -167,6 +214,20 @@ bool hasAnyValue(const core::PointArray* a, int n) {
 }
 
 }  // namespace
+
+bool isExportHeader(std::string_view line) {
+    if (line.empty()) return false;
+    const std::vector<std::string> f = csvFields(line);
+    // Each series: its abscissa, its values, perhaps their sigmas.
+    std::size_t i = 0;
+    while (i < f.size()) {
+        if (!isAbscissaColumn(f[i]) || i + 1 >= f.size() || f[i + 1].empty()) return false;
+        const std::string& values = f[i + 1];
+        i += 2;
+        if (i < f.size() && f[i] == "sigma " + values) ++i;
+    }
+    return true;
+}
 
 std::string graphCsv(const core::ProgramState& st) {
     const core::GraphKind* kind = core::findKind(st, st.graphState);

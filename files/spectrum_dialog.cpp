@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "files/file_list.h"
+#include "files/results_writer.h"
 #include "files/xry_dialog.h"
 #include "platform/drive_c.h"
 #include "toolkit/entry_field.h"
@@ -69,6 +70,7 @@ const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
 const char* const kManyColumns = "  Fichero con más de tres columnas. ";
 const char* const kFolderNamed = "  Es una carpeta, no un fichero. ";
 const char* const kEmptyFile = "  El fichero está vacío. ";
+const char* const kExportedCsv = "  El fichero es un CSV exportado, no un espectro. ";
 
 const std::vector<std::string> kListKeys = {platform::extendedKey(platform::key::kF1 + 1),
                                             platform::ordinaryKey(platform::key::kTab)};
@@ -171,6 +173,9 @@ bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& fi
     bool ok = false;
     if (head.isMeasurement()) {
         ok = readMeasurement(st, ui, in, file, slot, name, series) == ReadOutcome::Read;
+    } else if (isExportHeader(head.text())) {
+        // Its columns are no angle, rate and wavelength: nothing is read.
+        toolkit::showMessage(ui, vga::cp(kExportedCsv));
     } else {
         ok = readTextFile(st, ui, in, file, slot, name);
     }
