@@ -117,9 +117,12 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
     core::markComputed(st, core::GRAPH_LAMBDA_LAW);
     showNewGraph(st, ui);
 
+    // The Spanish texts are the absorption edge's; in English they ask for
+    // the stretch of the fit.
     const SelectionTexts texts{
-        " Seleccionar la región del borde de absorción con (Ctrl) + flechas.", 8,
-        "Delimitar la región del borde de absorción con (Ctrl) + flechas y pulsar Return"};
+        "Ley lambda 3\004 Seleccionar la región del borde de absorción con (Ctrl) + flechas.", 8,
+        "Ley lambda 3\004Delimitar la región del borde de absorción con (Ctrl) + flechas y pulsar "
+        "Return"};
     int a = 1, b = 1;
     PointList work;
     if (runSelectionDialogue(st, ui, texts, 4, false, buildLnLnList, work, a, b) ==

@@ -47,10 +47,10 @@ bool askFitTwoD(toolkit::Ui& ui) {
         toolkit::frameSaveRect(15, 22, static_cast<int>(question.size()) + 2, 1, 7);
     vga::SavedRect under = s.saveRect(r.x1, r.y1, r.x2, r.y2);
     toolkit::drawLabelBox(s, question, 15, 23, 4, 12, 1, 14, 7);
-    toolkit::drawHelpLine(s,
-                          toolkit::say(ui.texts,
-                                       "S: 2d del cristal con las líneas de las tablas; otra "
-                                       "tecla: lambdas de las líneas y desplazamiento angular."));
+    toolkit::drawHelpLine(
+        s, toolkit::say(
+               ui.texts,
+               "S: 2d con las líneas de tablas; otra tecla: lambdas y desplazamiento angular."));
     const std::string key = ui.waitKey();
     toolkit::restoreAndRelease(s, under);
     return toolkit::isYes(question, key);

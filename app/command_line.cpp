@@ -85,10 +85,11 @@ constexpr OptionRow kOptions[] = {
      "drive C: is the working folder kelvano in the documents\n"
      "folder ($XDG_DOCUMENTS_DIR, else ~/kelvano), made on first\n"
      "use with the demo spectra in it (the desktop entry's way)"},
-    {Opt::Lang, "--lang", "", "LANG", bit(Mode::Run),
+    {Opt::Lang, "--lang", "", "LANG", bit(Mode::Run) | bit(Mode::Convert),
      "the language of the screen: es (Spanish, the default) or\n"
      "en (English); a window run takes en from LANG,\n"
-     "LC_MESSAGES or LC_ALL too"},
+     "LC_MESSAGES or LC_ALL too; with --convert, that of the\n"
+     "files' headings (default es)"},
     {Opt::Scale, "--scale", "", "N", bit(Mode::Run),
      "window scale 1..16 (default: the largest that fits)"},
     {Opt::FitTwoD, "--fit-2d", "", "", bit(Mode::Lines),
@@ -374,7 +375,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             return s.run;
         case Mode::Convert:
             return ConvertOptions{operands[0], operands.size() == 2 ? operands[1] : ".",
-                                  s.reference};
+                                  s.reference, s.run.lang};
         case Mode::DuaneHunt:
             return DuaneHuntOptions{operands, s.reference};
         case Mode::Lines: {

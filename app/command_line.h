@@ -30,6 +30,7 @@ struct RunOptions {
 struct ConvertOptions {
     std::string file, dir = ".";
     core::ReferenceParams reference;
+    std::string lang;  // --lang: the language of the headings; "": Spanish
 };
 struct DuaneHuntOptions {
     std::vector<std::string> files;  // one or more

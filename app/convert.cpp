@@ -17,6 +17,7 @@
 #include "files/xry_reader.h"
 #include "platform/file_save.h"
 #include "platform/float_chars.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace app {
@@ -55,16 +56,19 @@ std::string number(double v) {
     return buf;
 }
 
-// "Espectro de NACL.XRY, serie 2 de 3: 30 kV, 1 mA, 10 s por punto; 2d = 564 pm" (UTF-8)
+// "Espectro de NACL.XRY, serie 2 de 3: 30 kV, 1 mA, 10 s por punto; 2d = 564 pm" (UTF-8),
+// in the language of `texts`.
 std::string heading(const std::string& source, const files::XryFile& x, std::size_t k,
-                    const core::ReferenceParams& reference) {
+                    const core::ReferenceParams& reference, const toolkit::Texts* texts) {
+    const auto say = [texts](const char* utf8) { return toolkit::translate(texts, utf8); };
     const files::XrySeries& s = x.series[k];
-    std::string h = "Espectro de " + source + ", serie " + std::to_string(k + 1) + " de " +
-                    std::to_string(x.series.size());
+    std::string h = say("Espectro de ") + source + say(", serie ") + std::to_string(k + 1) +
+                    say(" de ") + std::to_string(x.series.size());
     if (!s.voltage.empty())
-        h += ": " + s.voltage + " kV, " + s.current + " mA, " + s.countingTime + " s por punto";
+        h +=
+            ": " + s.voltage + " kV, " + s.current + " mA, " + s.countingTime + say(" s por punto");
     h += "; 2d = " + number(files::usedTwoD(x, reference.crystalTwoD)) + " pm";
-    if (x.twoD == 0) h += " (" + reference.crystal + ", el fichero no da 2d)";
+    if (x.twoD == 0) h += " (" + reference.crystal + say(", el fichero no da 2d") + ")";
     return h;
 }
 
@@ -85,7 +89,8 @@ std::string valueText(float v) {
 }
 
 int convertMeasurementFile(const std::string& input, const std::string& dir, std::ostream& out,
-                           std::ostream& err, const core::ReferenceParams& reference) {
+                           std::ostream& err, const core::ReferenceParams& reference,
+                           const toolkit::Texts* texts) {
     auto bad = [&](const std::string& message) {
         err << "kelvano: " << message << "\n";
         return 1;
@@ -162,7 +167,7 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
         }
         endRun();
         const fs::path target = fs::path(dir) / (stem + "-" + std::to_string(k + 1) + ext);
-        std::string text = vga::cp(heading(sourceText, x, k, reference)) + "\r\n";
+        std::string text = vga::cp(heading(sourceText, x, k, reference, texts)) + "\r\n";
         for (std::size_t i = 0; i < pts.angle.size(); ++i) {
             text += valueText(pts.angle[i]) + " " + valueText(pts.rate[i]) + " " +
                     valueText(pts.lambda[i]) + "\r\n";

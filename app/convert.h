@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "toolkit/texts.h"
 
 namespace app {
 
@@ -16,8 +17,10 @@ namespace app {
 // named as left out. Says on `out` what it wrote; on a bad file writes
 // nothing, says why in one line on `err` and returns 1. A file that stores
 // no 2d takes the crystal's (NaCl's by default), and the heading names it.
+// The heading is in the language of `texts` (null: Spanish).
 int convertMeasurementFile(const std::string& input, const std::string& dir, std::ostream& out,
-                           std::ostream& err, const core::ReferenceParams& reference = {});
+                           std::ostream& err, const core::ReferenceParams& reference = {},
+                           const toolkit::Texts* texts = nullptr);
 
 // The text of a value that the spectrum reader turns back into exactly v.
 std::string valueText(float v);

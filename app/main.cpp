@@ -27,6 +27,7 @@
 #include "app/language.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
+#include "toolkit/texts.h"
 
 namespace app {
 
@@ -215,7 +216,17 @@ struct Dispatch {
         return 0;
     }
     int operator()(const ConvertOptions& c) const {
-        return convertMeasurementFile(c.file, c.dir, std::cout, std::cerr, c.reference);
+        // The headings: Spanish, or the language asked for, whose catalogue
+        // must be there.
+        toolkit::Texts texts;
+        if (!c.lang.empty() && c.lang != "es") {
+            std::string error;
+            if (!loadLanguage(c.lang, programDataDir(), texts, error)) {
+                std::cerr << "kelvano: --lang " << c.lang << ": " << oneLine(error) << "\n";
+                return 2;
+            }
+        }
+        return convertMeasurementFile(c.file, c.dir, std::cout, std::cerr, c.reference, &texts);
     }
     int operator()(const DuaneHuntOptions& d) const {
         return printDuaneHunt(d.files, d.reference, std::cout, std::cerr);

@@ -6,22 +6,31 @@
 
 #include "core/graph_kinds.h"
 #include "files/spectrum_dialog.h"
+#include "files/xry_dialog.h"
 #include "graphs/graph_window.h"
+#include "toolkit/message_box.h"
+#include "vga/cp437.h"
 
 namespace app {
 
 NamedFile splitSeries(const std::string& arg) {
     const std::size_t colon = arg.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= arg.size()) return {arg, -1};
+    if (colon == std::string::npos || colon == 0) return {arg, -1};
+    std::error_code ec;
+    if (std::filesystem::exists(arg, ec)) return {arg, -1};
+    // A file before the colon and no series after it: the series is not there.
+    const std::string path = arg.substr(0, colon);
+    const NamedFile noSeries =
+        std::filesystem::is_regular_file(path, ec) ? NamedFile{path, -1, true} : NamedFile{arg, -1};
+    if (colon + 1 >= arg.size()) return noSeries;
     int n = 0;
     for (std::size_t i = colon + 1; i < arg.size(); ++i) {
         const char c = arg[i];
-        if (c < '0' || c > '9' || n > 99999) return {arg, -1};
+        if (c < '0' || c > '9' || n > 99999) return noSeries;
         n = n * 10 + (c - '0');
     }
-    std::error_code ec;
-    if (n < 1 || std::filesystem::exists(arg, ec)) return {arg, -1};
-    return {arg.substr(0, colon), n - 1};
+    if (n < 1) return noSeries;
+    return {path, n - 1};
 }
 
 void openNamedSpectra(core::ProgramState& st, toolkit::Ui& ui,
@@ -30,6 +39,10 @@ void openNamedSpectra(core::ProgramState& st, toolkit::Ui& ui,
     bool any = false;
     for (std::size_t k = 0; k < args.size() && k < 2; ++k) {
         const NamedFile f = splitSeries(args[k]);
+        if (f.noSuchSeries) {
+            toolkit::showMessage(ui, vga::cp(files::kNoSuchSeries));
+            continue;
+        }
         any = files::readHostFile(st, ui, *slots[k], f.path, f.series) || any;
     }
     if (!any) return;

@@ -386,27 +386,30 @@ const PointArray& abscissae(const ProgramState& st, const Spectrum& s) {
 
 void describe(const ProgramState& st, const GraphKind& kind, GraphView& view) {
     view.title = toolkit::say(&st.texts, kind.title);
+    std::vector<std::string>& names = view.titleNames;
+    names.clear();
     switch (kind.titleNames) {
         case TitleNames::LoadedSpectra: {
             const bool att = st.attenuated.loaded == 1, unatt = st.unattenuated.loaded == 1;
             if (att && unatt) {
-                view.title += st.unattenuated.fileName + " - " + st.attenuated.fileName;
+                names = {st.unattenuated.fileName, st.attenuated.fileName};
             } else {
-                view.title += att ? st.attenuated.fileName : st.unattenuated.fileName;
+                names = {att ? st.attenuated.fileName : st.unattenuated.fileName};
             }
             break;
         }
         case TitleNames::Attenuated:
-            view.title += st.attenuated.fileName;
+            names = {st.attenuated.fileName};
             break;
         case TitleNames::DuaneHuntFile:
-            view.title += st.curves.duaneHuntFile;
+            names = {st.curves.duaneHuntFile};
             break;
         case TitleNames::CurveSpectrum:
-            view.title += st.curves.derivative.from == FROM_ATTENUATED ? st.attenuated.fileName
-                                                                       : st.unattenuated.fileName;
+            names = {st.curves.derivative.from == FROM_ATTENUATED ? st.attenuated.fileName
+                                                                  : st.unattenuated.fileName};
             break;
     }
+    for (std::size_t i = 0; i < names.size(); ++i) view.title += (i > 0 ? " - " : "") + names[i];
     const bool angle = st.abscissaMode == ABSCISSA_ANGLE;
     view.xLabel = toolkit::say(&st.texts, kind.xLabel != nullptr ? kind.xLabel
                                           : angle                ? "ángulo(º)"

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/state.h"
 
@@ -34,6 +35,8 @@ struct SeriesView {
 // into `referenceX`.
 struct GraphView {
     std::string title, xLabel, yLabel;  // CP437
+    // The file names that end the title, " - " between them (CP437).
+    std::vector<std::string> titleNames;
     std::array<SeriesView, 2> series{};
     int seriesCount = 0;
     // The spectrum a computed graph came from, drawn as a line on its own

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/numtext.h"
+#include "files/results_writer.h"
 #include "files/spectrum_reader.h"
 #include "files/xry_reader.h"
 #include "toolkit/choice_list.h"
@@ -58,6 +59,11 @@ bool sniffFile(const platform::DriveC& drive, const std::string& dosPath, Listed
         ok = parseXry(replay, x, problem, 0);
         entry.kind = ListedKind::Measurement;
         entry.count = static_cast<int>(x.series.size());
+    } else if (isExportHeader(head.text())) {
+        // Listed for what it is; Leer refuses it.
+        ok = true;
+        entry.kind = ListedKind::ExportedCsv;
+        entry.count = 0;
     } else {
         int points = 0;
         ok = sniffText(replay, points);
@@ -115,6 +121,10 @@ toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::s
             case ListedKind::Spectrum:
                 shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 1));
                 help = say(" Espectro,") + " " + std::to_string(e.count) + say(" puntos.") + where;
+                break;
+            case ListedKind::ExportedCsv:
+                shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 1));
+                help = say(" CSV exportado: no es un espectro.") + where;
                 break;
             case ListedKind::Measurement:
                 shown = toolkit::cutName(e.name, static_cast<std::size_t>(width - 1));

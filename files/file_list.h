@@ -14,7 +14,8 @@
 
 namespace files {
 
-enum class ListedKind { Up, Folder, Spectrum, Measurement };
+// ExportedCsv: a CSV of Exportar, listed for what it is but no spectrum.
+enum class ListedKind { Up, Folder, Spectrum, Measurement, ExportedCsv };
 
 struct ListedEntry {
     std::string name;  // code page 437, as the folder holds it
@@ -23,8 +24,9 @@ struct ListedEntry {
 };
 
 // What the readers make of the file `dosPath`: a text spectrum (its
-// points, at most 609), a measurement file (its series), or neither
-// (false: unreadable, not a spectrum, or longer than the list looks at).
+// points, at most 609), a measurement file (its series), a CSV that
+// Exportar wrote (its header tells), or neither (false: unreadable, not a
+// spectrum, or longer than the list looks at).
 bool sniffFile(const platform::DriveC& drive, const std::string& dosPath, ListedEntry& entry);
 
 // The folder `folder` (a DOS path as the readers take it) listed: ".."

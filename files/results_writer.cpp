@@ -129,11 +129,15 @@ struct CsvNames {
     std::string x, y, sigma;
 };
 
+// The abscissae the CSV names when a kind names none (UTF-8).
+constexpr const char* kAngleColumn = "angle (deg)";
+constexpr const char* kLambdaColumn = "lambda (pm)";
+
 CsvNames csvNames(const core::ProgramState& st, const core::GraphKind& kind,
                   const core::GraphView& view, int k) {
     const core::CsvColumns& c = kind.csv;
     const bool angle = st.abscissaMode == core::ABSCISSA_ANGLE;
-    std::string x = c.x != nullptr ? c.x : angle ? "angle (deg)" : "lambda (pm)";
+    std::string x = c.x != nullptr ? c.x : angle ? kAngleColumn : kLambdaColumn;
     std::string y = c.y != nullptr ? c.y : toolkit::rtrim(vga::toUtf8(view.yLabel));
     const std::string& name = view.keyNames[static_cast<std::size_t>(k)];
     if (!name.empty()) {
@@ -145,6 +149,48 @@ CsvNames csvNames(const core::ProgramState& st, const core::GraphKind& kind,
     return {x, y, "sigma " + y};
 }
 
+// The fields of a CSV line (RFC 4180 quoting).
+std::vector<std::string> csvFields(std::string_view line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"') {
+                fields.back() += c;
+            } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// A column of abscissae as the CSV names it: a fixed name (followed by the
+// spectrum's file name for the spectra) or the axis label of a kind.
+bool isAbscissaColumn(const std::string& field) {
+    std::vector<std::string> names = {kAngleColumn, kLambdaColumn};
+    for (const core::GraphKind& k : core::graphKinds().rows) {
+        if (k.csv.x != nullptr) names.emplace_back(k.csv.x);
+        if (k.xLabel != nullptr) names.emplace_back(k.xLabel);
+    }
+    for (const std::string& n : names) {
+        if (field == n ||
+            (field.size() > n.size() + 1 && field.compare(0, n.size() + 1, n + " ") == 0))
+            return true;
+    }
+    return field == "ángulo(º)" || field == "lambda(pm)";  // a kind of the abscissa in force
+}
+
 bool hasAnyValue(const core::PointArray* a, int n) {
     if (a == nullptr) return false;
     for (int i = 1; i <= n && i <= core::pointCapacity; ++i)
@@ -153,6 +199,20 @@ bool hasAnyValue(const core::PointArray* a, int n) {
 }
 
 }  // namespace
+
+bool isExportHeader(std::string_view line) {
+    if (line.empty()) return false;
+    const std::vector<std::string> f = csvFields(line);
+    // Each series: its abscissa, its values, perhaps their sigmas.
+    std::size_t i = 0;
+    while (i < f.size()) {
+        if (!isAbscissaColumn(f[i]) || i + 1 >= f.size() || f[i + 1].empty()) return false;
+        const std::string& values = f[i + 1];
+        i += 2;
+        if (i < f.size() && f[i] == "sigma " + values) ++i;
+    }
+    return true;
+}
 
 std::string graphCsv(const core::ProgramState& st) {
     const core::GraphKind* kind = core::findKind(st, st.graphState);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/state.h"
 #include "toolkit/ui.h"
@@ -35,6 +36,10 @@ const char* exportRefusal(const core::ProgramState& st);
 void exportActiveWindow(core::ProgramState& st, toolkit::Ui& ui);
 // The bytes of that file for the graph on screen ("" with none).
 std::string graphCsv(const core::ProgramState& st);
+// The line (without its end) is the header of such a file: for each series
+// an abscissa column named as graphCsv names them, a column of values and
+// perhaps "sigma " and the values' name.
+bool isExportHeader(std::string_view line);
 
 // One line of a results file: each value as its number text followed by a
 // blank, one more blank between two values, CR LF at the end.

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/numtext.h"
 #include "files/file_list.h"
+#include "files/results_writer.h"
 #include "files/xry_dialog.h"
 #include "platform/drive_c.h"
 #include "toolkit/entry_field.h"
@@ -67,6 +68,9 @@ const char* const kPrompt = " Introducir el nombre del fichero con el espectro."
 const char* const kNoDrive = "  La unidad de disco no debe incluirse. ";
 const char* const kFewColumns = "  Fichero con menos de tres columnas. ";
 const char* const kManyColumns = "  Fichero con más de tres columnas. ";
+const char* const kFolderNamed = "  Es una carpeta, no un fichero. ";
+const char* const kEmptyFile = "  El fichero está vacío. ";
+const char* const kExportedCsv = "  El fichero es un CSV exportado, no un espectro. ";
 
 const std::vector<std::string> kListKeys = {platform::extendedKey(platform::key::kF1 + 1),
                                             platform::ordinaryKey(platform::key::kTab)};
@@ -169,6 +173,9 @@ bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& fi
     bool ok = false;
     if (head.isMeasurement()) {
         ok = readMeasurement(st, ui, in, file, slot, name, series) == ReadOutcome::Read;
+    } else if (isExportHeader(head.text())) {
+        // Its columns are no angle, rate and wavelength: nothing is read.
+        toolkit::showMessage(ui, vga::cp(kExportedCsv));
     } else {
         ok = readTextFile(st, ui, in, file, slot, name);
     }
@@ -215,9 +222,20 @@ bool readHostFile(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot,
     const platform::DriveC folder(hostPath.has_parent_path() ? hostPath.parent_path() : ".");
     core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
     st.ioError = 0;
+    // A name typed in the dialog is a DOS name and gets the DOS error texts;
+    // a path of the host is told plainly what it names.
+    std::error_code ec;
+    if (std::filesystem::is_directory(hostPath, ec)) {
+        toolkit::showMessage(ui, vga::cp(kFolderNamed));
+        return false;
+    }
     platform::DosFile file;
     if (const int rc = file.openRead(folder, name); rc != 0) {
         core::raiseError(st, ui, rc);
+        return false;
+    }
+    if (file.peek() < 0 && file.lastReadError() == 0) {
+        toolkit::showMessage(ui, vga::cp(kEmptyFile));
         return false;
     }
     return readOpenFile(st, ui, file, slot, name, series);

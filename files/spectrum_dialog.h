@@ -18,8 +18,9 @@ namespace files {
 bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot);
 
 // The same read without the name dialog, of a file of the host named on the
-// command line: the same messages, and the series box for a measurement
-// file of several series unless `series` (0-based) names one. The spectrum
+// command line: the same messages (but a folder and an empty file are said
+// to be so), and the series box for a measurement file of several series
+// unless `series` (0-based) names one. The spectrum
 // is named after the file's last name, with ":" and the series number when
 // the file holds several.
 bool readHostFile(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot,

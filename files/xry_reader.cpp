@@ -304,9 +304,14 @@ FirstLine::FirstLine(ByteReader::Next source) : source_(std::move(source)) {
 }
 
 bool FirstLine::isMeasurement() const {
+    return bytes_.size() <= kMagicLook && isXryMagic(text());
+}
+
+std::string_view FirstLine::text() const {
+    if (!ended_) return {};
     std::string_view line(bytes_);
     if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    return ended_ && isXryMagic(line);
+    return line;
 }
 
 int FirstLine::next() {

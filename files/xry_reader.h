@@ -40,13 +40,16 @@ class FirstLine {
   public:
     explicit FirstLine(ByteReader::Next source);
     // The line is XR01 (possibly with trailing blanks) and its end, or the
-    // file's, was seen within the bytes looked at.
+    // file's, was seen within the first 64 bytes.
     bool isMeasurement() const;
+    // The line without its end, when that (or the file's) was seen within
+    // the bytes looked at (4096); else empty.
+    std::string_view text() const;
     // The next byte of the file from its start, or -1 at its end.
     int next();
 
   private:
-    static constexpr std::size_t kLook = 64;
+    static constexpr std::size_t kMagicLook = 64, kLook = 4096;
     ByteReader::Next source_;
     std::string bytes_;
     std::size_t pos_ = 0;

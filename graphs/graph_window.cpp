@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/graph_kinds.h"
 #include "core/numtext.h"
@@ -94,6 +95,54 @@ void drawKey(vga::Screen& s, const core::GraphView& g, const core::PlotFrame& f,
     }
 }
 
+constexpr int kTitleDepth = 5;  // the shadow of the title label
+
+// The text column of a title of `length` characters: centred over the plot,
+// left of it when longer.
+int titleColumn(int left, int right, int length) {
+    return toolkit::floorDiv(left, 8) + 1 + toolkit::floorDiv(right - 8 * length - left, 16);
+}
+
+// The label of a title of `length` characters, its shadow included, lies
+// between pixel columns `from` and `to`.
+bool titleFits(int left, int right, int length, int from, int to) {
+    const int x = 8 * (titleColumn(left, right, length) - 1);
+    return x - 9 - (kTitleDepth - 1) >= from && x + 8 * (length + 3) <= to;
+}
+
+// The title, its file names cut with "~" (toolkit::cutName: their start and
+// their end, ":2" included) as far as it takes for the label to lie between
+// `from` and `to`; a name shorter than its share keeps its length.
+std::string fittedTitle(const core::GraphView& g, int left, int right, int from, int to) {
+    const auto fits = [&](std::size_t n) {
+        return titleFits(left, right, static_cast<int>(n), from, to);
+    };
+    if (fits(g.title.size()) || g.titleNames.empty()) return g.title;
+    std::size_t most = g.title.size();
+    while (most > 0 && !fits(most)) --most;
+    std::size_t names = 0;
+    for (const std::string& n : g.titleNames) names += n.size();
+    const std::size_t between = 3 * (g.titleNames.size() - 1);  // " - "
+    const std::size_t start = g.title.size() - names - between;
+    std::size_t room = most > start + between ? most - start - between : 0;
+    // The shortest names first: each takes its length or an even share.
+    std::vector<std::size_t> order(g.titleNames.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&g](std::size_t a, std::size_t b) {
+        return g.titleNames[a].size() < g.titleNames[b].size();
+    });
+    std::vector<std::size_t> width(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t share = room / (order.size() - k);
+        width[order[k]] = std::min(g.titleNames[order[k]].size(), share);
+        room -= width[order[k]];
+    }
+    std::string title = g.title.substr(0, start);
+    for (std::size_t i = 0; i < g.titleNames.size(); ++i)
+        title += (i > 0 ? " - " : "") + toolkit::cutName(g.titleNames[i], width[i]);
+    return title;
+}
+
 }  // namespace
 
 void drawGraphWindow(const ProgramState& st, toolkit::Ui& ui) {
@@ -163,11 +212,11 @@ void drawGraphWindow(const ProgramState& st, toolkit::Ui& ui) {
 
     drawKey(s, g, f, st.plotStyle[1]);
 
-    // The title label across the top edge of the panel.
-    const int length = static_cast<int>(g.title.size());
-    const int titleCol =
-        toolkit::floorDiv(left, 8) + 1 + toolkit::floorDiv(right - 8 * length - left, 16);
-    toolkit::drawLabelBox(s, " " + g.title + " ", row, titleCol, 0, 2, 1, 14, 5);
+    // The title label across the top edge of the panel, inside its inner
+    // outline.
+    const std::string title = fittedTitle(g, left, right, ox, ox2);
+    const int titleCol = titleColumn(left, right, static_cast<int>(title.size()));
+    toolkit::drawLabelBox(s, " " + title + " ", row, titleCol, 0, 2, 1, 14, kTitleDepth);
 }
 
 void initLimits(ProgramState& st) {

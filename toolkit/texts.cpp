@@ -62,10 +62,9 @@ bool Texts::loadMo(std::string_view b) {
         std::string id, text;
         if (!entry(b, originals, n, swap, id) || !entry(b, translations, n, swap, text))
             return false;
-        // The header, a context (\4) or plural forms (\0 inside): not ours.
-        if (id.empty() || id.find('\4') != std::string::npos ||
-            id.find('\0') != std::string::npos || text.empty())
-            continue;
+        // The header or plural forms (\0 inside): not ours. An entry with a
+        // context is kept under "context\4text", as gettext stores it.
+        if (id.empty() || id.find('\0') != std::string::npos || text.empty()) continue;
         map.emplace(std::move(id), std::move(text));
     }
     map_ = std::move(map);
@@ -80,6 +79,9 @@ const std::string* Texts::find(std::string_view utf8) const {
 std::string translate(const Texts* texts, std::string_view utf8) {
     if (texts != nullptr)
         if (const std::string* t = texts->find(utf8)) return withoutMark(*t);
+    // A text with a context: else as the text alone.
+    if (const std::size_t mark = utf8.find('\4'); mark != std::string_view::npos)
+        return translate(texts, utf8.substr(mark + 1));
     return std::string(utf8);
 }
 
@@ -127,6 +129,20 @@ std::string sayRow(const Texts* texts, const std::string& cp437) {
         for (std::size_t at = row.find(id); at != std::string::npos;
              at = row.find(id, at + text.size()))
             row.replace(at, id.size(), withoutMark(text));
+    }
+    // A phrase in brackets, alone or before a number: "(menos de 5 puntos)",
+    // "(tablas 6.626)".
+    for (const auto& [id, text] : texts->entries()) {
+        if (id.empty() || id[0] == ' ' || id.find('\4') != std::string::npos) continue;
+        const std::string english = withoutMark(text);
+        for (std::size_t at = row.find("(" + id); at != std::string::npos;
+             at = row.find("(" + id, at + 1)) {
+            const std::size_t after = at + 1 + id.size();
+            const bool closes = after < row.size() && row[after] == ')';
+            const bool number = after + 1 < row.size() && row[after] == ' ' &&
+                                row[after + 1] >= '0' && row[after + 1] <= '9';
+            if (closes || number) row.replace(at + 1, id.size(), english);
+        }
     }
     return vga::cp(row);
 }

@@ -17,7 +17,8 @@ class Texts {
   public:
     // Reads a compiled catalogue (GNU .mo, either byte order). False, and
     // nothing kept, for bytes that are not one. The header entry (empty
-    // msgid) and entries with a context or plural forms are left out.
+    // msgid) and entries with plural forms are left out; one with a context
+    // is found as "context\4msgid".
     bool loadMo(std::string_view bytes);
     bool empty() const { return map_.empty(); }
     std::size_t size() const { return map_.size(); }
@@ -31,6 +32,9 @@ class Texts {
 };
 
 // The text in the language of `texts` (null: Spanish), UTF-8, without "&".
+// "context\4text" (gettext's msgctxt) is the translation of the text in
+// that context when the catalogue has one, else as the text alone: the same
+// Spanish can say different things in English.
 std::string translate(const Texts* texts, std::string_view utf8);
 // The same, in code page 437 for the screen.
 std::string say(const Texts* texts, std::string_view utf8);
@@ -41,8 +45,10 @@ std::string sayCp(const Texts* texts, const std::string& cp437);
 // numbers: the whole row when the catalogue has it; else its longest start
 // that the catalogue has (" Intensidad = "); a phrase of the catalogue that
 // ends the row after a number (" no identificado."); then, wherever they stand in
-// the row, every phrase of the catalogue that starts with ", " or "; " and
-// every label of one word or more between a blank and ": " (" tablas: ").
+// the row, every phrase of the catalogue that starts with ", " or "; ",
+// every label of one word or more between a blank and ": " (" tablas: ")
+// and every phrase in brackets, alone or before a blank and a number
+// ("(menos de 5 puntos)", "(tablas 6.626)").
 std::string sayRow(const Texts* texts, const std::string& cp437);
 
 // A yes/no question of the program ends in "(S/N)" or, translated,

@@ -55,7 +55,105 @@ const GlyphIndex& glyphIndex() {
     return index;
 }
 
+// --- cells that no glyph matches --------------------------------------------------
+
+// A pixel, or -1 off the screen.
+int at(const Screen& s, int x, int y) {
+    return x >= 0 && x < kWidth && y >= 0 && y < kHeight ? s.pixel(x, y) : -1;
+}
+
+// How far the colour of (x, y) runs from it along (dx, dy), up to `most`.
+int runFrom(const Screen& s, int x, int y, int dx, int dy, int most) {
+    const int c = at(s, x, y);
+    int n = 0;
+    while (n < most && at(s, x + dx * (n + 1), y + dy * (n + 1)) == c) ++n;
+    return n;
+}
+
+// (x, y) lies on a thin line of its colour: at least `length` pixels along
+// (dx, dy) and at most two across it. The frames and the axes are such lines.
+bool onLine(const Screen& s, int x, int y, int dx, int dy, int length) {
+    if (at(s, x, y) < 0) return false;
+    const int along = 1 + runFrom(s, x, y, dx, dy, length) + runFrom(s, x, y, -dx, -dy, length);
+    const int across = 1 + runFrom(s, x, y, dy, dx, 2) + runFrom(s, x, y, -dy, -dx, 2);
+    return along >= length && across <= 2;
+}
+
+// A line leaves the cell at (x, y), its pixel on the cell's edge, into the
+// pixel (x + dx, y + dy) of the next cell, where it runs on as a thin line.
+bool armAt(const Screen& s, int x, int y, int dx, int dy) {
+    const int c = at(s, x, y);
+    if (c < 0 || at(s, x + dx, y + dy) != c) return false;
+    return dx != 0 ? onLine(s, x + dx, y, 1, 0, 8) : onLine(s, x, y + dy, 0, 1, 12);
+}
+
+// The box-drawing character of the arms (bits: 1 left, 2 right, 4 up, 8 down).
+int boxCode(unsigned arms) {
+    constexpr int kCodes[16] = {
+        32,   0xC4, 0xC4, 0xC4,  // none, left, right, left and right: ─
+        0xB3, 0xD9, 0xC0, 0xC1,  // up │, ┘, └, ┴
+        0xB3, 0xBF, 0xDA, 0xC2,  // down │, ┐, ┌, ┬
+        0xB3, 0xB4, 0xC3, 0xC5,  // up and down │, ┤, ├, ┼
+    };
+    return kCodes[arms & 15u];
+}
+
 }  // namespace
+
+int graphicCell(const Screen& screen, int row, int column) {
+    if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return -1;
+    const int x0 = kCellW * (column - 1), y0 = kCellH * (row - 1);
+    // Lines that cross the cell's edges: the frames, their corners and the axes.
+    unsigned arms = 0;
+    for (int i = 0; i < kCellH; ++i) {
+        if (armAt(screen, x0, y0 + i, -1, 0)) arms |= 1u;
+        if (armAt(screen, x0 + kCellW - 1, y0 + i, 1, 0)) arms |= 2u;
+    }
+    for (int j = 0; j < kCellW; ++j) {
+        if (armAt(screen, x0 + j, y0, 0, -1)) arms |= 4u;
+        if (armAt(screen, x0 + j, y0 + kCellH - 1, 0, 1)) arms |= 8u;
+    }
+    if (arms != 0) return boxCode(arms);
+
+    // Otherwise areas: the pixels of other colours than the cell's commonest
+    // (its background), counted in the four quarters of the cell.
+    std::array<int, 16> count{};
+    for (int i = 0; i < kCellH; ++i)
+        for (int j = 0; j < kCellW; ++j)
+            ++count[static_cast<std::size_t>(at(screen, x0 + j, y0 + i))];
+    const int background =
+        static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+    std::array<int, 4> quarter{};  // top left, top right, bottom left, bottom right
+    int ink = 0;
+    for (int i = 0; i < kCellH; ++i) {
+        for (int j = 0; j < kCellW; ++j) {
+            if (at(screen, x0 + j, y0 + i) == background) continue;
+            ++ink;
+            ++quarter[static_cast<std::size_t>((i < kCellH / 2 ? 0 : 2) +
+                                               (j < kCellW / 2 ? 0 : 1))];
+        }
+    }
+    if (ink == 0) return 32;
+    constexpr int kHalfQuarter = kCellW * kCellH / 8;
+    unsigned filled = 0;
+    for (std::size_t q = 0; q < 4; ++q)
+        if (quarter[q] >= kHalfQuarter) filled |= 1u << q;
+    switch (filled) {
+        case 0b0011:
+            return 0xDF;  // ▀
+        case 0b1100:
+            return 0xDC;  // ▄
+        case 0b0101:
+            return 0xDD;  // ▌
+        case 0b1010:
+            return 0xDE;  // ▐
+        default:
+            break;
+    }
+    // Anything else (points of a curve, a marker, parts of glyphs): a shade
+    // as dense as the pixels.
+    return ink <= kCellW * kCellH / 4 ? 0xB0 : ink <= kCellW * kCellH * 3 / 8 ? 0xB1 : 0xB2;
+}
 
 int decodeCell(const Screen& screen, int row, int column) {
     if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return -1;
@@ -89,9 +187,9 @@ std::string rowText(const Screen& screen, int row) {
     std::string out;
     if (row < 1 || row > kTextRows) return out;
     for (int column = 1; column <= kTextColumns; ++column) {
-        const int code = decodeCell(screen, row, column);
-        appendUtf8(out,
-                   code < 0 ? char32_t{0xFFFD} : cp437ToUnicode(static_cast<std::uint8_t>(code)));
+        int code = decodeCell(screen, row, column);
+        if (code < 0) code = graphicCell(screen, row, column);
+        appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(code)));
     }
     return out;
 }

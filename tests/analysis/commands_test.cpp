@@ -22,6 +22,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/harness.h"
 #include "toolkit/menu_screen.h"
+#include "toolkit/text.h"
 #include "toolkit/ui.h"
 #include "vga/screen.h"
 #include "vga/screen_text.h"
@@ -314,6 +315,70 @@ TEST(LambdaLawCommand, FitOnPowerLawPointsShowsSAndCk) {
                 contains(ck, " Ck: 1.99E-3 "))
         << ck;
     EXPECT_EQ(d.messages(), 0);
+}
+
+// The lambda-cube law asks with the absorption edge's Spanish texts, as they
+// stand; in English it asks for the stretch to fit, and the edge still for
+// its region.
+TEST(LambdaLawCommand, EnglishAsksForTheStretchToFit) {
+    toolkit::Texts english;
+    ASSERT_TRUE(english.loadMo(kvtest::readFile(std::filesystem::path(KV_BINARY_DIR) /
+                                                "locale/en/LC_MESSAGES/kelvano.mo")));
+    struct Case {
+        bool inEnglish, lambdaLaw;
+        const char *prompt, *workingLine;
+    };
+    const Case cases[] = {
+        {false, true, " Seleccionar la región del borde de absorción con (Ctrl) + flechas. ",
+         "Delimitar la región del borde de absorción con (Ctrl) + flechas y pulsar Return"},
+        {true, true, " Select the stretch to fit the lambda-cube law with (Ctrl) + arrows. ",
+         "Mark the stretch to fit with (Ctrl) + arrows and press Return"},
+        {true, false, " Select the region of the absorption edge with (Ctrl) + arrows. ",
+         "Mark the region of the absorption edge with (Ctrl) + arrows and press Return"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        Direct d("{text prompt}x{text working}{esc}");
+        if (c.inEnglish) d.ui->texts = &english;
+        auto& curve = c.lambdaLaw ? d.st->curves.attenCoef : d.st->curves.transmission;
+        d.fill(curve.x, curve.y, curve.count, {{50, .2f}, {60, .4f}, {70, .6f}});
+        (c.lambdaLaw ? d.st->attenCoefDone : d.st->transmissionDone) = 1;
+        d.st->graphState = c.lambdaLaw ? core::GRAPH_ATTEN_COEF : core::GRAPH_TRANSMISSION;
+        d.limits(c.lambdaLaw ? 3.8f : 40, c.lambdaLaw ? 4.4f : 80, -3, 1);
+        ASSERT_TRUE(
+            d.run(c.lambdaLaw ? analysis::checkLambdaLaw : analysis::evaluateAbsorptionEdge));
+        ASSERT_EQ(d.snapshots.size(), 2u);
+        EXPECT_TRUE(contains(d.row(0, 14), c.prompt)) << d.row(0, 14);
+        EXPECT_TRUE(contains(d.row(1, 30), c.workingLine)) << d.row(1, 30);
+    }
+}
+
+// --- lines -------------------------------------------------------------------
+
+// Líneas' question and what its keys do fit the screen in either language.
+TEST(LinesCommand, TheQuestionAndItsHelpLineFitTheScreen) {
+    toolkit::Texts english;
+    ASSERT_TRUE(english.loadMo(kvtest::readFile(std::filesystem::path(KV_BINARY_DIR) /
+                                                "locale/en/LC_MESSAGES/kelvano.mo")));
+    struct Case {
+        bool inEnglish;
+        const char *question, *help;
+    };
+    const Case cases[] = {
+        {false, "¿Ajustar 2d de un cristal desconocido? (S/N)",
+         "S: 2d con las líneas de tablas; otra tecla: lambdas y desplazamiento angular."},
+        {true, "Fit the 2d of an unknown crystal? (Y/N)",
+         "Y: 2d from the tabulated lines; another key: the lambdas and the angle offset."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.help);
+        Direct d("{text question}n");  // no spectrum: its message asks for a key past the script
+        if (c.inEnglish) d.ui->texts = &english;
+        d.run(analysis::analyseLineSpectrum);
+        ASSERT_GE(d.snapshots.size(), 1u);
+        EXPECT_TRUE(contains(d.row(0, 15), c.question)) << d.row(0, 15);
+        EXPECT_EQ(toolkit::rtrim(d.row(0, 30)), c.help);
+    }
 }
 
 // --- absorption edge ------------------------------------------------------------

@@ -258,3 +258,44 @@ TEST_F(Convert, TheCrystalGivesTheTwoDOfAFileThatStoresNone) {
         EXPECT_NEAR(lambda, c.twoD * std::sin(angle * std::numbers::pi / 180), 1e-3);
     }
 }
+
+namespace {
+
+// The headings in the language asked for (Spanish without a catalogue),
+// read past by Leer either way.
+TEST_F(Convert, TheHeadingsTakeTheLanguage) {
+    toolkit::Texts english;
+    ASSERT_TRUE(english.loadMo(
+        kvtest::readFile(fs::path(KV_BINARY_DIR) / "locale/en/LC_MESSAGES/kelvano.mo")));
+    const fs::path corpus = fs::path(KV_SOURCE_DIR) / "tests/fuzz/corpus/xry";
+    fs::copy_file(corpus / "real-mo-nacl-30kv-cu-filter-2series.xry", dir / "T.xry");
+    fs::copy_file(corpus / "real-mo-nacl-30kv-1series-2d0.xry", dir / "N.xry");
+    struct Case {
+        const char* file;
+        const toolkit::Texts* texts;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {"T", nullptr, "Espectro de T.xry, serie 2 de 2: 30 kV, 1 mA, 10 s por punto; 2d = 564 pm"},
+        {"T", &english,
+         "Spectrum of T.xry, series 2 of 2: 30 kV, 1 mA, 10 s per point; 2d = 564 pm"},
+        {"N", &english, "; 2d = 564.02 pm (NaCl, the file gives no 2d)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        fs::remove_all(dir / "out");
+        std::ostringstream out, err;
+        ASSERT_EQ(app::convertMeasurementFile((dir / (std::string(c.file) + ".xry")).string(),
+                                              (dir / "out").string(), out, err, {}, c.texts),
+                  0)
+            << err.str();
+        const fs::path written =
+            dir / "out" / (std::string(c.file) + (c.file[0] == 'T' ? "-2.dat" : "-1.dat"));
+        const std::string text = kvtest::readFile(written);
+        const std::string heading = text.substr(0, text.find("\r\n"));
+        EXPECT_TRUE(heading.ends_with(c.heading)) << heading;
+        EXPECT_TRUE(readThroughLeer(dir / "out", written.filename().string() + "{enter}").ok);
+    }
+}
+
+}  // namespace

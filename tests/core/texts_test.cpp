@@ -111,6 +111,15 @@ TEST(Texts, ResultRowsByTheirLabelsAndPhrases) {
          " K Zr tables: 68.89 pm, measured - tables: -2.71 pm"},
         {" S  = 3.02 ± 0.05", " S  = 3.02 ± 0.05"},                          // nothing to translate
         {" Error nº 99 no identificado.", " Error no. 99 (unidentified)."},  // start and end
+        {" Aviso: pasa de 2·lambda min = 63.4 pm: el 2º orden sube T.",
+         " Warning: beyond 2·lambda min = 63.4 pm: the second order raises T."},
+        {" serie  U(kV)  lambda min(pm)   e U lambda min / c",
+         " series U(kV)  lambda min(pm)   e U lambda min / c"},
+        {"     2   24.0  (sin fondo antes de la subida)",  // a phrase in brackets
+         "     2   24.0  (no background before the rise)"},
+        {" h = (7.30 ± 0.25) E-34 J s  (tablas 6.626)",  // ... before a number
+         " h = (7.30 ± 0.25) E-34 J s  (tables 6.626)"},
+        {" Anodo Mo, 2d ajustado = 565.23 ± 0.23 pm", " Anode Mo, fitted 2d = 565.23 ± 0.23 pm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spanish);

@@ -31,7 +31,7 @@ class FileList : public kvtest::TempDirTest {
 };
 
 std::string describe(const ListedEntry& e) {
-    const char* kinds[] = {"up", "folder", "spectrum", "measurement"};
+    const char* kinds[] = {"up", "folder", "spectrum", "measurement", "exported"};
     return e.name + " " + kinds[static_cast<int>(e.kind)] + " " + std::to_string(e.count);
 }
 
@@ -46,6 +46,13 @@ TEST_F(FileList, OffersWhatTheReadersTakeByContent) {
     kvtest::writeFile(dir / "cut.xry", "XR01\r\n\r\n&b\r\n");  // a damaged measurement file
     kvtest::writeFile(dir / "empty.dat", "");
     kvtest::writeFile(dir / "Zeta" / "inside.dat", twoPoints);
+    // Exportar's CSV of a transmission curve, with its sigmas and without:
+    // no spectrum, though the first has three columns.
+    kvtest::writeFile(dir / "TRANS.CSV",
+                      "lambda (pm),T,sigma T\r\n71.1,0.85,0.01\r\n72,0.8,0.01\r\n");
+    kvtest::writeFile(dir / "T2.CSV", "lambda (pm),T\r\n71.1,0.85\r\n72,0.8\r\n");
+    // A CSV of a spectrum of one's own is one.
+    kvtest::writeFile(dir / "mine.csv", "angle,rate,lambda\r\n10.5,123,71.1\r\n10.6,124,71.8\r\n");
 
     int rc = -1;
     std::vector<std::string> got;
@@ -53,7 +60,8 @@ TEST_F(FileList, OffersWhatTheReadersTakeByContent) {
     EXPECT_EQ(rc, 0);
     // No ".." at the root; folders first, then the files in name order.
     EXPECT_EQ(got, (std::vector<std::string>{"Zeta folder 0", "medida.dat measurement 2",
-                                             "plain.txt spectrum 2"}));
+                                             "mine.csv spectrum 2", "plain.txt spectrum 2",
+                                             "T2.CSV exported 0", "TRANS.CSV exported 0"}));
 
     got.clear();
     for (const ListedEntry& e : scan("c:zeta\\", rc)) got.push_back(describe(e));
@@ -78,9 +86,12 @@ TEST(FileListBox, NamesEachEntryAndItsKindOnTheHelpLine) {
         {"DATOS", ListedKind::Folder, 0},
         {std::string(70, 'x') + ".xry", ListedKind::Measurement, 2},
         {"MO35KV.DAT", ListedKind::Spectrum, 231},
+        {"TRANS.CSV", ListedKind::ExportedCsv, 0},
     };
     const toolkit::Menu m = files::fileListMenu(entries, "C:\\LAB");
-    ASSERT_EQ(m.items.size(), 5u);
+    ASSERT_EQ(m.items.size(), 6u);
+    EXPECT_EQ(toolkit::rtrim(m.items[5].title), " TRANS.CSV");
+    EXPECT_EQ(toolkit::rtrim(m.items[5].help), " CSV exportado: no es un espectro.  C:\\LAB");
     EXPECT_EQ(toolkit::rtrim(m.items[1].title), " ..\\");
     EXPECT_EQ(toolkit::rtrim(m.items[2].title), " DATOS\\");
     EXPECT_EQ(toolkit::rtrim(m.items[4].title), " MO35KV.DAT");
@@ -91,7 +102,7 @@ TEST(FileListBox, NamesEachEntryAndItsKindOnTheHelpLine) {
     EXPECT_EQ(longTitle.size(), static_cast<std::size_t>(m.header.right - m.header.left));
     EXPECT_NE(longTitle.find('~'), std::string::npos);
     EXPECT_EQ(longTitle.substr(longTitle.size() - 4), ".xry");
-    EXPECT_EQ(m.header.count, 4);
+    EXPECT_EQ(m.header.count, 5);
 }
 
 }  // namespace

@@ -316,6 +316,19 @@ TEST_F(Reader, UnreadableFileShowsTheOpenError) {
     EXPECT_EQ(st->ioError, 75);
 }
 
+// A CSV that Exportar wrote is no spectrum: said so, and the spectrum read
+// before stays as it was.
+TEST_F(Reader, AnExportedCsvIsRefused) {
+    write("FIRST.DAT", points(1, 8));
+    ASSERT_TRUE(read(typeName("FIRST.DAT")));
+    write("TRANS.CSV", "lambda (pm),T,sigma T\r\n71.1,0.85,0.01\r\n72,0.8,0.01\r\n");
+    EXPECT_FALSE(read(typeName("TRANS.CSV")));
+    expectMessages({"  El fichero es un CSV exportado, no un espectro. "});
+    EXPECT_EQ(st->attenuated.loaded, 1);
+    EXPECT_EQ(st->attenuated.fileName, "FIRST.DAT");
+    expectGeneratedPoints(8);
+}
+
 TEST_F(Reader, EscLeavesEverythingAsItWas) {
     write("FIRST.DAT", points(1, 8));
     ASSERT_TRUE(read(typeName("FIRST.DAT")));

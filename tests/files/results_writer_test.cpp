@@ -148,6 +148,50 @@ TEST_F(ResultsWriter, EachGraphKindNamesItsCsvColumns) {
     }
 }
 
+// The header line of every CSV that Exportar writes is told from those of
+// other CSV files, which may be spectra.
+TEST_F(ResultsWriter, ExportHeadersAreToldFromOtherCsvHeaders) {
+    struct Case {
+        std::int16_t state;
+        bool sigmas;
+        std::int16_t abscissa;
+    };
+    const Case cases[] = {
+        {core::GRAPH_SPECTRA, false, core::ABSCISSA_LAMBDA},
+        {core::GRAPH_SPECTRA, false, core::ABSCISSA_ANGLE},
+        {core::GRAPH_TRANSMISSION, false, core::ABSCISSA_LAMBDA},
+        {core::GRAPH_TRANSMISSION, true, core::ABSCISSA_LAMBDA},
+        {core::GRAPH_ATTEN_COEF, true, core::ABSCISSA_LAMBDA},
+        {core::GRAPH_LAMBDA_LAW, true, core::ABSCISSA_LAMBDA},
+        {core::GRAPH_DERIVATIVE, true, core::ABSCISSA_ANGLE},
+        {core::GRAPH_DUANE_HUNT, true, core::ABSCISSA_LAMBDA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + (c.sigmas ? " with sigmas" : ""));
+        auto d = prepared("", c.state);
+        core::ProgramState& st = *d->st;
+        st.abscissaMode = c.abscissa;
+        for (core::Spectrum* s : {&st.attenuated, &st.unattenuated}) {
+            s->loaded = 1;
+            s->count = 2;
+            s->fileName = s == &st.attenuated ? "MO_ZR.DAT" : "a name, \"quoted\".xry:2";
+        }
+        core::Curves& cv = st.curves;
+        cv.duaneHunt.count = 2;
+        for (core::Curve* k :
+             {&cv.transmission, &cv.attenCoef, &cv.lambdaLaw, &cv.derivative, &cv.duaneHunt})
+            k->dy[1] = c.sigmas ? 0.01f : core::noValue;
+        const std::string csv = files::graphCsv(st);
+        const std::string header = csv.substr(0, csv.find("\r\n"));
+        EXPECT_TRUE(files::isExportHeader(header)) << header;
+    }
+    for (const char* other : {"angle,rate,lambda", "lambda (pm),rate (1/s),angle (deg)",
+                              "lambda (pm),T,sigma T,extra", "lambda (pm)", "lambda (pm),",
+                              "T,lambda (pm)", "10.5,123,71.1", "Mo anode, NaCl, 35 kV", ""}) {
+        EXPECT_FALSE(files::isExportHeader(other)) << other;
+    }
+}
+
 TEST_F(ResultsWriter, DirectoryPrefixAndTheNameOfferedAgain) {
     fs::create_directories(dir / "resultados");
     auto d = prepared("T1.DAT{enter}", core::GRAPH_TRANSMISSION, "c:\\resultados");

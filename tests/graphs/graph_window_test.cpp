@@ -15,6 +15,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/frames.h"
 #include "tests/support/harness.h"
+#include "toolkit/text.h"
 #include "vga/cp437.h"
 #include "vga/screen_text.h"
 
@@ -163,13 +164,51 @@ TEST(GraphWindow, TitlesAndLabelsOfEveryKind) {
 TEST(GraphWindow, LongTitleMovesLeftOfThePlot) {
     Window w;
     w.st->graphState = core::GRAPH_ATTEN_COEF;
-    w.st->attenuated.fileName = "ABSORBENTE_DE_CIRCONIO.DAT";  // title of 61 characters
+    w.st->attenuated.fileName = "ABSORBENTE_CIRCONIO.DAT";  // title of 58 characters
     w.limits(0, 1);
     w.draw();
-    // 16 + floor((460 - 488) / 16) = 16 - 2 = 14
-    const std::string title =
-        vga::cp("Coeficiente de atenuación lineal - ABSORBENTE_DE_CIRCONIO.DAT");
-    EXPECT_TRUE(kvtest::textAt(*w.s, 8 * 13, 64, " " + title + " ", 14, 0));
+    // 16 + floor((460 - 464) / 16) = 16 - 1 = 15
+    const std::string title = vga::cp("Coeficiente de atenuación lineal - ABSORBENTE_CIRCONIO.DAT");
+    EXPECT_TRUE(kvtest::textAt(*w.s, 8 * 14, 64, " " + title + " ", 14, 0));
+}
+
+// A title whose label would run past the panel's inner outline (x 34 to
+// 605) has its names cut with "~", their ends kept. The longest that fits
+// is 58 characters: at column 15 its label ends at 8 * 14 + 8 * 61 = 600;
+// 59 would take it to 608.
+TEST(GraphWindow, LongNamesAreCutForTheTitleToFitThePanel) {
+    struct Case {
+        std::int16_t graph;
+        std::string unattenuated, attenuated;
+        const char* title;
+    };
+    const std::string series2 = "mo-nacl-30kv-cu-filter-2series.xry:2";  // 36 characters
+    const Case cases[] = {
+        // 35 + 26 = 61: the name gets 58 - 35 = 23, its first 11, "~", its last 11.
+        {core::GRAPH_ATTEN_COEF, "", "ABSORBENTE_DE_CIRCONIO.DAT",
+         "Coeficiente de atenuación lineal - ABSORBENTE_~IRCONIO.DAT"},
+        // 36 + 3 + 36: 55 to share, 27 (13 + "~" + 13) and 28 (14 + "~" + 13).
+        {core::GRAPH_SPECTRA, series2, "mo-nacl-30kv-cu-filter-2series.xry:1",
+         "mo-nacl-30kv-~2series.xry:2 - mo-nacl-30kv-c~2series.xry:1"},
+        // A short name keeps its length: 10 + 3 leave 45 (28 + "~" + 16).
+        {core::GRAPH_SPECTRA, "MO_SIN.DAT", "mo-nacl-30kv-cu-filter-2series-with-absorber.xry:2",
+         "MO_SIN.DAT - mo-nacl-30kv-cu-filter-2seri~h-absorber.xry:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Window w;
+        w.st->graphState = c.graph;
+        w.st->attenuated.loaded = 1;
+        w.st->attenuated.fileName = c.attenuated;
+        w.st->unattenuated.loaded = c.unattenuated.empty() ? 0 : 1;
+        w.st->unattenuated.fileName = c.unattenuated;
+        w.limits(0, 1);
+        w.draw();
+        const std::string title = vga::cp(c.title);
+        ASSERT_LE(title.size(), 58u);
+        const int col = 16 + toolkit::floorDiv(460 - 8 * static_cast<int>(title.size()), 16);
+        EXPECT_TRUE(kvtest::textAt(*w.s, 8 * (col - 1), 64, " " + title + " ", 14, 0)) << w.row(5);
+    }
 }
 
 TEST(GraphWindow, TransmissionWithItsReferenceOnItsOwnScale) {

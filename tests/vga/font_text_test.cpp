@@ -176,7 +176,7 @@ TEST(ScreenText, RowsAndWholeScreen) {
 
     const std::string row15 = vga::rowText(*s, 15);
     EXPECT_EQ(row15, "  ¿Salir del programa? (S/N) ╔═╗" + std::string(80 - 1 - text.size(), ' '));
-    EXPECT_EQ(vga::rowText(*s, 30), std::string(79, ' ') + "\xEF\xBF\xBD");
+    EXPECT_EQ(vga::rowText(*s, 30), std::string(79, ' ') + "▌");  // the left half set
     EXPECT_EQ(vga::rowText(*s, 31), "");
 
     const std::string all = vga::screenText(*s);
@@ -184,6 +184,62 @@ TEST(ScreenText, RowsAndWholeScreen) {
     for (int r = 1; r <= 30; ++r) expected += vga::rowText(*s, r) + "\n";
     EXPECT_EQ(all, expected);
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 30);
+}
+
+// Cells drawn as pixels rather than glyphs read as the code page's
+// box-drawing, block and shade characters. The lines lie on the last pixel
+// row and column of their cells, as the frames of the toolkit do, where no
+// glyph has them.
+TEST(ScreenText, FramesBlocksAndShadesAsTheirCharacters) {
+    auto s = std::make_unique<vga::Screen>();
+    s->enterGraphicsMode();
+    s->fillRect(0, 0, vga::kWidth - 1, vga::kHeight - 1, 1);
+    // A frame from column 11 to 21 and row 6 to 10, crossed in column 16
+    // and row 8.
+    s->box(8 * 10 + 7, 16 * 5 + 15, 8 * 20 + 7, 16 * 9 + 15, 11);
+    s->drawLine(8 * 15 + 7, 16 * 5 + 15, 8 * 15 + 7, 16 * 9 + 15, 11);
+    s->drawLine(8 * 10 + 7, 16 * 7 + 15, 8 * 20 + 7, 16 * 7 + 15, 11);
+    const char* const frame[] = {
+        "┌────┬────┐", "│    │    │", "├────┼────┤", "│    │    │", "└────┴────┘",
+    };
+    for (int r = 6; r <= 10; ++r) {
+        const std::string row = vga::rowText(*s, r);
+        std::size_t at = 0;
+        std::string cells;
+        for (int k = 1; k <= 21; ++k) {
+            const std::size_t from = at;
+            vga::decodeUtf8(row, at);
+            if (k >= 11) cells += row.substr(from, at - from);
+        }
+        EXPECT_EQ(cells, frame[r - 6]) << "row " << r;
+    }
+
+    // Areas of other colours than the cell's commonest: half blocks; a few
+    // points: a shade.
+    struct Case {
+        int x1, y1, x2, y2;  // the area in colour 5 (its first pixel in 6) on 0
+        char32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 7, 7, U'▀'},  {0, 8, 7, 15, U'▄'}, {0, 0, 3, 15, U'▌'},
+        {4, 0, 7, 15, U'▐'}, {1, 1, 2, 2, U'░'},
+    };
+    int column = 40;
+    for (const Case& c : cases) {
+        const int x0 = 8 * (column - 1), y0 = 16 * 19;
+        s->fillRect(x0, y0, x0 + 7, y0 + 15, 0);
+        s->fillRect(x0 + c.x1, y0 + c.y1, x0 + c.x2, y0 + c.y2, 5);
+        s->fillRect(x0 + c.x1, y0 + c.y1, x0 + c.x1, y0 + c.y1, 6);  // three colours: no glyph
+        const int code = vga::graphicCell(*s, 20, column);
+        ASSERT_GE(code, 0);
+        EXPECT_EQ(vga::cp437ToUnicode(static_cast<std::uint8_t>(code)), c.expected)
+            << "column " << column;
+        EXPECT_EQ(vga::decodeCell(*s, 20, column), -1);
+        column += 2;
+    }
+    EXPECT_EQ(vga::graphicCell(*s, 20, 39), 32);  // one colour
+    EXPECT_EQ(vga::graphicCell(*s, 31, 1), -1);
+    EXPECT_EQ(vga::screenText(*s).find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 }  // namespace
