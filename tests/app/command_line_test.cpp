@@ -62,6 +62,10 @@ TEST(CommandLine, TableModesTakeTheirOptionsAnywhereAfterTheirWord) {
     c = as<app::ConvertOptions>({"--convert", "--crystal=si(111)", "f.xry"});
     EXPECT_EQ(c.file, "f.xry");
     EXPECT_EQ(c.reference.crystalTwoD, twoDOf("Si(111)"));
+    EXPECT_EQ(c.lang, "");
+    c = as<app::ConvertOptions>({"--convert", "f.xry", "--lang", "en", "out"});
+    EXPECT_EQ(c.lang, "en");
+    EXPECT_EQ(c.dir, "out");
 
     const auto d = as<app::DuaneHuntOptions>(
         {"--duane-hunt", "a.xry", "--anode", "cu", "b.xry", "--crystal", "KBr", "c.xry"});
