@@ -3,6 +3,7 @@
 // or redrawn graph closes the menu over it.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ struct ThicknessResult {
 };
 ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
                               std::span<const float> T, std::span<const double> sigmaT);
+// Espesor's answer yes: G becomes Parámetros G, entered by the user, and
+// what G invalidates goes.
+void takeThickness(core::ProgramState& st, float G);
 
 // The tube voltage of the spectra (kV) when a file gave it (the
 // unattenuated one first); NaN otherwise.
@@ -95,6 +99,25 @@ double tubeVoltage(const core::ProgramState& st);
 // min, where second-order reflections make T rise again; "" when it does
 // not or the voltage is not known.
 std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, double lambdaTo);
+
+// A warning that a result over a stretch cannot be trusted: the row of its
+// box (CP437) and the words the journal adds to the note of each of its
+// lines (UTF-8).
+struct StretchWarning {
+    std::string row, note;
+};
+// The stretch starts below lambda min (the voltage known), where nothing
+// passes the crystal but background: T is background over background.
+std::optional<StretchWarning> belowLimitWarning(const core::ProgramState& st, double lambdaFrom,
+                                                double lambdaTo);
+// The stretch reaches T < 0.1, where the background, the dead time and the
+// counting noise outweigh the attenuation.
+std::optional<StretchWarning> lowTransmissionWarning(std::span<const double> T);
+// One for each K or L edge of the absorber's elements (the tables') that
+// lies inside the stretch: mu jumps there, and neither a thickness nor a
+// power law holds across it. None without an absorber.
+std::vector<StretchWarning> edgeWarnings(const core::ProgramState& st, double lambdaFrom,
+                                         double lambdaTo);
 
 // --- why a command may not run (the first condition that fails) ---------------
 
