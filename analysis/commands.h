@@ -3,6 +3,7 @@
 // or redrawn graph closes the menu over it.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/menus.h"
 #include "core/state.h"
 #include "science/calibration.h"
+#include "science/dead_time.h"
 #include "science/line_spectrum.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/ui.h"
@@ -57,6 +59,11 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
 // (analysis/line_spectrum.h).
 toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui);
 
+// Tiempo muerto: the counter's dead time tau from the transmission at the
+// anode's K lines against the absorber's tabulated transmission across
+// them, F = e^tau, and the offer to set Parámetros F to it.
+toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui);
+
 // Duane-Hunt: the short-wavelength limit of every series of a measurement
 // file asked for with the Leer name box, the graph of the limits against
 // 1/U with the fitted straight line, and Planck's constant. The loaded
@@ -81,6 +88,27 @@ struct CalibrationResult {
     std::vector<double> lineLambda;
 };
 CalibrationResult calibrate(const core::ProgramState& st);
+
+// What Tiempo muerto works out, without the screen: the lines Calibrar
+// finds in the unattenuated spectrum, the transmission points within four
+// line widths of each (on the curve's wavelengths, with the zero error),
+// and the fit of science/dead_time.h over them, each order of reflection
+// with its own thickness and the tabulated mu at the wavelength of the
+// order's radiation (lambda / n).
+struct DeadTimeResult {
+    CalibrationResult lines;
+    struct Window {
+        int order = 1;
+        std::string name;             // "Ka", "Kb"
+        double centre = 0, half = 0;  // on the transmission's wavelengths, pm
+        int points = 0;
+    };
+    std::vector<Window> windows;
+    std::vector<int> orders;  // the order of each group of the fit
+    science::DeadTimeFit fit;
+    double F = std::numeric_limits<double>::quiet_NaN();  // e^tau, tau in s
+};
+DeadTimeResult deadTimeOf(const core::ProgramState& st);
 
 // What Espesor works out over the points (lambda, T) of a stretch.
 struct ThicknessResult {
@@ -170,6 +198,7 @@ inline constexpr core::CommandRow kCalcularCommands[] = {
     {"r", refusalWithoutUnattenuated, calibrateZeroError},
     {"n", refusalWithoutUnattenuated, analyseLineSpectrum},
     {"H", nullptr, runDuaneHunt},
+    {"T", refusalWithoutAbsorber, measureDeadTime},
 };
 
 }  // namespace analysis
