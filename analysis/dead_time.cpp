@@ -167,6 +167,12 @@ toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui) {
         note += "; d(order " + std::to_string(r.orders[k]) + ") " +
                 formatted("%.2f", f.d[k] * 1e4) + " um";
     results.record({"dead_time", f.tau * 1e6, f.sigma * 1e6, "µs", note});
+    // An edge of the absorber by a line makes its tabulated mu jump there.
+    for (const DeadTimeResult::Window& w : r.windows)
+        for (const StretchWarning& e : edgeWarnings(st, w.centre - w.half, w.centre + w.half))
+            if (std::find(results.warnings.begin(), results.warnings.end(), e.note) ==
+                results.warnings.end())
+                results.warn(e.row, e.note);
 
     if (fits) {
         const std::string question =

@@ -38,34 +38,37 @@ bool solve(std::vector<double> a, std::vector<double>& b) {
 
 struct Model {
     std::span<const DeadTimePoint> points;
+    std::span<const double> w;  // 1 / sigma^2 of each point, fixed
     double f1, f2;
-    bool weighted;
 
-    // Whether tau keeps every true rate finite and positive: tau m < 0.9.
+    // Whether tau keeps every true rate finite and positive, and no more
+    // than ten times the measured one: |tau m| < 0.9.
     bool allowed(const std::vector<double>& p) const {
         for (const DeadTimePoint& q : points)
-            if (!(p[0] * std::max(q.r, q.unattenuated) < 0.9)) return false;
+            if (!(std::fabs(p[0]) * std::max(q.r, q.unattenuated) < 0.9)) return false;
         return true;
     }
 
-    // The weights 1 / sigma_e^2 at p (1 unweighted).
-    std::vector<double> weights(const std::vector<double>& p) const {
-        std::vector<double> w(points.size(), 1.0);
-        if (!weighted) return w;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const DeadTimePoint& q = points[i];
-            const double ur = 1 - p[0] * q.r, uR = 1 - p[0] * q.unattenuated;
-            const double T = std::exp(-q.mu * p[1 + static_cast<std::size_t>(q.group)]);
-            const double sr = q.sigmaR / (ur * ur), sR = T * q.sigmaUnatt / (uR * uR);
-            w[i] = 1 / (sr * sr + sR * sR);
-        }
-        return w;
+    // The rate through the foil the counter shows at p, and its
+    // derivatives by tau and by d:
+    //   X = f2 + exp(-mu d) (n(R) - f1),  r = X / (1 + tau X).
+    double predicted(const DeadTimePoint& q, const std::vector<double>& p, double& dTau,
+                     double& dD) const {
+        const double tau = p[0], d = p[1 + static_cast<std::size_t>(q.group)];
+        const double uR = 1 - tau * q.unattenuated;
+        const double T = std::exp(-q.mu * d);
+        const double nR = q.unattenuated / uR - f1;
+        const double X = f2 + T * nR;
+        const double den = 1 + tau * X;
+        const double dXdTau = T * q.unattenuated * q.unattenuated / (uR * uR);
+        dTau = (dXdTau - X * X) / (den * den);
+        dD = -q.mu * T * nR / (den * den);
+        return X / den;
     }
 
-    // chi2 at p with the weights w, and (when asked) the normal matrix J'WJ
-    // and J'We.
-    double normal(const std::vector<double>& p, const std::vector<double>& w,
-                  std::vector<double>* A, std::vector<double>* g) const {
+    // chi2 at p, and (when asked) the normal matrix J'WJ and J'We.
+    double normal(const std::vector<double>& p, std::vector<double>* A,
+                  std::vector<double>* g) const {
         const std::size_t P = p.size();
         if (A) A->assign(P * P, 0);
         if (g) g->assign(P, 0);
@@ -73,15 +76,13 @@ struct Model {
         double chi2 = 0;
         for (std::size_t k = 0; k < points.size(); ++k) {
             const DeadTimePoint& q = points[k];
-            const std::size_t dk = 1 + static_cast<std::size_t>(q.group);
-            const double ur = 1 - p[0] * q.r, uR = 1 - p[0] * q.unattenuated;
-            const double T = std::exp(-q.mu * p[dk]);
-            const double e = (q.r / ur - f2) - T * (q.unattenuated / uR - f1);
+            double dTau = 0, dD = 0;
+            const double e = q.r - predicted(q, p, dTau, dD);
             chi2 += w[k] * e * e;
             if (!A) continue;
             std::fill(J.begin(), J.end(), 0.0);
-            J[0] = q.r * q.r / (ur * ur) - T * q.unattenuated * q.unattenuated / (uR * uR);
-            J[dk] = q.mu * T * (q.unattenuated / uR - f1);
+            J[0] = dTau;
+            J[1 + static_cast<std::size_t>(q.group)] = dD;
             for (std::size_t i = 0; i < P; ++i) {
                 (*g)[i] += w[k] * J[i] * e;
                 for (std::size_t j = 0; j < P; ++j) (*A)[i * P + j] += w[k] * J[i] * J[j];
@@ -89,61 +90,33 @@ struct Model {
         }
         return chi2;
     }
-
-    // The least squares with the weights w held fixed, from p: Gauss-Newton
-    // steps, each halved while it raises chi2 or leaves the allowed tau.
-    // False when no step can be taken or it does not settle.
-    bool minimise(std::vector<double>& p, const std::vector<double>& w, int& iterations) const {
-        const std::size_t P = p.size();
-        std::vector<double> A, g;
-        double chi2 = normal(p, w, &A, &g);
-        for (int iteration = 0; iteration < 100; ++iteration) {
-            ++iterations;
-            std::vector<double> step(P);
-            for (std::size_t i = 0; i < P; ++i) step[i] = -g[i];
-            if (!solve(A, step)) return false;
-            std::vector<double> trial(P);
-            bool taken = false;
-            for (int halving = 0; halving < 40 && !taken; ++halving) {
-                for (std::size_t i = 0; i < P; ++i) trial[i] = p[i] + step[i];
-                if (allowed(trial)) {
-                    const double c = normal(trial, w, nullptr, nullptr);
-                    taken = std::isfinite(c) && c <= chi2 * (1 + 1e-12);
-                }
-                if (!taken)
-                    for (double& s : step) s /= 2;
-            }
-            if (!taken) return false;
-            p = trial;
-            chi2 = normal(p, w, &A, &g);
-            if (settled(step, p)) return true;
-        }
-        return false;
-    }
-
-    // A step that moves tau by less than 1e-13 s and each d by less than
-    // 1e-11 of itself.
-    static bool settled(const std::vector<double>& step, const std::vector<double>& p) {
-        if (!(std::fabs(step[0]) < 1e-13)) return false;
-        for (std::size_t i = 1; i < p.size(); ++i)
-            if (!(std::fabs(step[i]) <= 1e-11 * std::fabs(p[i]))) return false;
-        return true;
-    }
 };
 
 }  // namespace
 
 DeadTimeFit fitDeadTime(std::span<const DeadTimePoint> all, double f1, double f2) {
     DeadTimeFit fit;
-    std::vector<DeadTimePoint> points;
     bool weighted = true;
+    for (const DeadTimePoint& q : all)
+        weighted = weighted && known(q.sigmaR) && known(q.sigmaUnatt);
+    // The points, and their weights from the counts: sigma^2 = sigma_r^2 +
+    // (T sigma_R)^2, T = (r - f2) / (R - f1) as measured.
+    std::vector<DeadTimePoint> points;
+    std::vector<double> w;
     int groups = 0;
     for (const DeadTimePoint& q : all) {
         if (!std::isfinite(q.r) || !std::isfinite(q.unattenuated) || !(q.mu > 0) ||
             !std::isfinite(q.mu) || q.group < 0)
             continue;
+        double weight = 1;
+        if (weighted) {
+            const double T = std::max(0.0, (q.r - f2) / (q.unattenuated - f1));
+            const double s2 = q.sigmaR * q.sigmaR + T * T * q.sigmaUnatt * q.sigmaUnatt;
+            if (!(s2 > 0) || !std::isfinite(s2)) continue;
+            weight = 1 / s2;
+        }
         points.push_back(q);
-        weighted = weighted && known(q.sigmaR) && known(q.sigmaUnatt);
+        w.push_back(weight);
         groups = std::max(groups, q.group + 1);
     }
     fit.weighted = weighted;
@@ -165,27 +138,44 @@ DeadTimeFit fitDeadTime(std::span<const DeadTimePoint> all, double f1, double f2
         p[1 + static_cast<std::size_t>(k)] = sxy / sxx;
     }
 
-    // The least squares with the weights of the parameters found, again
-    // until the parameters no longer move.
-    const Model model{points, f1, f2, weighted};
-    std::vector<double> w = model.weights(p);
+    // Gauss-Newton, each step halved while it raises chi2 or leaves the
+    // allowed tau; settled when a step moves tau by less than 1e-13 s and
+    // each d by less than 1e-11 of itself.
+    const Model model{points, w, f1, f2};
+    std::vector<double> A, g;
+    double chi2 = model.normal(p, &A, &g);
     bool converged = false;
-    int iterations = 0;
-    for (int round = 0; round < 50 && !converged; ++round) {
-        const std::vector<double> before = p;
-        if (!model.minimise(p, w, iterations)) break;
-        w = model.weights(p);
-        std::vector<double> moved(P);
-        for (std::size_t i = 0; i < P; ++i) moved[i] = p[i] - before[i];
-        converged = !weighted || Model::settled(moved, p);
+    int iteration = 0;
+    while (!converged && iteration < 200) {
+        ++iteration;
+        std::vector<double> step(g);
+        if (!solve(A, step)) {
+            fit.status = FitStatus::Singular;
+            return fit;
+        }
+        std::vector<double> trial(P);
+        bool taken = false;
+        for (int halving = 0; halving < 40 && !taken; ++halving) {
+            for (std::size_t i = 0; i < P; ++i) trial[i] = p[i] + step[i];
+            if (model.allowed(trial)) {
+                const double c = model.normal(trial, nullptr, nullptr);
+                taken = std::isfinite(c) && c <= chi2 * (1 + 1e-12);
+            }
+            if (!taken)
+                for (double& s : step) s /= 2;
+        }
+        if (!taken) break;
+        converged = std::fabs(step[0]) < 1e-13;
+        for (std::size_t i = 1; i < P; ++i)
+            if (!(std::fabs(step[i]) <= 1e-11 * std::fabs(trial[i]))) converged = false;
+        p = trial;
+        chi2 = model.normal(p, &A, &g);
     }
-    fit.iterations = iterations;
+    fit.iterations = iteration;
     if (!converged) {
         fit.status = FitStatus::NoConvergence;
         return fit;
     }
-    std::vector<double> A, g;
-    const double chi2 = model.normal(p, w, &A, &g);
     // The covariance (J'WJ)^-1, column by column.
     std::vector<double> covariance(P * P);
     for (std::size_t j = 0; j < P; ++j) {

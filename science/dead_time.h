@@ -44,14 +44,16 @@ struct DeadTimeFit {
 };
 
 // tau and one thickness per group (groups 0 .. the largest given) fitted
-// to the points by Gauss-Newton from tau = 0 and each group's d of
-// -ln((r - f2) / (R - f1)) = mu d through the origin, the weights
-// 1 / sigma_e^2 of the residual
-//   e = n(r) - f2 - exp(-mu d) (n(R) - f1)
-// taken at the parameters of each step, a step halved while it raises chi2
-// or takes tau R to 0.9 or more. Weighted when every point has both sigmas,
-// else unweighted (sigma from the scatter). A point without values, or
-// with mu <= 0, is left out; a group without a point with 0 < T < 1 is
+// by weighted least squares to the rates through the foil: at each point
+// the counter shows
+//   r = X / (1 + tau X),  X = f2 + exp(-mu d) (n(R) - f1),
+// the weights 1 / (sigma_r^2 + (T sigma_R)^2) from the counts, T = (r -
+// f2) / (R - f1) as measured. Gauss-Newton from tau = 0 and each group's d
+// of -ln T = mu d through the origin, a step halved while it raises chi2 or
+// takes |tau| m to 0.9 or more. Weighted when every point has both sigmas
+// (a point whose sigma is then 0, no counts at all, is left out), else
+// unweighted (sigma from the scatter). A point without values, or with mu
+// <= 0, is left out; a group without a point with 0 < T < 1 is
 // TooFewPoints, as are fewer points than parameters plus one.
 DeadTimeFit fitDeadTime(std::span<const DeadTimePoint> points, double f1, double f2);
 

@@ -13,13 +13,12 @@ alone (not by kelvano), to check Tiempo muerto:
   3. a non-paralysable counter, n = m / (1 - tau m) for a measured rate m,
      and the foil's smooth transmission T = exp(-mu d), mu = rho mu/rho of
      the tables at the radiation's wavelength (lambda / n in order n, from
-     xraylib's C library through ctypes):
-         n(r) - f2 = T (n(R) - f1)
-     fitted for tau and one d per order by least squares on the residual
-     e = n(r) - f2 - T (n(R) - f1), weighted by 1 / sigma_e^2,
-         sigma_e^2 = (sigma_r / (1 - tau r)^2)^2 + (T sigma_R / (1 - tau R)^2)^2,
-     sigma_r = sqrt(r / dt), the weights taken at the parameters found and
-     the fit made again until they no longer move (unweighted without dt);
+     xraylib's C library through ctypes): n(r) - f2 = T (n(R) - f1), so the
+     counter shows through the foil
+         r = X / (1 + tau X),  X = f2 + T (n(R) - f1),
+     fitted for tau and one d per order by least squares on the measured r,
+     weighted by 1 / (sigma_r^2 + (T' sigma_R)^2), sigma_r = sqrt(r / dt),
+     T' = (r - f2) / (R - f1) as measured (unweighted without dt);
   4. sigma tau from (J'WJ)^-1, scaled by sqrt(chi2/ndf) when that is above
      1; F = exp(tau), tau in s.
 
@@ -95,78 +94,70 @@ def find_lines(rows, two_d, anode, dt):
 
 def fit(points, f1, f2, weighted, groups):
     """tau and the d of each group; points are (r, sr, R, sR, mu, group)."""
+    if weighted:
+        kept = []
+        for q in points:
+            r, sr, R, sR, _, _ = q
+            T = max(0.0, (r - f2) / (R - f1))
+            s2 = sr * sr + T * T * sR * sR
+            if s2 > 0:
+                kept.append((q, 1 / s2))
+    else:
+        kept = [(q, 1.0) for q in points]
     P = 1 + groups
     p = [0.0] * P
     for k in range(groups):
         sxx = sxy = 0.0
-        for r, _, R, _, mu, g in points:
+        for (r, _, R, _, mu, g), _ in kept:
             T = (r - f2) / (R - f1)
             if g == k and 0 < T < 1:
                 sxx += mu * mu
                 sxy += -mu * math.log(T)
         p[1 + k] = sxy / sxx
 
-    def weights(p):
-        if not weighted:
-            return [1.0] * len(points)
-        w = []
-        for r, sr, R, sR, mu, g in points:
-            T = math.exp(-mu * p[1 + g])
-            a = sr / (1 - p[0] * r) ** 2
-            b = T * sR / (1 - p[0] * R) ** 2
-            w.append(1 / (a * a + b * b))
-        return w
-
-    def normal(p, w):
+    def normal(p):
         A = [[0.0] * P for _ in range(P)]
         g = [0.0] * P
         chi2 = 0.0
-        for (r, _, R, _, mu, k), wk in zip(points, w):
-            T = math.exp(-mu * p[1 + k])
-            ur, uR = 1 - p[0] * r, 1 - p[0] * R
-            e = (r / ur - f2) - T * (R / uR - f1)
+        for (r, _, R, _, mu, k), w in kept:
+            tau, d = p[0], p[1 + k]
+            uR = 1 - tau * R
+            T = math.exp(-mu * d)
+            nR = R / uR - f1
+            X = f2 + T * nR
+            den = 1 + tau * X
+            e = r - X / den
             J = [0.0] * P
-            J[0] = r * r / ur**2 - T * R * R / uR**2
-            J[1 + k] = mu * T * (R / uR - f1)
-            chi2 += wk * e * e
+            J[0] = (T * R * R / uR**2 - X * X) / den**2
+            J[1 + k] = -mu * T * nR / den**2
+            chi2 += w * e * e
             for i in range(P):
-                g[i] += wk * J[i] * e
+                g[i] += w * J[i] * e
                 for j in range(P):
-                    A[i][j] += wk * J[i] * J[j]
+                    A[i][j] += w * J[i] * J[j]
         return chi2, A, g
 
     def allowed(p):
-        return all(p[0] * max(r, R) < 0.9 for r, _, R, *_ in points)
+        return all(abs(p[0]) * max(q[0], q[2]) < 0.9 for q, _ in kept)
 
-    def settled(step, p):
-        return abs(step[0]) < 1e-13 and all(abs(step[i]) <= 1e-11 * abs(p[i])
-                                            for i in range(1, P))
-
-    w = weights(p)
-    for _ in range(50):
-        before = list(p)
-        chi2, A, g = normal(p, w)
-        for _ in range(100):
-            step = solve(A, [-gi for gi in g])
-            for _ in range(40):
-                trial = [pi + si for pi, si in zip(p, step)]
-                if allowed(trial) and normal(trial, w)[0] <= chi2 * (1 + 1e-12):
-                    break
-                step = [s / 2 for s in step]
-            else:
-                raise RuntimeError("no step lowers chi2")
-            p = trial
-            chi2, A, g = normal(p, w)
-            if settled(step, p):
+    chi2, A, g = normal(p)
+    for _ in range(200):
+        step = solve(A, g)
+        for _ in range(40):
+            trial = [pi + si for pi, si in zip(p, step)]
+            if allowed(trial) and normal(trial)[0] <= chi2 * (1 + 1e-12):
                 break
-        w = weights(p)
-        if not weighted or settled([a - b for a, b in zip(p, before)], p):
+            step = [s / 2 for s in step]
+        else:
+            raise RuntimeError("no step lowers chi2")
+        p = trial
+        chi2, A, g = normal(p)
+        if abs(step[0]) < 1e-13 and all(abs(step[i]) <= 1e-11 * abs(p[i]) for i in range(1, P)):
             break
-    chi2, A, _ = normal(p, w)
     cov = inverse(A)
-    ndf = len(points) - P
+    ndf = len(kept) - P
     scale = 1.0 if weighted else chi2 / ndf
-    return p, [math.sqrt(scale * cov[i][i]) for i in range(P)], chi2, ndf
+    return p, [math.sqrt(scale * cov[i][i]) for i in range(P)], chi2, ndf, len(kept)
 
 
 def main(argv):
@@ -208,12 +199,12 @@ def main(argv):
         mu = rho * xrl.CS_Total(Z, HC / (x / n), None)
         points.append((r, sr, R, sR, mu, orders.index(n)))
     weighted = dt > 0
-    p, sig, chi2, ndf = fit(points, f1, f2, weighted, len(orders))
+    p, sig, chi2, ndf, used = fit(points, f1, f2, weighted, len(orders))
     tau, sigma = p[0], sig[0]
     print("line\torder\tcentre(pm)\thalf(pm)")
     for n, name, c, h in windows:
         print(f"{name}\t{n}\t{c:.3f}\t{h:.3f}")
-    print(f"points\t{len(points)}")
+    print(f"points\t{used}")
     if weighted:
         per = chi2 / ndf
         scaled = sigma * math.sqrt(per) if per > 1 else sigma

@@ -2,9 +2,9 @@
 // its refusals, and Espesor with the F it offers.
 //
 // Expected: tools/dead_time_expect.py CU30.XRY:2 CU30.XRY:1 Cu 10 8.34 gives
-// tau = 115.4997 us, sigma 22.3588 us formal and chi2/ndf 4.1488, so
-// 45.5416 us scaled, on 17 points (8 at K alpha, 9 at K beta), F =
-// 1.00011551; with that F Espesor over 44 to 62 pm gives about 65 um (the
+// tau = 121.1494 us, sigma 21.7578 us formal and chi2/ndf 4.1950, so
+// 44.5636 us scaled, on 17 points (8 at K alpha, 9 at K beta), F =
+// 1.00012116; with that F Espesor over 44 to 62 pm gives about 65 um (the
 // lead's figure, independently worked out).
 #include <gtest/gtest.h>
 
@@ -72,21 +72,21 @@ TEST_F(DeadTimeCommand, MeasuresTauAtTheLinesAndOffersF) {
     auto no = kvtest::runScript(dir, kSetUp + "CT" + shot("box") + "N");
     const std::vector<JournalLine> tau = journal(dir, "dead_time");
     ASSERT_EQ(tau.size(), 1u);
-    EXPECT_NEAR(tau[0].value, 115.4997, 0.01);
-    EXPECT_NEAR(tau[0].sigma, 45.5416, 0.01);
+    EXPECT_NEAR(tau[0].value, 121.1494, 0.01);
+    EXPECT_NEAR(tau[0].sigma, 44.5636, 0.01);
     EXPECT_TRUE(contains(tau[0].line, "order 1 Ka (8 points), order 1 Kb (9 points)"));
     EXPECT_TRUE(contains(tau[0].line, "sigma scaled by sqrt(chi2/ndf)"));
-    EXPECT_TRUE(screenHas("box", " tau = 115 ± 46 µs (no paralizable)")) << screen("box");
-    EXPECT_TRUE(screenHas("box", " chi²/ndf = 4.15: sigma por 2.04"));
+    EXPECT_TRUE(screenHas("box", " tau = 121 ± 45 µs (no paralizable)")) << screen("box");
+    EXPECT_TRUE(screenHas("box", " chi²/ndf = 4.20: sigma por 2.05"));
     EXPECT_TRUE(screenHas("box", " Líneas: 1 K alfa, 1 K beta; 17 puntos"));
-    EXPECT_TRUE(screenHas("box", " F = e^tau = 1.0001155"));
-    EXPECT_TRUE(screenHas("box", " ¿Tomar F = 1.0001155 ? (S/N)"));
+    EXPECT_TRUE(screenHas("box", " F = e^tau = 1.0001211"));
+    EXPECT_TRUE(screenHas("box", " ¿Tomar F = 1.0001211 ? (S/N)"));
     // N: F stays; S: F is the single nearest e^tau, and the transmission it
     // was computed with goes.
     EXPECT_EQ(no->st->params.constantF, 1.00068f);
     EXPECT_EQ(no->st->transmissionDone, 1);
     auto yes = kvtest::runScript(dir, kSetUp + "CTS");
-    EXPECT_EQ(yes->st->params.constantF, static_cast<float>(std::exp(115.4997e-6)));
+    EXPECT_EQ(yes->st->params.constantF, static_cast<float>(std::exp(121.1494e-6)));
     EXPECT_EQ(yes->st->transmissionDone, 0);
     EXPECT_EQ(yes->st->graphState, core::GRAPH_SPECTRA);
 
@@ -106,7 +106,7 @@ TEST_F(DeadTimeCommand, MeasuresTauAtTheLinesAndOffersF) {
     const std::vector<JournalLine> d = journal(dir, "thickness");
     ASSERT_EQ(d.size(), 1u) << screen("espesor");
     EXPECT_NEAR(d[0].value, 65, 0.5);
-    EXPECT_TRUE(contains(d[0].line, ",1.0001155,"));  // the F in force
+    EXPECT_TRUE(contains(d[0].line, ",1.0001211,"));  // the F in force
 }
 
 TEST_F(DeadTimeCommand, RefusesWhatItCannotMeasure) {
@@ -126,6 +126,20 @@ TEST_F(DeadTimeCommand, RefusesWhatItCannotMeasure) {
         EXPECT_EQ(run->st->params.constantF, 1.00068f);
     }
     EXPECT_TRUE(journal(dir, "dead_time").empty());
+}
+
+// Zr, the Mo K beta filter, has its K edge (68.89 pm) by K alpha: the
+// tabulated mu jumps inside the line's window, and the box says so.
+TEST_F(DeadTimeCommand, AnEdgeByALineIsWarnedOf) {
+    const fs::path labs = fs::path(KV_REAL_DATA_DIR) / "labs";
+    fs::copy_file(labs / "mo-nacl-2to20deg-zr-filter-y3.dat", dir / "ZR.DAT");
+    fs::copy_file(labs / "mo-nacl-2to20deg-nofilter-y3.dat", dir / "SIN.DAT");
+    kvtest::runScript(dir, "PrZr{enter}SF{enter}aZR.DAT{enter}nSIN.DAT{enter}CCCT" + shot("box"));
+    EXPECT_TRUE(screenHas("box", " Aviso: cruza el borde K Zr, 68.89 pm: µ salta."))
+        << screen("box");
+    const std::vector<JournalLine> tau = journal(dir, "dead_time");
+    ASSERT_EQ(tau.size(), 1u);
+    EXPECT_TRUE(contains(tau[0].line, "crosses the Zr K edge"));
 }
 
 }  // namespace
