@@ -3,6 +3,8 @@
 // or redrawn graph closes the menu over it.
 #pragma once
 
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/menus.h"
 #include "core/state.h"
 #include "science/calibration.h"
+#include "science/dead_time.h"
 #include "science/line_spectrum.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/ui.h"
@@ -57,6 +60,11 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
 // (analysis/line_spectrum.h).
 toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui);
 
+// Tiempo muerto: the counter's dead time tau from the transmission at the
+// anode's K lines against the absorber's tabulated transmission across
+// them, F = e^tau, and the offer to set Parámetros F to it.
+toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui);
+
 // Duane-Hunt: the short-wavelength limit of every series of a measurement
 // file asked for with the Leer name box, the graph of the limits against
 // 1/U with the fitted straight line, and Planck's constant. The loaded
@@ -85,12 +93,36 @@ struct CalibrationResult {
 };
 CalibrationResult calibrate(const core::ProgramState& st);
 
+// What Tiempo muerto works out, without the screen: the lines Calibrar
+// finds in the unattenuated spectrum, the transmission points within four
+// line widths of each (on the curve's wavelengths, with the zero error),
+// and the fit of science/dead_time.h over them, each order of reflection
+// with its own thickness and the tabulated mu at the wavelength of the
+// order's radiation (lambda / n).
+struct DeadTimeResult {
+    CalibrationResult lines;
+    struct Window {
+        int order = 1;
+        std::string name;             // "Ka", "Kb"
+        double centre = 0, half = 0;  // on the transmission's wavelengths, pm
+        int points = 0;
+    };
+    std::vector<Window> windows;
+    std::vector<int> orders;  // the order of each group of the fit
+    science::DeadTimeFit fit;
+    double F = std::numeric_limits<double>::quiet_NaN();  // e^tau, tau in s
+};
+DeadTimeResult deadTimeOf(const core::ProgramState& st);
+
 // What Espesor works out over the points (lambda, T) of a stretch.
 struct ThicknessResult {
     science::ThicknessFit fit;
 };
 ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
                               std::span<const float> T, std::span<const double> sigmaT);
+// Espesor's answer yes: G becomes Parámetros G, entered by the user, and
+// what G invalidates goes.
+void takeThickness(core::ProgramState& st, float G);
 
 // The tube voltage of the spectra (kV) when a file gave it (the
 // unattenuated one first); NaN otherwise.
@@ -99,6 +131,25 @@ double tubeVoltage(const core::ProgramState& st);
 // min, where second-order reflections make T rise again; "" when it does
 // not or the voltage is not known.
 std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, double lambdaTo);
+
+// A warning that a result over a stretch cannot be trusted: the row of its
+// box (CP437) and the words the journal adds to the note of each of its
+// lines (UTF-8).
+struct StretchWarning {
+    std::string row, note;
+};
+// The stretch starts below lambda min (the voltage known), where nothing
+// passes the crystal but background: T is background over background.
+std::optional<StretchWarning> belowLimitWarning(const core::ProgramState& st, double lambdaFrom,
+                                                double lambdaTo);
+// The stretch reaches T < 0.1, where the background, the dead time and the
+// counting noise outweigh the attenuation.
+std::optional<StretchWarning> lowTransmissionWarning(std::span<const double> T);
+// One for each K or L edge of the absorber's elements (the tables') that
+// lies inside the stretch: mu jumps there, and neither a thickness nor a
+// power law holds across it. None without an absorber.
+std::vector<StretchWarning> edgeWarnings(const core::ProgramState& st, double lambdaFrom,
+                                         double lambdaTo);
 
 // --- why a command may not run (the first condition that fails) ---------------
 
@@ -151,6 +202,7 @@ inline constexpr core::CommandRow kCalcularCommands[] = {
     {"r", refusalWithoutUnattenuated, calibrateZeroError},
     {"n", refusalWithoutUnattenuated, analyseLineSpectrum},
     {"H", nullptr, runDuaneHunt},
+    {"T", refusalWithoutAbsorber, measureDeadTime},
 };
 
 }  // namespace analysis

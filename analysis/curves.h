@@ -3,6 +3,8 @@
 // `errors` (once per code). The commands draw the results.
 #pragma once
 
+#include <vector>
+
 #include "analysis/run_errors.h"
 #include "core/state.h"
 
@@ -11,6 +13,18 @@ namespace analysis {
 // The transmission curve into curves.transmission; returns the number of
 // accepted points.
 int transmissionCurve(core::ProgramState& st, RunErrors& errors);
+
+// The points of the transmission curve as the rates give them, in the
+// curve's order: its wavelength (pm), the attenuated spectrum's point, the
+// raw rates through the absorber (r) and without it (R, interpolated at
+// the wavelength of r) and their counting sigmas (NaN when the counting
+// time is not known).
+struct TransmissionRates {
+    float lambda = 0;
+    int attenuatedPoint = 0;
+    double r = 0, sigmaR = 0, unattenuated = 0, sigmaUnatt = 0;
+};
+std::vector<TransmissionRates> transmissionRates(const core::ProgramState& st);
 
 // curves.attenCoef for every point of the transmission curve; a failing
 // point has no value.

@@ -1,5 +1,7 @@
 // The absorption edge: the midpoint of a chosen stretch of the transmission
 // curve, with the line through its ends and a marker down from that line.
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,7 +56,18 @@ void addEdgeFitRows(Results& results, const science::EdgeFitResult& fit) {
     std::string note = fit.weighted ? "blurred step fit, weighted" : "blurred step fit, unweighted";
     note += "; width " + core::roundTripText(fit.width) + " pm";
     if (fit.weighted) note += "; chi2/ndf " + core::roundTripText(fit.chi2PerNdf);
+    if (fit.nonPositive > 0) {
+        results.row(" Puntos con T <= 0, fuera del ajuste: " + std::to_string(fit.nonPositive));
+        note += "; " + std::to_string(fit.nonPositive) + " points with T <= 0 left out";
+    }
     results.record({"lambda_K_fit", fit.edge, fit.sigmaEdge, "pm", note});
+}
+
+// The transmissions of the points a..b of a work list.
+std::vector<double> transmissionsOf(const PointList& work, int a, int b) {
+    std::vector<double> T;
+    for (int k = a; k <= b; ++k) T.push_back(work.y[k]);
+    return T;
 }
 
 }  // namespace
@@ -71,6 +84,27 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
         plotPoints(st, ui, segmentOf(work, a, b), 14, 0);
 
         float x1 = work.x[a], x2 = work.x[b], y1 = work.y[a], y2 = work.y[b];
+        // The scan: the whole transmission curve.
+        const core::Curve& t = st.curves.transmission;
+        double low = x1, high = x2;
+        for (int i = 1; i <= t.count; ++i) {
+            if (!core::hasValue(t.x[i])) continue;
+            low = std::fmin(low, t.x[i]);
+            high = std::fmax(high, t.x[i]);
+        }
+        if (!absorberEdgeInScan(st, low, high)) {
+            // No edge of the absorber lies in the scan: whatever the stretch
+            // holds, it is not the edge asked for, and no lambda(K) is given.
+            Results results;
+            results.stretch = stretchOf(st, t.from, x1, x2, false);
+            addTabulatedEdges(st, results, std::numeric_limits<double>::quiet_NaN(), low, high);
+            results.row(" Barrido: " + formatted("%.2f - %.2f", low, high) +
+                        " pm; sin lambda(K) medido.");
+            addStretchWarnings(st, results, x1, x2, transmissionsOf(work, a, b), false);
+            drawResultBox(ui, results.rows, 10);
+            recordAndWait(st, ui, results);
+            return endCommand(st, ui);
+        }
         float slope = science::kVerticalLine, intercept = science::kVerticalLine;
         errors.raise(science::lineThroughPoints(x1, x2, y1, y2, slope, intercept, 1));
         // The edge depends only on the two wavelengths; the line through the
@@ -101,11 +135,9 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
                             "midpoint of the stretch", true});
             const science::EdgeFitResult fit = edgeFitOf(work, a, b);
             addEdgeFitRows(results, fit);
-            const core::Curve& t = st.curves.transmission;
-            addTabulatedEdges(st, results,
-                              fit.status == science::FitStatus::Ok ? fit.edge : midpoint,
-                              t.count > 0 ? t.x[1] : x1, t.count > 0 ? t.x[t.count] : x2);
-            addSecondOrderWarning(st, results, x1, x2);
+            addTabulatedEdges(
+                st, results, fit.status == science::FitStatus::Ok ? fit.edge : midpoint, low, high);
+            addStretchWarnings(st, results, x1, x2, transmissionsOf(work, a, b), false);
             drawResultBox(ui, results.rows, 10);
             recordAndWait(st, ui, results);
         }

@@ -166,7 +166,13 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
         std::vector<double> lambdas;
         for (int k = a; k <= b; ++k) lambdas.push_back(std::exp(static_cast<double>(work.x[k])));
         addTabulatedExponent(st, results, lambdas);
-        addSecondOrderWarning(st, results, lambdas.front(), lambdas.back());
+        // The transmissions of the points: T = exp(-mu G).
+        std::vector<double> T;
+        for (int k = a; k <= b; ++k)
+            T.push_back(
+                std::exp(-std::exp(static_cast<double>(work.y[k])) * st.params.absorberThickness));
+        addStretchWarnings(st, results, lambdas.front(), lambdas.back(), T, true);
+        addDefaultThicknessRow(st, results);
         showResults(st, ui, results);
     }
     return endCommand(st, ui);

@@ -49,11 +49,17 @@ void addTabulatedEdges(const core::ProgramState& st, Results& results, double me
             const std::string symbol = science::elementSymbol(Z);
             for (const science::Edge& e : science::absorptionEdges(Z)) {
                 const bool k = std::string(e.shell) == "K";
-                if (!k && !(low <= e.lambda && e.lambda <= high)) continue;
+                const bool inScan = low <= e.lambda && e.lambda <= high;
+                if (!k && !inScan) continue;
                 std::string row = " " + std::string(e.shell) + " " + symbol +
                                   " tablas: " + fixed(e.lambda, 2) + " pm";
                 std::string note = symbol + " " + e.shell + " edge of the tables";
-                if (std::isfinite(measured)) {
+                if (!inScan) {
+                    // No edge measured in a scan can be this one.
+                    row += ", fuera del barrido";
+                    note += "; outside the scan from " + fixed(low, 2) + " to " + fixed(high, 2) +
+                            " pm, no edge measured";
+                } else if (std::isfinite(measured)) {
                     row += ", medido - tablas: " + signedFixed(measured - e.lambda, 2) + " pm";
                     note +=
                         "; measured - table = " + core::roundTripText(measured - e.lambda) + " pm";
@@ -73,10 +79,44 @@ void addTabulatedEdges(const core::ProgramState& st, Results& results, double me
     results.row(row);
 }
 
+bool absorberEdgeInScan(const core::ProgramState& st, double low, double high) {
+    const core::ReferenceParams& r = st.reference;
+    if (r.absorber.empty()) return true;
+    const science::AbsorberParse parsed = science::parseAbsorber(r.absorber);
+    if (!parsed.absorber) return true;
+    for (int Z : parsed.absorber->elements)
+        for (const science::Edge& e : science::absorptionEdges(Z))
+            if (low <= e.lambda && e.lambda <= high) return true;
+    return false;
+}
+
 void addSecondOrderWarning(const core::ProgramState& st, Results& results, double lambdaFrom,
                            double lambdaTo) {
     const std::string w = secondOrderWarning(st, lambdaFrom, lambdaTo);
-    if (!w.empty()) results.rows.push_back(w);
+    if (w.empty()) return;
+    results.warn(w, "warning: the stretch reaches past 2 lambda min = " +
+                        formatted("%.1f", 2 * science::lambdaMinForVoltage(tubeVoltage(st))) +
+                        " pm, where the second order raises T");
+}
+
+void addStretchWarnings(const core::ProgramState& st, Results& results, double lambdaFrom,
+                        double lambdaTo, std::span<const double> T, bool edges) {
+    addSecondOrderWarning(st, results, lambdaFrom, lambdaTo);
+    if (auto w = belowLimitWarning(st, lambdaFrom, lambdaTo)) results.warn(w->row, w->note);
+    if (auto w = lowTransmissionWarning(T)) results.warn(w->row, w->note);
+    if (edges)
+        for (const StretchWarning& w : edgeWarnings(st, lambdaFrom, lambdaTo))
+            results.warn(w.row, w.note);
+}
+
+void addDefaultThicknessRow(const core::ProgramState& st, Results& results) {
+    if (st.params.thicknessEntered) return;
+    const std::string G = core::roundTripText(st.params.absorberThickness);
+    results.row(" G = " + G + " cm por defecto (Parámetros, Grosor).");
+    for (core::JournalEntry& e : results.entries)
+        if (e.unit == "1/cm")
+            e.note +=
+                "; G = " + G + " cm by default, never entered (Parámetros, Grosor absorbente)";
 }
 
 }  // namespace analysis

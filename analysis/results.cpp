@@ -1,15 +1,30 @@
 #include "analysis/results.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "analysis/region.h"
+#include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace analysis {
 
 void Results::row(const std::string& utf8) {
     rows.push_back(vga::cp(utf8));
+}
+
+void Results::warn(std::string rowCp437, std::string note) {
+    rows.push_back(std::move(rowCp437));
+    warnings.push_back(std::move(note));
+}
+
+std::vector<core::JournalEntry> Results::journalEntries() const {
+    std::vector<core::JournalEntry> out = entries;
+    for (core::JournalEntry& e : out)
+        for (const std::string& w : warnings) e.note += (e.note.empty() ? "" : "; ") + w;
+    return out;
 }
 
 core::JournalStretch stretchOf(const core::ProgramState& st, std::int16_t spectra, double from,
@@ -23,13 +38,24 @@ core::JournalStretch stretchOf(const core::ProgramState& st, std::int16_t spectr
 }
 
 void recordAndWait(core::ProgramState& st, toolkit::Ui& ui, const Results& results) {
-    core::journalResults(st, ui, results.stretch, results.entries);
+    core::journalResults(st, ui, results.stretch, results.journalEntries());
     waitAfterResult(ui);
 }
 
 void showResults(core::ProgramState& st, toolkit::Ui& ui, const Results& results) {
     if (!results.rows.empty()) drawResultBox(ui, results.rows);
     recordAndWait(st, ui, results);
+}
+
+bool showResultsAndAsk(core::ProgramState& st, toolkit::Ui& ui, const Results& results,
+                       const std::string& question, const std::string& help) {
+    drawResultBox(ui, results.rows);
+    core::journalResults(st, ui, results.stretch, results.journalEntries());
+    // Two rows below the box's frame, or at the foot of the work area.
+    const int row = std::min(7 + static_cast<int>(results.rows.size()) + 3, 27);
+    toolkit::drawLabelBox(ui.screen, question, row, 23, 4, 12, 1, 14, 7);
+    toolkit::drawHelpLine(ui.screen, help);
+    return toolkit::isYes(question, waitKeyFor(ui, 120));
 }
 
 namespace {

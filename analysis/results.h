@@ -18,11 +18,18 @@ struct Results {
     core::JournalStretch stretch;
     std::vector<std::string> rows;  // CP437, in order from the top
     std::vector<core::JournalEntry> entries;
+    // Why the result may not be trusted (UTF-8, English): added to the note
+    // of every journal line, as their rows are to the box.
+    std::vector<std::string> warnings;
 
     // A row of the box, written in UTF-8.
     void row(const std::string& utf8);
     // A journal line.
     void record(core::JournalEntry entry) { entries.push_back(std::move(entry)); }
+    // A warning: its row (CP437) in the box, its words in the notes.
+    void warn(std::string rowCp437, std::string note);
+    // The journal lines with the warnings in their notes.
+    std::vector<core::JournalEntry> journalEntries() const;
 };
 
 // The stretch a..b of a work list as the journal names it: the spectra a
@@ -36,6 +43,12 @@ core::JournalStretch stretchOf(const core::ProgramState& st, std::int16_t spectr
 void showResults(core::ProgramState& st, toolkit::Ui& ui, const Results& results);
 // The same without the box: for a command that draws its own (the edge).
 void recordAndWait(core::ProgramState& st, toolkit::Ui& ui, const Results& results);
+// The box and the journal lines with an offer under the box: a question
+// ending in "(S/N) " and its help line (both CP437, in the language of the
+// run). The key that closes the box answers it (a key or 120 seconds, as
+// the wait after a result); true when it is yes.
+bool showResultsAndAsk(core::ProgramState& st, toolkit::Ui& ui, const Results& results,
+                       const std::string& question, const std::string& help);
 
 // A value with its sigma, "v ± s": the sigma rounded to two significant
 // digits and the value to the same decimal place; a value without a sigma

@@ -1,5 +1,6 @@
 // Espesor: the foil thickness from the measured transmission and the
 // absorber's tabulated attenuation over a chosen stretch.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,15 +11,16 @@
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
+#include "core/graph_kinds.h"
 #include "core/journal.h"
+#include "core/numtext.h"
 #include "science/calibration.h"
 #include "science/fits.h"
 #include "science/reference_data.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace analysis {
-
-namespace {}  // namespace
 
 double tubeVoltage(const core::ProgramState& st) {
     if (st.unattenuated.loaded == 1 && core::hasValue(st.unattenuated.tubeVoltage))
@@ -33,6 +35,61 @@ std::string secondOrderWarning(const core::ProgramState& st, double lambdaFrom, 
     if (!std::isfinite(limit) || !(std::fmax(lambdaFrom, lambdaTo) > limit)) return "";
     return vga::cp(" Aviso: pasa de 2·lambda min = " + formatted("%.1f", limit) +
                    " pm: el 2º orden sube T.");
+}
+
+namespace {
+
+// The largest thickness Parámetros G accepts, cm.
+constexpr float kThicknessHigh = 10;
+
+std::string fixedText(double v, int decimals) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+}  // namespace
+
+std::optional<StretchWarning> belowLimitWarning(const core::ProgramState& st, double lambdaFrom,
+                                                double lambdaTo) {
+    const double limit = science::lambdaMinForVoltage(tubeVoltage(st));
+    if (!std::isfinite(limit) || !(std::fmin(lambdaFrom, lambdaTo) < limit)) return std::nullopt;
+    return StretchWarning{
+        vga::cp(" Aviso: empieza bajo lambda min = " + fixedText(limit, 1) + " pm: solo fondo."),
+        "warning: the stretch starts below lambda min = " + fixedText(limit, 1) +
+            " pm, where T is background over background"};
+}
+
+std::optional<StretchWarning> lowTransmissionWarning(std::span<const double> T) {
+    double least = HUGE_VAL;
+    for (double t : T)
+        if (std::isfinite(t)) least = std::fmin(least, t);
+    if (!(least < 0.1)) return std::nullopt;
+    return StretchWarning{
+        vga::cp(" Aviso: T baja a " + fixedText(least, 3) + " (< 0.1): poco fiable."),
+        "warning: T down to " + fixedText(least, 3) +
+            " in the stretch, below 0.1, where background, dead time and noise outweigh "
+            "the attenuation"};
+}
+
+std::vector<StretchWarning> edgeWarnings(const core::ProgramState& st, double lambdaFrom,
+                                         double lambdaTo) {
+    std::vector<StretchWarning> out;
+    if (st.reference.absorber.empty()) return out;
+    const science::AbsorberParse parsed = science::parseAbsorber(st.reference.absorber);
+    if (!parsed.absorber) return out;
+    const double lo = std::fmin(lambdaFrom, lambdaTo), hi = std::fmax(lambdaFrom, lambdaTo);
+    for (int Z : parsed.absorber->elements) {
+        const std::string symbol = science::elementSymbol(Z);
+        for (const science::Edge& e : science::absorptionEdges(Z)) {
+            if (!(lo < e.lambda && e.lambda < hi)) continue;
+            out.push_back({vga::cp(" Aviso: cruza el borde " + std::string(e.shell) + " " + symbol +
+                                   ", " + fixedText(e.lambda, 2) + " pm: µ salta."),
+                           "warning: the stretch crosses the " + symbol + " " + e.shell +
+                               " edge of the tables at " + fixedText(e.lambda, 2) + " pm"});
+        }
+    }
+    return out;
 }
 
 ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
@@ -88,18 +145,44 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
                                (f.weighted && std::isfinite(f.chi2PerNdf)
                                     ? formatted(", chi²/ndf: %.2f", f.chi2PerNdf)
                                     : "")));
-        addSecondOrderWarning(st, results, from, to);
+        const std::vector<double> Ts(T.begin(), T.end());
+        const int nonPositive =
+            static_cast<int>(std::count_if(Ts.begin(), Ts.end(), [](double t) { return t <= 0; }));
+        if (nonPositive > 0)
+            results.row(" Puntos con T <= 0, fuera del ajuste: " + std::to_string(nonPositive));
+        addStretchWarnings(st, results, from, to, Ts, true);
         if (std::isfinite(f.d)) {
             std::string note = "-ln T = mu d with mu of the tables for " + st.reference.absorber +
                                ", density " + core::roundTripText(st.reference.density) +
                                " g/cm3; " + std::to_string(f.used) + " points, ";
             note += f.weighted ? "weighted, chi2/ndf " + core::roundTripText(f.chi2PerNdf)
                                : "unweighted, sigma from the scatter";
+            if (nonPositive > 0)
+                note += "; " + std::to_string(nonPositive) + " points with T <= 0 left out";
             results.record({"thickness", f.d * 1e4, f.sigma * 1e4, "µm", note});
         }
-        showResults(st, ui, results);
+        // The offer to take d as Parámetros G, to 0.1 µm, in G's range.
+        float G = 0;
+        if (std::isfinite(f.d) && core::roundToSingle(std::round(f.d * 1e5) / 1e5, G) && G > 0 &&
+            G <= kThicknessHigh) {
+            const std::string question = toolkit::say(ui.texts, " ¿Tomar G = ") +
+                                         core::roundTripText(G) +
+                                         toolkit::say(ui.texts, " cm como grosor? (S/N) ");
+            const std::string help = toolkit::say(
+                ui.texts, "S: tomar este valor como grosor; otra tecla: dejar G como está.");
+            if (showResultsAndAsk(st, ui, results, question, help)) takeThickness(st, G);
+        } else {
+            showResults(st, ui, results);
+        }
     }
     return endCommand(st, ui);
+}
+
+void takeThickness(core::ProgramState& st, float G) {
+    st.params.thicknessEntered = true;
+    if (G == st.params.absorberThickness) return;
+    st.params.absorberThickness = G;
+    core::invalidateGraphs(st, &core::AnalysisParams::absorberThickness);
 }
 
 }  // namespace analysis

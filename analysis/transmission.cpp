@@ -125,6 +125,32 @@ int transmissionCurve(core::ProgramState& st, RunErrors& errors) {
     return count;
 }
 
+std::vector<TransmissionRates> transmissionRates(const core::ProgramState& st) {
+    std::vector<TransmissionRates> out;
+    const bool known = countingTimesKnown(st);
+    const core::PointArray attSigma = known ? rateSigmas(st, st.attenuated) : core::noValues();
+    const core::PointArray unattSigma = known ? rateSigmas(st, st.unattenuated) : core::noValues();
+    const core::Spectrum& unatt = st.unattenuated;
+    forEachTransmissionPoint(
+        st,
+        [&](int i, int j, float shifted, float R, float, float lambda) {
+            const double x0 = unatt.lambda[j - 1], x1 = unatt.lambda[j];
+            const double w = x1 != x0 ? (shifted - x0) / (x1 - x0) : 0;
+            TransmissionRates p;
+            p.lambda = lambda;
+            p.attenuatedPoint = i;
+            p.r = st.attenuated.rate[i];
+            p.sigmaR = attSigma[static_cast<std::size_t>(i)];
+            p.unattenuated = R;
+            p.sigmaUnatt =
+                science::interpolatedSigma(w, unattSigma[static_cast<std::size_t>(j - 1)],
+                                           unattSigma[static_cast<std::size_t>(j)]);
+            out.push_back(p);
+        },
+        [](int) {});
+    return out;
+}
+
 void propagateUncertainties(core::ProgramState& st) {
     core::Curve& t = st.curves.transmission;
     if (st.transmissionDone == 1) {

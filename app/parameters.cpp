@@ -102,11 +102,15 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
         if (!typedValue || !roundToSingle(*typedValue, v) || v < p->low || v > p->high) {
             toolkit::showMessage(ui, vga::cp("  Entrada no válida. "));
             st.lastError = 1;
-        } else if (v != stored) {
-            stored = v;
-            core::invalidateGraphs(st, p->value);
-            // The counting time enters only the uncertainties.
-            if (p->value == &AnalysisParams::countingTime) analysis::propagateUncertainties(st);
+        } else {
+            // A thickness typed is the user's, even the default one.
+            if (p->value == &AnalysisParams::absorberThickness) st.params.thicknessEntered = true;
+            if (v != stored) {
+                stored = v;
+                core::invalidateGraphs(st, p->value);
+                // The counting time enters only the uncertainties.
+                if (p->value == &AnalysisParams::countingTime) analysis::propagateUncertainties(st);
+            }
         }
     } while (st.lastError == 1);
 

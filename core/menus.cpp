@@ -170,7 +170,7 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
              {" Salir", "S", 2, kBackToMain},
          });
 
-    fill(menus.calcular, {" Calcular", 17, 2, 53, 69, 14},
+    fill(menus.calcular, {" Calcular", 18, 2, 53, 69, 14},
          {
              {" Intens. picos", "I", 2, "Calcula la intensidad de los picos de difracción."},
              kSpacer,
@@ -192,6 +192,8 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
               "Constante de Planck a partir de los límites de un fichero de varias tensiones."},
              {" Líneas", "n", 4,
               "Líneas del ánodo en todos los órdenes: desplazamiento angular y lambdas, o 2d."},
+             {" Tiempo muerto", "T", 2,
+              "Tiempo muerto del contador: la transmisión en las líneas K frente a las tablas."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });

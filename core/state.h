@@ -118,6 +118,9 @@ struct AnalysisParams {
     float constantF = 1.00068f;
     float relativeShift = 0;           // pm
     float absorberThickness = 0.005f;  // cm
+    // G was entered (Parámetros) or taken from Espesor: until then it is
+    // the demo foil's default, and the results that use it say so.
+    bool thicknessEntered = false;
     // Tiempo de medida: the counting time per point (s) of a spectrum whose
     // file does not give one; 0: unknown.
     float countingTime = 0;

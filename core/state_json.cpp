@@ -47,6 +47,7 @@ std::string stateJson(const ProgramState& st, long bells) {
     j["constantF"] = single(st.params.constantF);
     j["relativeShift"] = single(st.params.relativeShift);
     j["absorberThickness"] = single(st.params.absorberThickness);
+    j["thicknessEntered"] = st.params.thicknessEntered;
     j["xMin"] = single(st.limits.xMin);
     j["xMax"] = single(st.limits.xMax);
     j["yMin"] = single(st.limits.yMin);

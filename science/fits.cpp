@@ -205,6 +205,11 @@ EdgeFitResult fitEdge(std::span<const float> lambda, std::span<const float> T,
     EdgeFitResult fit;
     bool weighted = false;
     std::vector<Point> points = usablePoints(lambda, T, sigmaT, weighted);
+    // T <= 0 is no transmission: left out whether or not its sigma would
+    // have left it out already.
+    for (std::size_t k = 0; k < lambda.size() && k < T.size(); ++k)
+        if (std::isfinite(lambda[k]) && std::isfinite(T[k]) && !(T[k] > 0)) ++fit.nonPositive;
+    std::erase_if(points, [](const Point& p) { return !(p.y > 0); });
     fit.weighted = weighted;
     fit.points = static_cast<int>(points.size());
     if (points.size() < kEdgeParameters) return fit;

@@ -75,13 +75,16 @@ LambdaLawFit fitLambdaLaw(std::span<const float> lnLambda, std::span<const float
 // by Levenberg-Marquardt from starting values taken from the data: the edge
 // at the steepest change of T (smoothed over three points), the width twice
 // the mean point spacing, and the four line parameters from the linear
-// least squares at those two. Six parameters: fewer than 6 usable points
-// is TooFewPoints; lines that are one to working precision (no step) are
+// least squares at those two. A point with T <= 0 (no counts through the
+// absorber, or a background above the rate) is no transmission and is left
+// out, weighted or not. Six parameters: fewer than 6 usable points is
+// TooFewPoints; lines that are one to working precision (no step) are
 // Singular.
 struct EdgeFitResult {
     FitStatus status = FitStatus::TooFewPoints;
     bool weighted = false;
     int points = 0;
+    int nonPositive = 0;  // points with T <= 0 (left out)
     int iterations = 0;
     double edge = kNoFitValue, sigmaEdge = kNoFitValue;    // lambda K
     double width = kNoFitValue, sigmaWidth = kNoFitValue;  // s, above 0

@@ -38,6 +38,7 @@ TEST(StateJson, AllKeysOfAFreshState) {
                                         "constantF",
                                         "relativeShift",
                                         "absorberThickness",
+                                        "thicknessEntered",
                                         "xMin",
                                         "xMax",
                                         "yMin",
@@ -59,6 +60,7 @@ TEST(StateJson, AllKeysOfAFreshState) {
     // Singles as their shortest decimal.
     EXPECT_NE(text.find("\"constantF\": 1.00068,"), std::string::npos) << text;
     EXPECT_NE(text.find("\"absorberThickness\": 0.005,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"thicknessEntered\": false,"), std::string::npos) << text;
     EXPECT_NE(text.find("\"xMin\": 1e+38,"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  \"attLoaded\": 0,"), std::string::npos) << "indent 2";
 }

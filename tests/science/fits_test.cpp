@@ -289,6 +289,34 @@ TEST(EdgeFit, SaysWhenItCannotFit) {
     EXPECT_NE(science::fitEdge(same, d.T, {}).status, FitStatus::Ok);
 }
 
+// A point with T <= 0 (a rate of zero counts, a background above the rate)
+// is no transmission: left out of the fit, weighted or not, and counted, so
+// that the fit is the one of the other points.
+TEST(EdgeFit, LeavesOutPointsWithoutTransmission) {
+    const EdgeData d(11);
+    for (const float bad : {0.0f, -0.02f}) {
+        std::vector<float> glitch = d.T;
+        glitch[12] = bad;  // below the edge, where it pulls hardest
+        std::vector<float> lambda = d.lambda, T = d.T;
+        lambda.erase(lambda.begin() + 12);
+        T.erase(T.begin() + 12);
+        std::vector<double> sigma = d.sigma;
+        sigma.erase(sigma.begin() + 12);
+        const science::EdgeFitResult plain = science::fitEdge(d.lambda, glitch, {});
+        const science::EdgeFitResult without = science::fitEdge(lambda, T, {});
+        ASSERT_EQ(plain.status, FitStatus::Ok) << bad;
+        EXPECT_EQ(plain.nonPositive, 1);
+        EXPECT_EQ(plain.points, static_cast<int>(T.size()));
+        EXPECT_EQ(plain.edge, without.edge) << bad;
+        EXPECT_EQ(plain.sigmaEdge, without.sigmaEdge) << bad;
+        EXPECT_EQ(without.nonPositive, 0);
+        // Weighted, even with a sigma of its own.
+        const science::EdgeFitResult weighted = science::fitEdge(d.lambda, glitch, d.sigma);
+        EXPECT_EQ(weighted.nonPositive, 1);
+        EXPECT_EQ(weighted.edge, science::fitEdge(lambda, T, sigma).edge) << bad;
+    }
+}
+
 // --- Gaussian peak -----------------------------------------------------------------
 
 // Mo K-alpha-like: centre 71.1 pm, sigma 0.9 pm, height 1500 1/s on a
