@@ -49,12 +49,12 @@ DeadTimeResult deadTimeOf(const core::ProgramState& st) {
     // Each line on the transmission's wavelengths: the unattenuated
     // spectrum's wavelength at its centre, less the zero error.
     const double scale = r.lines.scale;
-    for (const science::FoundLine& f : r.lines.search.found) {
+    for (const science::AssignedLine& f : r.lines.lines.lines) {
         DeadTimeResult::Window w;
-        w.order = f.line.order;
-        w.name = f.line.name;
-        w.centre = scale * std::sin(f.centre * kDeg) - st.params.zeroError;
-        w.half = kWindowWidths * scale * std::cos(f.centre * kDeg) * f.width * kDeg;
+        w.order = f.order;
+        w.name = science::lineNameText(f.line);
+        w.centre = scale * std::sin(f.peak.centre * kDeg) - st.params.zeroError;
+        w.half = kWindowWidths * scale * std::cos(f.peak.centre * kDeg) * f.peak.width * kDeg;
         r.windows.push_back(w);
         if (std::find(r.orders.begin(), r.orders.end(), w.order) == r.orders.end())
             r.orders.push_back(w.order);
@@ -98,7 +98,7 @@ toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui) {
         toolkit::showMessage(ui, vga::cp("  Las tablas no dan las líneas K del ánodo. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
-    if (r.lines.search.found.empty()) {
+    if (r.lines.lines.lines.empty()) {
         toolkit::showMessage(ui, say("  No se han encontrado las líneas K del ánodo (") +
                                      vga::cp(st.reference.anode) +
                                      say(") en el espectro no atenuado. "));

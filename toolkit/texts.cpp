@@ -1,8 +1,10 @@
 // The program's texts in another language.
 #include "toolkit/texts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "vga/cp437.h"
 
@@ -121,14 +123,34 @@ std::string sayRow(const Texts* texts, const std::string& cp437) {
         }
     }
     if (end != nullptr) row = row.substr(0, row.size() - endLength) + withoutMark(*end);
+    // Labels and joins, the longest first, so that one that holds another
+    // (", medido - tablas: " holds " tablas: ") is taken whole.
+    std::vector<std::pair<const std::string*, const std::string*>> pieces;
     for (const auto& [id, text] : texts->entries()) {
         const bool joins = id.compare(0, 2, ", ") == 0 || id.compare(0, 2, "; ") == 0;
         const bool label = id.size() > 3 && id[0] == ' ' && id[1] != ' ' &&
                            id.compare(id.size() - 2, 2, ": ") == 0;
-        if (id.size() < 3 || !(joins || label)) continue;
-        for (std::size_t at = row.find(id); at != std::string::npos;
-             at = row.find(id, at + text.size()))
-            row.replace(at, id.size(), withoutMark(text));
+        if (id.size() >= 3 && (joins || label)) pieces.emplace_back(&id, &text);
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) {
+        return a.first->size() > b.first->size();
+    });
+    std::vector<bool> done(row.size(), false);  // bytes already in English
+    for (const auto& [id, text] : pieces) {
+        const std::string english = withoutMark(*text);
+        for (std::size_t at = row.find(*id); at != std::string::npos; at = row.find(*id, at)) {
+            if (std::find(done.begin() + static_cast<std::ptrdiff_t>(at),
+                          done.begin() + static_cast<std::ptrdiff_t>(at + id->size()),
+                          true) != done.begin() + static_cast<std::ptrdiff_t>(at + id->size())) {
+                ++at;
+                continue;
+            }
+            row.replace(at, id->size(), english);
+            done.erase(done.begin() + static_cast<std::ptrdiff_t>(at),
+                       done.begin() + static_cast<std::ptrdiff_t>(at + id->size()));
+            done.insert(done.begin() + static_cast<std::ptrdiff_t>(at), english.size(), true);
+            at += english.size();
+        }
     }
     // A phrase in brackets, alone or before a number: "(menos de 5 puntos)",
     // "(tablas 6.626)".

@@ -233,7 +233,7 @@ TEST(TrustRows, AreTranslated) {
         std::string row, english;
     } cases[] = {
         {analysis::secondOrderWarning(*st, 60, 90),
-         " Warning: beyond 2·lambda min = 82.7 pm: the 2nd order raises T."},
+         " Warning: beyond 2·lambda min = 82.7 pm: the second order raises T."},
         {analysis::belowLimitWarning(*st, 30, 60)->row,
          " Warning: starts below lambda min = 41.3 pm: background only."},
         {analysis::lowTransmissionWarning(std::vector<double>{0.3, 0.0812, 0.2})->row,
