@@ -86,4 +86,12 @@ std::filesystem::path programDataDir() {
     }
     return KELVANO_DATA_DIR;
 }
+
+std::filesystem::path shippedDemoDir() {
+    const std::filesystem::path data = programDataDir();
+    std::error_code ec;
+    if (std::filesystem::is_directory(data / "shipped-demo", ec)) return data / "shipped-demo";
+    return data / "demo";
+}
+
 }  // namespace app
