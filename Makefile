@@ -119,7 +119,7 @@ monkey: build-fuzz
 # Debian's own python3, which has the numpy and matplotlib of the packages.
 bench-road: build
 	$(call apt_install,$(BENCH_DEPS))
-	TMPDIR=$(BENCH_TMPDIR) /usr/bin/python3 tools/bench_road.py $(BUILD)/kelvano $(BUILD)/demo $(BENCH_RUNS)
+	TMPDIR=$(BENCH_TMPDIR) /usr/bin/python3 tools/bench_road.py $(BUILD)/kelvano $(BUILD)/shipped-demo $(BENCH_RUNS)
 
 install: build
 	cmake --install $(BUILD)

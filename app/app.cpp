@@ -2,9 +2,7 @@
 // writes (screenshot, screen text, state).
 #include "app/app.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -12,6 +10,7 @@
 #include "app/open_files.h"
 #include "app/screen_picture.h"
 #include "core/state_json.h"
+#include "platform/file_save.h"
 #include "platform/png_writer.h"
 #include "vga/screen_text.h"
 
@@ -29,16 +28,13 @@ using core::stateJson;
 
 namespace {
 
+// Saved whole, as every file the program writes (a pipe takes the bytes as
+// they come: --text /dev/stdout).
 bool writeAll(const std::string& path, const std::string& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot create '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write '" + path + "'";
+    const int err =
+        platform::writeWholeFile(path, bytes, platform::WholeFileWrite::Mode::ReplaceOrPipe);
+    if (err != 0) {
+        error = "cannot write '" + path + "': " + std::strerror(err);
         return false;
     }
     return true;
@@ -90,4 +86,12 @@ std::filesystem::path programDataDir() {
     }
     return KELVANO_DATA_DIR;
 }
+
+std::filesystem::path shippedDemoDir() {
+    const std::filesystem::path data = programDataDir();
+    std::error_code ec;
+    if (std::filesystem::is_directory(data / "shipped-demo", ec)) return data / "shipped-demo";
+    return data / "demo";
+}
+
 }  // namespace app

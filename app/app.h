@@ -24,6 +24,12 @@ bool writeSnapshot(platform::ScriptEvent::Kind kind, const std::string& path,
 // current directory: beside the executable, else the installed data folder.
 std::filesystem::path programDataDir();
 
+// The demo folder as it ships, which --home copies: the demo folder of the
+// data folder, or in a build folder the copy the build keeps apart
+// (shipped-demo), since there the demo folder is the drive `make run` shows
+// and holds what was saved on it.
+std::filesystem::path shippedDemoDir();
+
 // The version, as --version shows it.
 const char* programVersion();
 

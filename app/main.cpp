@@ -109,7 +109,7 @@ int run(const RunOptions& o) {
         drive = homeDriveFolder(std::getenv).string();
         std::string error;
         if (drive.empty()) return usageError("--home needs HOME to be set");
-        if (!prepareHomeFolder(drive, programDataDir() / "demo", error)) {
+        if (!prepareHomeFolder(drive, shippedDemoDir(), error)) {
             std::cerr << "kelvano: working folder: " << oneLine(error) << "\n";
             return 2;
         }

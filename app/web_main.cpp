@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "app/app.h"
+#include "platform/file_save.h"
 #include "platform/web_platform.h"
 
 EM_JS(void, kv_drive_ready, (const char* drive),
@@ -39,7 +39,7 @@ void prepareDrive(const fs::path& drive) {
         const fs::path target = drive / e.path().filename();
         if (!fs::exists(target, ec)) fs::copy_file(e.path(), target, ec);
     }
-    std::ofstream(marker) << "1\n";
+    platform::writeWholeFile(marker, "1\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Drive C: on a host folder, and the sequential file channel.
+// Drive C: on a host folder, and the sequential file channel it is read through.
 #include "platform/drive_c.h"
 
 #include <fcntl.h>
@@ -252,31 +252,28 @@ int errnoToDosError(int err, bool forWrite) {
 
 namespace {
 
-// Opens `host` without blocking on a pipe or device, checks what it is and
-// wraps it in a stream. Returns 0 or a code.
-int openStream(const fs::path& host, bool forWrite, std::FILE*& out) {
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    flags |= forWrite ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
-    int fd = ::open(host.c_str(), flags, 0666);
-    if (fd < 0) return errnoToDosError(errno, forWrite);
+// Opens `host` for reading without blocking on a pipe or device, checks
+// that it is a regular file and wraps it in a stream. Returns 0 or a code.
+int openStream(const fs::path& host, std::FILE*& out) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errnoToDosError(errno, false);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
-        return errnoToDosError(e, forWrite);
+        return errnoToDosError(e, false);
     }
-    bool ok = S_ISREG(st.st_mode) || (forWrite && S_ISCHR(st.st_mode));
-    if (!ok) {  // a folder, a pipe, a socket
+    if (!S_ISREG(st.st_mode)) {  // a folder, a device, a pipe, a socket
         ::close(fd);
         return dos_error::kAccess;
     }
     int fl = ::fcntl(fd, F_GETFL);
     if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    out = ::fdopen(fd, forWrite ? "wb" : "rb");
+    out = ::fdopen(fd, "rb");
     if (!out) {
         int e = errno;
         ::close(fd);
-        return errnoToDosError(e, forWrite);
+        return errnoToDosError(e, false);
     }
     return 0;
 }
@@ -289,16 +286,7 @@ int DosFile::openRead(const DriveC& drive, const std::string& dosPath) {
     fs::path host;
     int rc = drive.resolve(dosPath, false, host);
     if (rc != 0) return rc;
-    return openStream(host, false, file_);
-}
-
-int DosFile::openWrite(const DriveC& drive, const std::string& dosPath) {
-    close();
-    readError_ = 0;
-    fs::path host;
-    int rc = drive.resolve(dosPath, true, host);
-    if (rc != 0) return rc;
-    return openStream(host, true, file_);
+    return openStream(host, file_);
 }
 
 void DosFile::close() {
@@ -352,18 +340,6 @@ int DosFile::readLine(std::string& line) {
         }
         line.push_back(static_cast<char>(c));
     }
-}
-
-int DosFile::write(const std::string& bytes) {
-    if (!file_) return dos_error::kDeviceFault;
-    errno = 0;
-    std::size_t n = std::fwrite(bytes.data(), 1, bytes.size(), file_);
-    int rc = 0;
-    if (n != bytes.size() || std::fflush(file_) != 0) {
-        rc = errnoToDosError(errno, true);
-        std::clearerr(file_);
-    }
-    return rc;
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // Drive C: mapped onto a host folder, and the one-file-at-a-time channel the
-// program reads and writes through. DOS paths: drive letter c or C (or none),
-// "\" as separator, existing names matched without regard to case, a new
-// file created as typed. Host failures map onto the program's error codes.
+// program reads through (it saves files whole, platform/file_save.h). DOS
+// paths: drive letter c or C (or none), "\" as separator, existing names
+// matched without regard to case, a new file created as typed. Host
+// failures map onto the program's error codes.
 #pragma once
 
 #include <cstdio>
@@ -66,7 +67,7 @@ class DriveC {
 //   ETIMEDOUT 24; EIO and anything else 25 (device fault).
 int errnoToDosError(int err, bool forWrite);
 
-// One sequential text file, open for reading or for writing.
+// One sequential text file, open for reading.
 class DosFile {
   public:
     DosFile() = default;
@@ -74,10 +75,9 @@ class DosFile {
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;
 
-    // 0 or a code. Only regular files are read (a folder or a device: 75);
-    // writing also accepts character devices. Opening closes a file still open.
+    // 0 or a code. Only regular files are read (a folder or a device: 75).
+    // Opening closes a file still open.
     int openRead(const DriveC& drive, const std::string& dosPath);
-    int openWrite(const DriveC& drive, const std::string& dosPath);  // create/truncate
     bool isOpen() const { return file_ != nullptr; }
     void close();
 
@@ -89,7 +89,6 @@ class DosFile {
     int peek();
     int get();  // next byte, or -1 at the end
     bool atEnd();
-    int write(const std::string& bytes);  // 0 or code (61 disk full, ...)
     int lastReadError() const { return readError_; }
 
   private:

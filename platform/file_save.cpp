@@ -165,6 +165,21 @@ bool isTemporaryName(std::string_view name) {
 
 int WholeFileWrite::begin(const fs::path& target, Mode mode) {
     abandon();
+    if (mode == Mode::ReplaceOrPipe) {
+        // A pipe has no earlier bytes to keep: it takes the bytes as they come.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+            const int fl = ::fcntl(fd, F_GETFL);
+            if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+            fd_ = fd;
+            direct_ = true;
+            target_ = target;
+            return 0;
+        }
+        if (fd >= 0) ::close(fd);
+        mode = Mode::Replace;
+    }
     mode_ = mode;
     // A new name is never made through a link: a link of that name is taken.
     fs::path p = target;

@@ -43,7 +43,11 @@ bool isTemporaryName(std::string_view fileName);
 // name, Mode::NoReplace, is taken by a link of that name).
 class WholeFileWrite {
   public:
-    enum class Mode { Replace, NoReplace };  // NoReplace: EEXIST if the target exists
+    enum class Mode {
+        Replace,
+        NoReplace,      // EEXIST if the target exists
+        ReplaceOrPipe,  // Replace, and a pipe (/dev/stdout into a pipe) written directly
+    };
 
     explicit WholeFileWrite(const HostFileCalls& calls = HostFileCalls::real()) : calls_(calls) {}
     ~WholeFileWrite() { abandon(); }

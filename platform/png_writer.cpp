@@ -9,14 +9,8 @@
 // of a general compressor's search.
 #include "platform/png_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -226,46 +220,13 @@ std::vector<std::uint8_t> encodePng(const vga::Screen& screen) {
 
 }  // namespace
 
-bool writeScreenshot(const vga::Screen& screen, std::FILE* out, std::string& error) {
-    const std::vector<std::uint8_t> png = encodePng(screen);
-    if (std::fwrite(png.data(), 1, png.size(), out) != png.size() || std::fflush(out) != 0 ||
-        std::ferror(out)) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 bool writeScreenshot(const vga::Screen& screen, const std::string& path, std::string& error) {
-    // An existing file is written over from its start and then cut to the
-    // new length, rather than emptied first: a file system that sees a file
-    // emptied and written again (ext4) flushes it to the disk when it is
-    // closed, which costs a picture many times its making.
+    // Saved whole, as every file the program writes: a failure or a killed
+    // run leaves the earlier picture of that name, never part of one.
     const std::vector<std::uint8_t> png = encodePng(screen);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    int err = 0;
-    while (done < png.size()) {
-        const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // After a failure the file holds what was written, as after a write
-    // into an emptied file. (Only a plain file has a length to cut: a pipe
-    // or a device, /dev/stdout, just takes the bytes.)
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        ::ftruncate(fd, static_cast<off_t>(done)) != 0 && err == 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
+    const int err = writeWholeFile(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+        WholeFileWrite::Mode::ReplaceOrPipe);
     if (err != 0) {
         error = "cannot write " + path + ": " + std::strerror(err);
         return false;

@@ -2,7 +2,6 @@
 // 16 entries as shown, 4 bits a pixel), so the picture is exact and small.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 namespace vga {
@@ -11,11 +10,9 @@ class Screen;
 
 namespace platform {
 
-// Creates or replaces the file at `path`.
+// Creates or replaces the file at `path`, saved whole (platform/file_save.h;
+// a pipe, /dev/stdout, takes the bytes as they come).
 bool writeScreenshot(const vga::Screen& screen, const std::string& path, std::string& error);
-
-// Writes to an open file (left open).
-bool writeScreenshot(const vga::Screen& screen, std::FILE* out, std::string& error);
 
 // Creates the file at `path` only if no file of that name exists. Returns
 // 0, or the errno value of the failure (EEXIST when the name is taken); a

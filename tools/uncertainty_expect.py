@@ -193,9 +193,9 @@ if __name__ == "__main__":
     which = sys.argv[1] if len(sys.argv) > 1 else "demo"
     if which == "cufilter":
         cufilter(sys.argv[2] if len(sys.argv) > 2 else os.path.join(
-            here, "..", "..", "shared", "real-data", "xry", "mo-nacl-30kv-cu-filter-2series.xry"))
+            here, "..", "tests", "data", "real", "xry", "mo-nacl-30kv-cu-filter-2series.xry"))
     elif which == "real":
-        real(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "shared",
-                                                                "real-data"))
+        real(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "tests", "data",
+                                                                "real"))
     else:
         demo(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "demo"))

@@ -9,7 +9,7 @@ from the series parameter line), their rates, and the 2d used
 only relies on the fixed positions (lines 5 and 18) and on the parameter
 and crystal lines following the value rows.
 
-usage: tools/xry_expect.py [FOLDER]   (default ../shared/real-data/xry)
+usage: tools/xry_expect.py [FOLDER]   (default tests/data/real/xry)
 """
 import pathlib
 import sys
@@ -37,4 +37,4 @@ def main(folder: pathlib.Path) -> None:
 
 if __name__ == "__main__":
     main(pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
-                      pathlib.Path(__file__).resolve().parent.parent.parent / "shared/real-data/xry"))
+                      pathlib.Path(__file__).resolve().parent.parent / "tests/data/real/xry"))

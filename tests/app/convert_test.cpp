@@ -69,7 +69,6 @@ class Convert : public kvtest::TempDirTest {
 };
 
 TEST_F(Convert, FilesReadBackToThePointsOfTheMeasurementFile) {
-    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
     int written = 0;
     for (const auto& entry : fs::directory_iterator(kRealXry)) {
         if (entry.path().extension() != ".xry") continue;
@@ -109,7 +108,6 @@ TEST_F(Convert, FilesReadBackToThePointsOfTheMeasurementFile) {
 }
 
 TEST_F(Convert, NamesComeFromTheFileNameAndStayInTheFolder) {
-    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
     // A name with a line end and a would-be data line in it, and capitals.
     const fs::path src = dir / "in";
     fs::create_directories(src / "sub");
@@ -186,7 +184,6 @@ TEST_F(Convert, ABadFileWritesNothingAndSaysWhyInOneLine) {
 }
 
 TEST_F(Convert, AFailingWriteKeepsTheEarlierFile) {
-    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
     // A file-size limit of 100 bytes, in a child process: the converted
     // series (81 lines) does not fit, and the file of that name stays as it
     // was, with nothing beside it.
@@ -226,7 +223,6 @@ TEST(ValueText, ComesBackAsTheSameSingle) {
 // A file that stores no 2d takes the crystal's, and its heading names it; a
 // file that stores its own keeps it whatever the crystal.
 TEST_F(Convert, TheCrystalGivesTheTwoDOfAFileThatStoresNone) {
-    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
     core::ReferenceParams si;
     si.crystal = "Si(111)";
     si.crystalTwoD = 627.12;  // 2 a / sqrt(3), a = 543.102 pm (CODATA silicon lattice)

@@ -173,7 +173,6 @@ std::string fixed(double v, int decimals) {
 
 TEST(DuaneHuntTable, NineSeriesFile) {
     const fs::path f = kReal / "xry" / "mo-nacl-22to35kv-9series-duanehunt.xry";
-    NEED(f);
     const Printed r = duaneHunt(f);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -210,7 +209,6 @@ TEST(DuaneHuntTable, NineSeriesFile) {
 
 TEST(DuaneHuntTable, EightSeriesFileReadsHighOnItsSlowFoot) {
     const fs::path f = kReal / "xry" / "mo-nacl-22to35kv-8series-duanehunt.xry";
-    NEED(f);
     const Printed r = duaneHunt(f);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto c = constants(table(r.out));
@@ -221,7 +219,6 @@ TEST(DuaneHuntTable, EightSeriesFileReadsHighOnItsSlowFoot) {
 
 TEST(DuaneHuntTable, OneSeriesGivesItsLimitAndNoSlope) {
     const fs::path f = kReal / "xry" / "mo-nacl-35kv-1series-from0deg.xry";
-    NEED(f);
     const Printed r = duaneHunt(f);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = table(r.out);
@@ -234,7 +231,6 @@ TEST(DuaneHuntTable, OneSeriesGivesItsLimitAndNoSlope) {
 
 TEST(LinesTable, ThirtyFiveKilovoltScanThreeOrders) {
     const fs::path f = kReal / "xry" / "mo-nacl-35kv-1series-from0deg.xry";
-    NEED(f);
     const Printed r = lines(f);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = table(r.out);
@@ -262,8 +258,6 @@ TEST(LinesTable, ThirtyFiveKilovoltScanThreeOrders) {
 TEST(LinesTable, FourthOrderDoubletAndSiliconTwoD) {
     const fs::path doublet = kReal / "mo-kalpha-4th-order.dat";
     const fs::path si = kReal / "xry" / "mo-si111-35kv-oldformat.xry";
-    NEED(doublet);
-    NEED(si);
     const Printed d = lines(doublet);
     ASSERT_EQ(d.status, 0) << d.err;
     auto c = constants(table(d.out));
@@ -310,8 +304,7 @@ TEST(ExperimentTables, BadFilesGiveOneLineAndStatusOne) {
         {"damaged", duaneHunt(dir / "cut.xry"), "cut.xry: line"},
         {"empty spectrum", lines(dir / "flat.dat"), "flat.dat"},
         {"too few points for lines", lines(dir / "text.dat"), "no peaks"},
-        {"series not there",
-         fs::exists(one) ? lines(one, 2) : Printed{1, "", "kelvano: no series "}, "no series 2"},
+        {"series not there", lines(one, 2), "no series 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

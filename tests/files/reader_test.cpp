@@ -405,7 +405,6 @@ struct RealCase {
 
 TEST_F(Reader, MeasuredSpectraAreAccepted) {
     const fs::path real = KV_REAL_DATA_DIR;
-    if (!fs::is_directory(real)) GTEST_SKIP() << "no folder " << real;
     const RealCase known[] = {
         {"cu-lif-35kv-nofilter.dat", 111, 4.00f, 23, 28.10f},
         {"cu-lif-35kv-zr-absorber.dat", 111, 6.00f, 33, 42.10f},
@@ -442,7 +441,7 @@ TEST_F(Reader, MeasuredSpectraAreAccepted) {
         EXPECT_FLOAT_EQ(s.rate[1], it->rate1);
         EXPECT_FLOAT_EQ(s.lambda[1], it->lambda1);
     }
-    EXPECT_GE(seen, 1);
+    EXPECT_EQ(seen, static_cast<int>(std::size(known)));
 }
 
 // --- the demo folder ---------------------------------------------------------------------

@@ -61,7 +61,6 @@ struct RealSeries {
 };
 
 TEST(XryReader, ReadsEveryRealFile) {
-    if (!fs::is_directory(kRealXry)) GTEST_SKIP() << "no folder " << kRealXry;
     const RealSeries known[] = {
         {"mo-absorbers-21kv-2series-7pt.xry", 2, 2, 7, 0, 60, 729.4f, 0.4f, 564.02, "21", "0.15",
          "10"},
@@ -98,7 +97,6 @@ TEST(XryReader, ReadsEveryRealFile) {
     for (const RealSeries& c : known) {
         SCOPED_TRACE(std::string(c.file) + " series " + std::to_string(c.series));
         const fs::path path = kRealXry / c.file;
-        if (!fs::exists(path)) continue;
         files::XryFile x;
         files::XryProblem p;
         ASSERT_TRUE(parse(kvtest::readFile(path), x, p)) << "line " << p.line << ": " << p.reason;
@@ -137,7 +135,6 @@ TEST(XryReader, ReadsEveryRealFile) {
 // lines, 129 the display mode, 130 the tag, 131 the annotation count.
 TEST(XryReader, RefusesDamagedFilesWithTheLineAndTheError) {
     const fs::path path = kRealXry / "mo-nacl-30kv-cu-filter-2series.xry";
-    if (!fs::exists(path)) GTEST_SKIP() << "no file " << path;
     const std::vector<std::string> good = splitLines(kvtest::readFile(path));
     ASSERT_EQ(good.size(), 131u);
     ASSERT_EQ(good[17], "2 101");

@@ -334,7 +334,7 @@ struct Options {
     std::uint64_t firstSeed = 1, lastSeed = 8;
     long keys = 20000;       // per seed
     double gapSeconds = 20;  // most time allowed between two key requests
-    fs::path demo = fs::path(KV_BINARY_DIR) / "demo";
+    fs::path demo = fs::path(KV_BINARY_DIR) / "shipped-demo";
     fs::path corpus = fs::path(KV_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
     fs::path work = fs::temp_directory_path() / "kelvano-monkey";
     bool quiet = false;
@@ -673,7 +673,7 @@ constexpr const char* kUsage =
     "                      [--demo DIR] [--work DIR] [--quiet] [--screens]\n"
     "  --keys N      keys sent for each seed (default 20000)\n"
     "  --gap S       most seconds allowed between two key requests (default 20)\n"
-    "  --demo DIR    the demo folder copied as drive C: (default: the build's)\n"
+    "  --demo DIR    the demo folder copied as drive C: (default: the build's shipped-demo)\n"
     "  --work DIR    where the drives and the key scripts of faults go\n"
     "  --screens     print a digest of each seed's screens (compare two builds)\n";
 

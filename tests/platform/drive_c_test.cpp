@@ -88,56 +88,25 @@ TEST_F(DriveCTest, OpenRefusesWhatIsNoFile) {
     ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
     const struct {
         const char* dos;
-        bool write;
         int rc;
     } cases[] = {
-        {"c:datos", false, 75},  // a folder given as the file
-        {"c:\\", false, 75},      {"c:datos", true, 75},
-        {"c:pipe", false, 75},  // and nothing blocks on a pipe
-        {"c:pipe", true, 71},   // no reader on the other end
-        {"c:missing", false, 53}, {"c:\\nodir\\new.dat", true, 76},
-        {"e:x", true, 71},
+        {"c:datos", 75},                    // a folder given as the file
+        {"c:\\", 75},      {"c:pipe", 75},  // and nothing blocks on a pipe
+        {"c:missing", 53}, {"e:x", 71},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dos);
         DosFile f;
-        int rc = c.write ? f.openWrite(drive, c.dos) : f.openRead(drive, c.dos);
-        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(f.openRead(drive, c.dos), c.rc);
         EXPECT_FALSE(f.isOpen());
     }
 }
 
-TEST_F(DriveCTest, UnreadableAndUnwritableFilesGiveAccessError) {
+TEST_F(DriveCTest, UnreadableFileGivesAccessError) {
     if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     fs::permissions(root / "readme.txt", fs::perms::none);
     DosFile f;
     EXPECT_EQ(f.openRead(drive, "c:readme.txt"), 75);
-    EXPECT_EQ(f.openWrite(drive, "c:readme.txt"), 75);
-    fs::permissions(root / "DATOS", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(f.openWrite(drive, "c:datos\\new.dat"), 75);
-    fs::permissions(root / "DATOS", fs::perms::owner_all);
-}
-
-TEST_F(DriveCTest, WritesCreateAndTruncate) {
-    DosFile f;
-    ASSERT_EQ(f.openWrite(drive, "c:\\datos\\Salida.Txt"), 0);
-    EXPECT_EQ(f.write(" 1  2 \r\n"), 0);
-    EXPECT_EQ(f.write("x"), 0);
-    f.close();
-    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "Salida.Txt"), " 1  2 \r\nx");
-    ASSERT_EQ(f.openWrite(drive, "c:\\DATOS\\SALIDA.TXT"), 0);  // same file, emptied
-    f.close();
-    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "Salida.Txt"), "");
-    EXPECT_FALSE(fs::exists(root / "DATOS" / "SALIDA.TXT"));
-}
-
-TEST_F(DriveCTest, FullDiskGivesDiskFull) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", root / "full");
-    DosFile f;
-    ASSERT_EQ(f.openWrite(drive, "c:FULL"), 0);
-    EXPECT_EQ(f.write("some text\r\n"), 61);
-    EXPECT_EQ(f.write("more"), 61);
 }
 
 // Reads every line until the end; the end must then stay the end.

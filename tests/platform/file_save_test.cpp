@@ -1,5 +1,6 @@
 // Whole-file saves and whole-line appends: what a failure at each step, a
-// killed process, a full or read-only disk leave behind.
+// killed process, a full or read-only disk leave behind; saves under a DOS
+// name of drive C: and their error codes.
 #include "platform/file_save.h"
 
 #include <grp.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/drive_c.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/harness.h"
 
@@ -350,6 +352,101 @@ TEST_F(FileSave, FailedAppendKeepsEveryEarlierLine) {
         fs::create_symlink("/dev/full", dir / "FULL.CSV");
         EXPECT_EQ(platform::appendWholeLine(dir / "FULL.CSV", "x\n"), EACCES);
     }
+}
+
+// Saves under a DOS name: the name resolved on drive C: as Grabar types it,
+// the host's failures as the program's codes.
+class DosSave : public kvtest::TempDirTest {
+  protected:
+    DosSave() : kvtest::TempDirTest("dossave") {}
+    void SetUp() override {
+        TempDirTest::SetUp();
+        kvtest::writeFile(dir / "DATOS" / "Salida.Txt", "earlier");
+        kvtest::writeFile(dir / "readme.txt", "r");
+        drive = platform::DriveC(dir);
+    }
+    // Opens, writes `bytes` and commits; the first code that is not 0.
+    int save(const std::string& dos, const std::string& bytes) {
+        platform::DosFileSave file(drive);
+        if (int rc = file.open(dos)) return rc;
+        if (int rc = file.write(bytes)) return rc;
+        return file.commit();
+    }
+
+    platform::DriveC drive;
+};
+
+TEST_F(DosSave, WhatIsNoFileIsRefusedAndLeavesNothing) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* dos;
+        int rc;
+    } cases[] = {
+        {"c:datos", 75},  // a folder given as the file
+        {"c:\\", 75},
+        {"c:pipe", 71},  // no reader on the other end, and nothing blocks
+        {"c:\\nodir\\new.dat", 76},
+        {"e:x", 71},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dos);
+        EXPECT_EQ(save(c.dos, "x"), c.rc);
+        EXPECT_EQ(kvtest::folderNames(dir), (Names{"DATOS", "pipe", "readme.txt"}));
+        EXPECT_EQ(kvtest::folderNames(dir / "DATOS"), Names{"Salida.Txt"});
+    }
+}
+
+TEST_F(DosSave, AnExistingNameIsKeptAndANewOneIsTakenAsTyped) {
+    // The existing file found without regard to case gets the new bytes
+    // under its own name; an empty save empties it.
+    ASSERT_EQ(save("c:\\DATOS\\SALIDA.TXT", " 1  2 \r\nx"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "DATOS" / "Salida.Txt"), " 1  2 \r\nx");
+    ASSERT_EQ(save("c:\\datos\\salida.txt", ""), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "DATOS" / "Salida.Txt"), "");
+    ASSERT_EQ(save("c:datos\\Nuevo.Dat", "n"), 0);
+    EXPECT_EQ(kvtest::folderNames(dir / "DATOS"), (Names{"Nuevo.Dat", "Salida.Txt"}));
+    EXPECT_EQ(kvtest::readFile(dir / "DATOS" / "Nuevo.Dat"), "n");
+
+    // Written but never committed: the file keeps what it held.
+    {
+        platform::DosFileSave file(drive);
+        ASSERT_EQ(file.open("c:datos\\nuevo.dat"), 0);
+        ASSERT_EQ(file.write("half of it"), 0);
+    }
+    EXPECT_EQ(kvtest::readFile(dir / "DATOS" / "Nuevo.Dat"), "n");
+    EXPECT_EQ(kvtest::folderNames(dir / "DATOS"), (Names{"Nuevo.Dat", "Salida.Txt"}));
+}
+
+TEST_F(DosSave, HostFailuresGiveTheProgramsCodes) {
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", dir / "full");
+        EXPECT_EQ(save("c:FULL", "some text\r\n"), 61);  // a device, written in place
+    }
+    struct Fault {
+        int err, rc;
+    };
+    for (const Fault f : {Fault{ENOSPC, 61}, Fault{EDQUOT, 61}, Fault{EIO, 25}, Fault{EROFS, 70}}) {
+        SCOPED_TRACE(f.err);
+        FaultyCalls calls;
+        calls.failFsync = true;
+        calls.err = f.err;
+        const platform::DriveC faulty(dir, &calls);
+        platform::DosFileSave file(faulty);
+        ASSERT_EQ(file.open("c:readme.txt"), 0);
+        ASSERT_EQ(file.write("new"), 0);
+        EXPECT_EQ(file.commit(), f.rc);
+        EXPECT_EQ(kvtest::readFile(dir / "readme.txt"), "r");
+    }
+}
+
+TEST_F(DosSave, UnwritableFileOrFolderGivesAccessError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    fs::permissions(dir / "readme.txt", fs::perms::owner_read);
+    EXPECT_EQ(save("c:readme.txt", "x"), 75);
+    fs::permissions(dir / "DATOS", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(save("c:datos\\new.dat", "x"), 75);
+    fs::permissions(dir / "DATOS", fs::perms::owner_all);
+    EXPECT_EQ(kvtest::readFile(dir / "readme.txt"), "r");
 }
 
 }  // namespace

@@ -82,7 +82,10 @@ bool contains(const std::string& haystack, const std::string& needle) {
 }
 
 std::filesystem::path demoDir() {
-    return std::filesystem::path(KV_BINARY_DIR) / "demo";
+    const std::filesystem::path copy = tempDir("demo-drive");
+    std::filesystem::copy(std::filesystem::path(KV_BINARY_DIR) / "shipped-demo", copy,
+                          std::filesystem::copy_options::recursive);
+    return copy;
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {

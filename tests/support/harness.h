@@ -58,7 +58,9 @@ class TempDirTest : public ::testing::Test {
     std::string tag_;
 };
 
-// The folder the build made as the demo drive (demo spectra, config, font).
+// A fresh copy of the demo drive as it ships (demo spectra, configuration,
+// title font), made at each call: no test sees the build's demo folder,
+// the drive `make run` shows, nor what another test or call left.
 std::filesystem::path demoDir();
 
 // Starts kelvano with drive C: at driveC and feeds it the key script; returns

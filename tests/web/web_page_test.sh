@@ -35,4 +35,4 @@ if ! "$SRC/tools/build_web.sh" "$BIN" "$PAGE" 4 >"$BIN/web-build.log" 2>&1; then
     exit 1
 fi
 exec /usr/bin/python3 "$SRC/tests/web/web_page_test.py" --page "$PAGE" --kelvano "$BIN/kelvano" \
-    --demo "$BIN/demo" --keys "$SRC/tests/web/walkthrough.keys" ${REAL:+--real-data "$REAL"}
+    --demo "$BIN/shipped-demo" --keys "$SRC/tests/web/walkthrough.keys" ${REAL:+--real-data "$REAL"}
