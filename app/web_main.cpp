@@ -2,10 +2,15 @@
 // mounted its stored files (IndexedDB) at kHome before main runs; drive C:
 // is the folder c in it, given the demo spectra on the first visit. The
 // program itself is the same as on the desktop: runProgram with a platform
-// that draws into the page.
+// that draws into the page. Two things differ, for a page that anyone can
+// link to with a script in its address: the snapshots of a key script go
+// to the folder CAPTURAS of drive C:, each under a new name, never over a
+// file; and a save counts once the browser has stored it (a refusal, as
+// when its quota is used up, is a full disk to the program).
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -14,11 +19,19 @@
 
 #include "app/app.h"
 #include "platform/file_save.h"
+#include "platform/snapshot_file.h"
+#include "platform/stored_file_calls.h"
 #include "platform/web_platform.h"
 
 EM_JS(void, kv_drive_ready, (const char* drive),
       { window.kelvanoPage.driveReady(UTF8ToString(drive)); });
 EM_JS(void, kv_program_ended, (int status), { window.kelvanoPage.programEnded(status); });
+// Everything written so far into IndexedDB: 0 once it is there, else 1.
+// clang-format off
+EM_ASYNC_JS(int, kv_store_drive, (), {
+    return await new Promise((resolve) => window.kelvanoPage.storeNow(resolve));
+});
+// clang-format on
 
 namespace {
 
@@ -26,13 +39,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHome = "/home/kelvano";  // kept in IndexedDB by the page
 constexpr const char* kData = "/kelvano";       // packed into the page: font, demo folder
+constexpr const char* kSnapshots = "CAPTURAS";  // on drive C:
 
 // The first visit, or the first after the drive was emptied: the demo
-// folder is copied onto drive C:.
+// folder is copied onto drive C:. The snapshots' folder is always there, so
+// that the program's file lists do not change with the first snapshot.
 void prepareDrive(const fs::path& drive) {
     std::error_code ec;
     const fs::path marker = fs::path(kHome) / "seeded";
-    fs::create_directories(drive, ec);
+    fs::create_directories(drive / kSnapshots, ec);
     if (fs::exists(marker, ec)) return;
     for (const fs::directory_entry& e : fs::directory_iterator(fs::path(kData) / "demo", ec)) {
         if (!e.is_regular_file(ec)) continue;
@@ -47,18 +62,24 @@ void prepareDrive(const fs::path& drive) {
 int main() {
     const fs::path drive = fs::path(kHome) / "c";
     prepareDrive(drive);
-    // Snapshots of a key script ({shot F} and the like) land on drive C:.
     if (::chdir(drive.c_str()) != 0) std::cerr << "kelvano: cannot enter " << drive << "\n";
     kv_drive_ready(drive.c_str());
 
+    const platform::StoredFileCalls stored([] { return kv_store_drive(); });
     auto st = std::make_unique<core::ProgramState>();
     auto screen = std::make_unique<vga::Screen>();
     std::unique_ptr<toolkit::Ui> ui;
-    st->drive = platform::DriveC(drive);
-    platform::WebPlatform page([&](platform::ScriptEvent::Kind kind, const std::string& path) {
+    st->drive = platform::DriveC(drive, &stored);
+    platform::WebPlatform page([&](platform::ScriptEvent::Kind kind, const std::string& name) {
+        fs::path file;
         std::string error;
-        if (!app::writeSnapshot(kind, path, *st, *ui, error))
+        if (int err = platform::newSnapshotFile(drive / kSnapshots, name, file)) {
+            std::cerr << "kelvano: no snapshot " << name << ": " << std::strerror(err) << "\n";
+        } else if (!app::writeSnapshot(kind, file.string(), *st, *ui, error)) {
             std::cerr << "kelvano: " << error << "\n";
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
     });
     ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*screen, page});
 

@@ -24,7 +24,17 @@ ssize_t HostFileCalls::write(int fd, const void* data, std::size_t size) const {
 }
 
 int HostFileCalls::fsync(int fd) const {
+#if defined(__EMSCRIPTEN__)
+    // The page's files live in memory and the page copies them into the
+    // browser's storage itself (platform/stored_file_calls.h); Emscripten's
+    // fsync would start a copy of its own, which waits for ever when the
+    // browser aborts it (a quota reached) and takes any other refusal for
+    // done.
+    static_cast<void>(fd);
+    return 0;
+#else
     return ::fsync(fd);
+#endif
 }
 
 int HostFileCalls::rename(const char* from, const char* to, bool replace) const {

@@ -36,6 +36,10 @@ EM_ASYNC_JS(void, kv_wait_for_input, (int ms), {
     await new Promise((resolve) => window.kelvanoPage.waitForInput(ms, resolve));
 });
 EM_JS(void, kv_input_arrived, (), { window.kelvanoPage.inputArrived(); });
+// Back to the browser for a moment: it paints and handles what came.
+EM_ASYNC_JS(void, kv_yield, (), {
+    await new Promise((resolve) => window.kelvanoPage.yieldToBrowser(resolve));
+});
 // clang-format on
 
 namespace platform {
@@ -96,17 +100,26 @@ void WebPlatform::takeScript() {
     next_ = 0;
     for (ScriptEvent& e : events) script_.push_back(std::move(e));
     scriptRunning_ = true;
+    sliceStart_ = emscripten_get_now();
     kv_script_state("running", "");
 }
 
 std::string WebPlatform::pollKey() {
     takeScript();
-    if (std::string key; playScript(script_, next_, clockOffset_, snapshot_, key)) return key;
+    if (std::string key; playScript(script_, next_, clockOffset_, snapshot_, key)) {
+        if (emscripten_get_now() - sliceStart_ >= kSliceMs) {
+            show();
+            kv_yield();
+            sliceStart_ = emscripten_get_now();
+        }
+        return key;
+    }
     if (scriptRunning_) {
         // The script is used up: from here on the keyboard.
         scriptRunning_ = false;
         script_.clear();
         next_ = 0;
+        show();
         kv_script_state("done", "");
     }
     if (keys_.empty()) return "";
@@ -124,6 +137,15 @@ double WebPlatform::clockSeconds() {
 }
 
 void WebPlatform::present(const vga::Screen& screen) {
+    screen_ = &screen;
+    // While a script runs, only the frame at the end of a slice is shown:
+    // the browser could not paint the others.
+    if (!scriptRunning_) show();
+}
+
+void WebPlatform::show() {
+    if (screen_ == nullptr) return;
+    const vga::Screen& screen = *screen_;
     if (shown_ && screen.generation() == shownGeneration_) return;
     if (!screen.refreshOn()) return;
     vga::frameToRgba(screen, rgba_.data());
@@ -138,7 +160,9 @@ void WebPlatform::present(const vga::Screen& screen) {
 
 void WebPlatform::idle() {
     // As long as the window's wait for events, and cut short by a key.
+    show();
     kv_wait_for_input(10);
+    sliceStart_ = emscripten_get_now();
 }
 
 void WebPlatform::showStatus(const std::string& text) {

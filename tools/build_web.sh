@@ -2,7 +2,8 @@
 # Builds the web page with Emscripten: tools/build_web.sh NATIVE_BUILD OUT [JOBS]
 # NATIVE_BUILD is a built native folder (its converted fonts go into the
 # page); the page ends up in OUT (index.html, page.js, page.css, kelvano.svg,
-# kelvano.js, kelvano.wasm) and nothing else, the objects in OUT-obj.
+# kelvano.js, kelvano.wasm, each with a .gz copy beside it, and a .br one
+# where brotli is installed) and nothing else, the objects in OUT-obj.
 set -eu
 native=$(cd "$1" && pwd)
 mkdir -p "$2"

@@ -2,13 +2,17 @@
 // (a button, or dropped on the page) and out (links to what the program
 // wrote), key scripts, and what the program's web platform calls
 // (platform/web_platform.cpp, app/web_main.cpp): showFrame, bell, status,
-// scriptState, takeScript, driveReady, programEnded.
+// scriptState, takeScript, yieldToBrowser, storeNow, driveReady,
+// programEnded.
 'use strict';
 
 (function () {
   const HOME = '/home/kelvano';         // mounted from IndexedDB
   const WRITTEN = HOME + '/written.json'; // what the program wrote: path -> time
   const SCAN_MS = 300;
+  // The longest key script the page takes from its address (characters).
+  const ADDRESS_SCRIPT_MAX = 20000;
+  const PREVIEW_CHARS = 400;   // of an address's script, shown before it runs
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
@@ -21,7 +25,7 @@
     bells: 0,
     drive: null,      // the folder that is drive C:
     pendingScripts: [],
-    persistent: true, // IndexedDB took the files
+    persistent: true, // IndexedDB holds drive C: (false: this browser has none)
   };
   window.kelvanoPage = page;
 
@@ -29,11 +33,14 @@
 
   // --- the screen ------------------------------------------------------------
 
-  // Whole device pixels per screen pixel, the largest that fits.
+  // Whole device pixels per screen pixel, the largest that fits under the
+  // notices above the screen.
   function fitScale() {
     const dpr = window.devicePixelRatio || 1;
+    const notices = ['storage', 'address-script']
+      .reduce((sum, id) => sum + ($(id).hidden ? 0 : $(id).offsetHeight + 16), 0);
     const w = (document.documentElement.clientWidth - 16) * dpr;
-    const h = (window.innerHeight - 40) * dpr;
+    const h = (window.innerHeight - 40 - notices) * dpr;
     const k = Math.max(1, Math.floor(Math.min(w / 640, h / 480)));
     canvas.style.width = (640 * k / dpr) + 'px';
     canvas.style.height = (480 * k / dpr) + 'px';
@@ -103,6 +110,21 @@
   };
   page.inputArrived = function () { if (wake) wake(); };
 
+  // A moment for the browser between two slices of a key script: it paints
+  // and runs its events. A message, unlike a timer, is not held back in a
+  // tab that is hidden or made to wait 4 ms after a few rounds.
+  const yieldChannel = new MessageChannel();
+  let yielded = [];
+  yieldChannel.port1.onmessage = () => {
+    const waiting = yielded;
+    yielded = [];
+    waiting.forEach((f) => f());
+  };
+  page.yieldToBrowser = function (resolve) {
+    yielded.push(resolve);
+    yieldChannel.port2.postMessage(0);
+  };
+
   // --- key scripts -------------------------------------------------------------
 
   page.takeScript = function () {
@@ -111,6 +133,7 @@
   page.scriptState = function (state, detail) {
     document.body.dataset.script = state;
     $('script-state').textContent = {
+      waiting: '',
       queued: 'En espera…',
       running: 'En marcha…',
       done: 'Terminado: el teclado manda.',
@@ -125,6 +148,46 @@
   };
   $('run-script').addEventListener('click', () => {
     page.runScript($('script').value);
+    canvas.focus();
+  });
+
+  // A script in the page's address (a link anyone can send) is shown, and
+  // runs only when the button under it is pressed; a long one is refused.
+  function offerScript(text) {
+    const box = $('address-script');
+    const length = Array.from(text).length;
+    const count = length.toLocaleString('es-ES');
+    box.hidden = false;
+    if (length > ADDRESS_SCRIPT_MAX) {
+      $('address-script-what').textContent = 'La dirección de la página trae un guion de teclas de ' +
+        count + ' caracteres; desde la dirección se aceptan como mucho ' +
+        ADDRESS_SCRIPT_MAX.toLocaleString('es-ES') + '. No se ejecuta: si lo quiere, péguelo en ' +
+        'el cuadro «Guion de teclas».';
+      $('address-script-text').hidden = true;
+      $('address-script-run').hidden = true;
+      document.body.dataset.script = 'refused';
+      fitScale();
+      return;
+    }
+    const shown = Array.from(text).slice(0, PREVIEW_CHARS).join('');
+    $('address-script-what').textContent = 'La dirección de la página trae un guion de teclas de ' +
+      count + ' caracteres' + (length > PREVIEW_CHARS ? ', que empieza así' : '') +
+      '. Pulse «Ejecutar este guion» si quiere que se ejecute; sus capturas ({shot}, {text}, ' +
+      '{state}) van a C:\\CAPTURAS con nombres nuevos.';
+    $('address-script-text').textContent = shown + (length > PREVIEW_CHARS ? ' …' : '');
+    document.body.dataset.script = 'waiting';
+    fitScale();
+    $('address-script-run').onclick = () => {
+      box.hidden = true;
+      fitScale();
+      page.runScript(text);
+      canvas.focus();
+    };
+  }
+  $('address-script-drop').addEventListener('click', () => {
+    $('address-script').hidden = true;
+    fitScale();
+    if (document.body.dataset.script !== 'queued') page.scriptState('none', '');
     canvas.focus();
   });
 
@@ -143,18 +206,80 @@
     return out;
   }
 
-  // IndexedDB follows the files in memory; one copy at a time.
+  // --- storage: what failed, where the user looks ---------------------------------
+
+  function why(err) {
+    if (err && err.name === 'QuotaExceededError') return 'no le queda espacio a esta página';
+    return (err && (err.name || err.message)) || 'IndexedDB no responde';
+  }
+  // What could not be stored, above the screen: the last failed copy of the
+  // drive (until one succeeds), and the last files refused (until closed).
+  function showStorage(which, text) {
+    const line = $('storage-' + which);
+    line.textContent = text || '';
+    line.hidden = !text;
+    $('storage').hidden = $('storage-sync').hidden && $('storage-upload').hidden;
+    fitScale();
+  }
+  $('storage-close').addEventListener('click', () => {
+    showStorage('sync', '');
+    showStorage('upload', '');
+  });
+
+  // One copy of drive C: into IndexedDB. IDBFS's own answer is not the
+  // whole story: a request it lets fail is still reported done, and a
+  // transaction the browser aborts at its end (a quota reached) is not
+  // reported at all; the database's events tell both.
+  function syncOnce(cb) {
+    const db = typeof IDBFS !== 'undefined' && IDBFS.dbs ? IDBFS.dbs[HOME] : null;
+    let over = false, refused = null;
+    const onError = (e) => { refused = refused || (e.target && e.target.error) || new Error('IndexedDB'); };
+    const onAbort = (e) => finish((e.target && e.target.error) || refused || new Error('IndexedDB'));
+    function finish(err) {
+      if (over) return;
+      over = true;
+      if (db) {
+        db.removeEventListener('error', onError);
+        db.removeEventListener('abort', onAbort);
+      }
+      cb(err || null);
+    }
+    if (db) {
+      db.addEventListener('error', onError);
+      db.addEventListener('abort', onAbort);
+    }
+    try {
+      FS.syncfs(false, (err) => finish(err || refused));
+    } catch (e) {
+      finish(e);
+    }
+  }
+
+  // IndexedDB follows the files in memory, one copy at a time; done(err)
+  // once all that was written before the call is stored, or could not be.
   let syncing = false, syncAgain = false, syncDone = [], dirty = false;
   function persist(done) {
+    if (!page.persistent) {  // nothing to copy to: said once, at the start
+      if (done) done(null);
+      return;
+    }
     dirty = true;
     if (done) syncDone.push(done);
     if (syncing) { syncAgain = true; return; }
     syncing = true;
-    FS.syncfs(false, (err) => {
+    syncOnce((err) => {
       syncing = false;
-      if (err) page.persistent = false;
       if (syncAgain) { syncAgain = false; persist(); return; }
-      dirty = false;
+      dirty = !!err;
+      document.body.dataset.storage = err ? 'failed' : 'ok';
+      if (err) {
+        console.warn('kelvano: drive C: not stored:', err);
+        showStorage('sync', 'Este navegador no ha guardado los últimos cambios de la unidad C: (' +
+                    why(err) + '). Lo que no está guardado se pierde al cerrar la página: ' +
+                    'descargue lo que necesite de «Ficheros escritos por el programa», o haga sitio.');
+      } else {
+        showStorage('sync', '');
+      }
       const callbacks = syncDone; syncDone = [];
       callbacks.forEach((f) => f(err));
     });
@@ -162,6 +287,13 @@
 
   // Everything on drive C: is in IndexedDB too.
   page.persisted = () => !dirty;
+
+  // The program's saves (app/web_main.cpp): what it wrote is looked at and
+  // stored now; resolve(0) once it is in IndexedDB, resolve(1) if refused.
+  page.storeNow = function (resolve) {
+    if (page.drive) scan(true);
+    persist((err) => resolve(err ? 1 : 0));
+  };
 
   let known = {};   // the files as last seen
   let written = {}; // the files the program wrote, path -> time
@@ -207,7 +339,7 @@
 
   // What changed since the last look was written by the program.
   let lastScan = 0;
-  function scan() {
+  function scan(noPersist) {
     lastScan = performance.now();
     let now;
     try { now = listFiles(page.drive); } catch (e) { return; }
@@ -222,11 +354,11 @@
     if (changed) {
       saveWritten();
       render();
-      persist();
+      if (!noPersist) persist();
     }
   }
 
-  if (params.has('keys')) page.runScript(params.get('keys'));
+  if (params.has('keys')) offerScript(params.get('keys'));
 
   page.driveReady = function (drive) {
     page.drive = drive;
@@ -262,24 +394,51 @@
     }
   }
 
+  // A file brought in, not written by the program.
+  function bringIn(path, bytes) {
+    FS.writeFile(path, bytes);
+    known[path] = FS.stat(path).mtime.getTime();
+    delete written[path];
+  }
+
+  // Files opened or dropped: on drive C: once IndexedDB has them. Those it
+  // refuses are taken out again (a file they replaced gets its bytes back),
+  // and the page says so.
   async function takeFiles(files) {
     if (!page.drive || !files.length) return;
     const taken = new Set(FS.readdir(page.drive).map((n) => n.toUpperCase()));
-    const notes = [];
+    const notes = [], undo = [];
     for (const file of files) {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const name = dosName(file.name, taken);
       taken.add(name.toUpperCase());
       const path = page.drive + '/' + name;
-      FS.writeFile(path, bytes);
-      known[path] = FS.stat(path).mtime.getTime();  // brought in, not written by the program
-      delete written[path];
+      undo.push([path, FS.analyzePath(path).exists ? FS.readFile(path) : null]);
+      bringIn(path, bytes);
       notes.push(name === file.name ? name : file.name + ' → ' + name);
     }
     saveWritten();
     render();
-    persist();
-    say('En C:: ' + notes.join(', '), 15);
+    say('Copiando a C:: ' + notes.join(', '));
+    persist((err) => {
+      if (!err) {
+        say('En C:: ' + notes.join(', '), 15);
+        return;
+      }
+      for (const [path, earlier] of undo) {
+        if (earlier) {
+          bringIn(path, earlier);
+        } else {
+          FS.unlink(path);
+          delete known[path];
+        }
+      }
+      render();
+      persist();
+      say('');
+      showStorage('upload', 'No se ha copiado a C:: ' + notes.join(', ') + '. El navegador no lo ' +
+                  'ha guardado (' + why(err) + ').');
+    });
     canvas.focus();
   }
 
@@ -316,7 +475,9 @@
     if (!confirm('¿Vaciar la unidad C:? Se borran todos sus ficheros, también los escritos por ' +
                  'el programa; el programa vuelve a empezar con los espectros de demostración.')) return;
     removeAll(HOME);
-    persist(() => location.reload());
+    persist((err) => {
+      if (!err) location.reload();
+    });
   });
   window.addEventListener('pagehide', () => { if (page.drive) { scan(); persist(); } });
 
@@ -330,7 +491,9 @@
       FS.syncfs(true, (err) => {
         if (err) {
           page.persistent = false;
-          say('Este navegador no guarda los ficheros entre visitas (sin IndexedDB).');
+          document.body.dataset.storage = 'none';
+          showStorage('sync', 'Este navegador no guarda los ficheros entre visitas (sin ' +
+                      'IndexedDB): lo que se escriba se pierde al cerrar la página.');
         }
         Module.removeRunDependency('drive-c');
       });

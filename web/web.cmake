@@ -54,12 +54,36 @@ target_link_options(kelvano PRIVATE
 set_target_properties(kelvano PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KELVANO_WEB_OUT})
 set_property(TARGET kelvano APPEND PROPERTY LINK_DEPENDS ${KV_WEB_DATA}/demo/kelvano.cnf)
 
+# Beside every file of the page, a copy compressed ahead for servers that
+# send one (nginx's gzip_static, say): .gz always, .br where brotli is
+# installed on the build machine.
+find_program(KV_GZIP gzip REQUIRED)
+find_program(KV_BROTLI brotli)
+function(kv_pack_commands file commands outputs)
+  set(c COMMAND ${KV_GZIP} -9 -n -k -f ${file})
+  set(o ${file}.gz)
+  if(KV_BROTLI)
+    list(APPEND c COMMAND ${KV_BROTLI} -q 11 -f -o ${file}.br ${file})
+    list(APPEND o ${file}.br)
+  endif()
+  set(${commands} ${c} PARENT_SCOPE)
+  set(${outputs} ${o} PARENT_SCOPE)
+endfunction()
+
+kv_pack_commands(${KELVANO_WEB_OUT}/kelvano.js pack_js packed_js)
+kv_pack_commands(${KELVANO_WEB_OUT}/kelvano.wasm pack_wasm packed_wasm)
+add_custom_command(TARGET kelvano POST_BUILD ${pack_js} ${pack_wasm}
+                   BYPRODUCTS ${packed_js} ${packed_wasm} VERBATIM)
+
 set(KV_PAGE_FILES)
 foreach(f web/index.html web/page.js web/page.css packaging/kelvano.svg)
   get_filename_component(name ${f} NAME)
-  add_custom_command(OUTPUT ${KELVANO_WEB_OUT}/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${f} ${KELVANO_WEB_OUT}/${name}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${f})
-  list(APPEND KV_PAGE_FILES ${KELVANO_WEB_OUT}/${name})
+  set(out ${KELVANO_WEB_OUT}/${name})
+  kv_pack_commands(${out} pack packed)
+  add_custom_command(OUTPUT ${out} ${packed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${f} ${out}
+    ${pack}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${f} VERBATIM)
+  list(APPEND KV_PAGE_FILES ${out} ${packed})
 endforeach()
 add_custom_target(page_files ALL DEPENDS ${KV_PAGE_FILES})

@@ -17,16 +17,41 @@ from selenium.webdriver.chrome.service import Service
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """Sends a file's copy compressed ahead (FILE.br, FILE.gz) to a browser
+    that takes it, as nginx's brotli_static / gzip_static do; `sent` gathers
+    (name, encoding) of each file sent so."""
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+    sent = None  # a list: copies compressed ahead are sent
+
     def log_message(self, *args):
         pass
 
+    def send_head(self):
+        path = self.translate_path(self.path)
+        accepted = [e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")]
+        if self.sent is not None and os.path.isfile(path):
+            for encoding, suffix in (("br", ".br"), ("gzip", ".gz")):
+                if encoding in accepted and os.path.isfile(path + suffix):
+                    f = open(path + suffix, "rb")
+                    self.send_response(200)
+                    self.send_header("Content-Type", self.guess_type(path))
+                    self.send_header("Content-Encoding", encoding)
+                    self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+                    self.send_header("Vary", "Accept-Encoding")
+                    self.end_headers()
+                    self.sent.append((os.path.basename(path), encoding))
+                    return f
+        return super().send_head()
+
 
 @contextlib.contextmanager
-def serve(folder):
-    """The folder over HTTP on 127.0.0.1, on a free port; yields the base URL."""
-    handler = functools.partial(_QuietHandler, directory=folder)
-    handler.extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                                  **{".wasm": "application/wasm", ".js": "text/javascript"})
+def serve(folder, precompressed=None):
+    """The folder over HTTP on 127.0.0.1, on a free port; yields the base URL.
+    With a list for `precompressed`, the copies compressed ahead are sent
+    where they exist, and each one sent is noted in the list."""
+    handler = functools.partial(type("Handler", (_QuietHandler,), {"sent": precompressed}),
+                                directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """kelvano's web page in headless Chromium, against the native program.
 
-- The README's walkthrough as a key script in the page's address: the
-  canvas must hold the same pixels as the native headless screenshot of the
-  same script, and the results file it saved must appear as a link whose
-  download has the native run's bytes.
+- The page is served as nginx's gzip_static would, from the copies
+  compressed ahead beside its files, which hold the files' bytes.
+- The README's walkthrough as a key script in the page's address: shown,
+  it waits for its button; then the canvas must hold the same pixels as
+  the native headless screenshot of the same script, and the results file
+  it saved must appear as a link whose download has the native run's bytes.
 - F12 from the keyboard: the picture appears as a link, shows the canvas
   and has the native program's bytes.
 - A real measurement file uploaded through the file input (a long name gets
@@ -15,11 +17,18 @@
   keys typed for real (Spanish characters, Ctrl+Left) give the native
   run's screen.
 - Emptying drive C: after the question: the demo spectra alone again.
-- Random keys from fixed seeds in the fresh page: the native screen.
+- Random keys from fixed seeds in the fresh page: the native screen; some
+  60,000 keys leave the page painting frames all along.
+- A link whose script names files of drive C: writes its snapshots to
+  C:\\CAPTURAS under new names and replaces nothing; one too long is refused.
+- The browser's storage full (a small quota, filled): an upload and a
+  Grabar say that they failed (the program's own " Disco lleno. "), and
+  neither is there at the next visit; with room again, Grabar is stored.
 
 Exit status 0 passed, 1 failed.
 """
 import argparse
+import gzip
 import json
 import os
 import pathlib
@@ -58,14 +67,18 @@ def random_script(seed, n):
 TYPED_SCRIPT = "FLaÑá¿{ctrl-left}z"
 
 
+SNAPSHOTS = "CAPTURAS"  # the page's folder of a script's snapshots, on drive C:
+
+
 def native_run(kelvano, demo, drive, script, shot):
     kelvano = str(pathlib.Path(kelvano).resolve())
     shutil.copytree(demo, drive, dirs_exist_ok=True)
     keys = drive.parent / (drive.name + ".keys")
     keys.write_text(script, encoding="utf-8")
-    # In the drive, as in the page: the script's snapshots land on drive C:.
+    # As in the page: the script's snapshots land in C:\CAPTURAS.
+    (drive / SNAPSHOTS).mkdir(exist_ok=True)
     subprocess.run([kelvano, "--keys", str(keys), "--drive-c", str(drive), "--screenshot", str(shot)],
-                   check=True, timeout=60, cwd=drive)
+                   check=True, timeout=60, cwd=drive / SNAPSHOTS)
 
 
 def same_pixels(what, canvas, png_bytes):
@@ -83,6 +96,67 @@ def same_pixels(what, canvas, png_bytes):
 def link_names(d):
     return d.execute_script(
         "return Array.from(document.querySelectorAll('#written a')).map(a => a.download)")
+
+
+def drive_has(d, name):
+    return d.execute_script("return FS.analyzePath(kelvanoPage.drive + '/' + arguments[0]).exists", name)
+
+
+def run_address_script(d, url, script):
+    """Opens the page with the script in its address; checks that it is
+    shown and waits, then presses its button."""
+    d.get(url + "index.html?keys=" + urllib.parse.quote(script))
+    pd.wait_for(d, "document.body.dataset.program === 'running'", 30, "the page to start")
+    offer = d.find_element(By.ID, "address-script").text
+    assert f"{len(script)} caracteres" in offer and script[:40] in offer, offer
+    frames = d.execute_script("return kelvanoPage.frames")
+    time.sleep(0.5)
+    assert d.execute_script("return document.body.dataset.script") == "waiting", "it ran unasked"
+    assert d.execute_script("return kelvanoPage.frames") == frames, "keys came before the button"
+    d.find_element(By.ID, "address-script-run").click()
+    wait_script_done(d)
+
+
+# Every animation frame's time while a script runs: the longest gap between
+# two is how long the page stood still.
+WATCH_FRAMES = """
+window.kvFrames = [];
+(function tick(t) {
+  kvFrames.push(t);
+  if (document.body.dataset.script !== 'done') requestAnimationFrame(tick);
+})(performance.now());"""
+LONGEST_GAP = "return Math.max(...kvFrames.slice(1).map((t, i) => t - kvFrames[i]))"
+
+# Fills the page's storage up to its quota with a database of its own
+# (pieces of 64 KB down to 16 bytes, until the browser refuses each);
+# FREE_QUOTA removes it.
+FILL_QUOTA = """
+const done = arguments[arguments.length - 1];
+const open = indexedDB.open('kv-filler', 1);
+open.onupgradeneeded = () => open.result.createObjectStore('s');
+open.onsuccess = async () => {
+  const db = open.result;
+  let n = 0, stored = 0;
+  const put = (size) => new Promise((resolve) => {
+    const tx = db.transaction('s', 'readwrite');
+    tx.objectStore('s').put(crypto.getRandomValues(new Uint8Array(size)), n++);
+    tx.oncomplete = () => { stored += size; resolve(true); };
+    tx.onabort = () => resolve(false);
+  });
+  for (let size = 65536; size >= 16; size /= 2) while (await put(size));
+  db.close();
+  done(stored);
+};"""
+FREE_QUOTA = """
+const done = arguments[arguments.length - 1];
+const r = indexedDB.deleteDatabase('kv-filler');
+r.onsuccess = r.onerror = () => done(true);"""
+
+
+def storage_notes(d):
+    return d.execute_script("""return ['sync', 'upload'].map((w) => {
+        const p = document.getElementById('storage-' + w);
+        return p.hidden ? '' : p.textContent; })""")
 
 
 def wait_script_done(d, timeout=60):
@@ -131,7 +205,9 @@ def main():
         else:
             xry = None
         native_run(a.kelvano, a.demo, work / "native3", TYPED_SCRIPT, work / "native3.png")
-        randoms = [random_script(seed, 5000) + f"{{state RANDOM{seed}.JSON}}" for seed in (1, 2)]
+        # The first one is long: some 60,000 keys.
+        randoms = [random_script(seed, n) + f"{{state RANDOM{seed}.JSON}}"
+                   for seed, n in ((1, 43000), (2, 5000))]
         # The second run starts again on the drive the first one left.
         for i, keys in enumerate(randoms):
             start = work / f"random{i - 1}" if i else a.demo
@@ -139,17 +215,26 @@ def main():
         downloads = work / "downloads"
         downloads.mkdir()
 
-        with pd.serve(a.page) as url, pd.chromium(str(work / "profile"), str(downloads)) as d:
-            d.get(url + "index.html?keys=" + urllib.parse.quote(script))
-            wait_script_done(d)
+        page = pathlib.Path(a.page)
+        for f in ("index.html", "page.js", "page.css", "kelvano.svg", "kelvano.js", "kelvano.wasm"):
+            assert (page / (f + ".gz")).is_file(), f"no {f}.gz beside {f}"
+            assert gzip.decompress((page / (f + ".gz")).read_bytes()) == (page / f).read_bytes(), f
+            if shutil.which("brotli"):
+                assert subprocess.run(["brotli", "-d", "-c", str(page / (f + ".br"))], check=True,
+                                      capture_output=True).stdout == (page / f).read_bytes(), f
+        sent = []
+        with pd.serve(a.page, sent) as url, pd.chromium(str(work / "profile"), str(downloads)) as d:
+            run_address_script(d, url, script)
+            assert ("kelvano.wasm", "gzip") in sent or ("kelvano.wasm", "br") in sent, sent
+            print("ok: the page runs from its copies compressed ahead")
             same_pixels("the walkthrough's screen", pd.canvas_rgba(d), (work / "native.png").read_bytes())
             pd.wait_for(d, "document.querySelector('#written a[download=\"TRANS.DAT\"]')", 10,
                         "a link to TRANS.DAT")
             got = download(d, "TRANS.DAT", downloads)
             assert got == (work / "native" / "TRANS.DAT").read_bytes(), "TRANS.DAT differs"
             print("ok: the saved results file downloads with the native run's bytes")
-            assert pd.read_drive_file(d, "WALK.JSON") == (work / "native" / "WALK.JSON").read_bytes(), \
-                "the state JSON differs"
+            assert pd.read_drive_file(d, SNAPSHOTS + "/WALK.JSON") == \
+                (work / "native" / SNAPSHOTS / "WALK.JSON").read_bytes(), "the state JSON differs"
             print("ok: the state at the end has the native run's text")
 
             # F12 from the keyboard, into the focused canvas.
@@ -174,7 +259,7 @@ def main():
                 wait_script_done(d)
                 same_pixels("a series of the uploaded file", pd.canvas_rgba(d),
                             (work / "native2.png").read_bytes())
-                state = json.loads(pd.read_drive_file(d, "XRY.JSON"))
+                state = json.loads(pd.read_drive_file(d, SNAPSHOTS + "/XRY.JSON"))
                 assert state["attLoaded"] == 1 and state["attFileName"] == XRY_SHORT + ":2", state
                 print("ok: a series of the uploaded .xry file read")
             else:
@@ -224,17 +309,85 @@ def main():
             assert "MO_ZR.DAT" in names and "TRANS.DAT" not in names and XRY_SHORT not in names, names
             print("ok: emptying drive C: leaves the demo spectra alone")
 
+            gaps = []
             for i, keys in enumerate(randoms):
                 if i > 0:
+                    pd.wait_for(d, "kelvanoPage.persisted()", 10, "the drive to be stored")
                     d.get(url + "index.html")
                     pd.wait_for(d, "document.body.dataset.program === 'running'", 30, "a fresh start")
-                d.execute_script("kelvanoPage.runScript(arguments[0])", keys)
+                d.execute_script(WATCH_FRAMES + "kelvanoPage.runScript(arguments[0])", keys)
                 wait_script_done(d, 120)
-                same_pixels(f"5000 random keys (seed {i + 1})", pd.canvas_rgba(d),
+                same_pixels(f"random keys (seed {i + 1})", pd.canvas_rgba(d),
                             (work / f"random{i}.png").read_bytes())
                 name = f"RANDOM{i + 1}.JSON"
-                assert pd.read_drive_file(d, name) == (work / f"random{i}" / name).read_bytes(), \
-                    name + " differs"
+                assert pd.read_drive_file(d, SNAPSHOTS + "/" + name) == \
+                    (work / f"random{i}" / SNAPSHOTS / name).read_bytes(), name + " differs"
+                # A key's own work (drawing a graph) takes up to some 0.3 s
+                # here; the page used to stand still for the whole script.
+                gaps.append(d.execute_script(LONGEST_GAP))
+                assert gaps[-1] < 2000, f"the page painted no frame for {gaps[-1]:.0f} ms"
+            print(f"ok: the page painted all along the long script (longest gap {gaps[0]:.0f} ms)")
+
+            # A link that names files of drive C: in its snapshots.
+            pd.wait_for(d, "kelvanoPage.persisted()", 10, "the drive to be stored")
+            kept = {n: pd.read_drive_file(d, n) for n in ("MO_SIN.DAT", "MO_ZR.DAT")}
+            seeded = d.execute_script("return FS.readFile('/home/kelvano/seeded', {encoding: 'utf8'})")
+            run_address_script(d, url, "{text MO_SIN.DAT}{text mo_sin.dat}{shot ..\\MO_ZR.DAT}"
+                                       "{state /home/kelvano/seeded}")
+            names = set(d.execute_script("return FS.readdir(kelvanoPage.drive + '/CAPTURAS')"))
+            assert {"MO_SIN.DAT", "mo_sin~1.dat", "MO_ZR.DAT", "seeded"} <= names, names
+            assert b"Fichero" in pd.read_drive_file(d, SNAPSHOTS + "/mo_sin~1.dat")
+            pd.wait_for(d, "Array.from(document.querySelectorAll('#written a'))"
+                           ".some(a => a.textContent === 'C:\\\\CAPTURAS\\\\mo_sin~1.dat')", 10,
+                        "the snapshot's link")
+            pd.wait_for(d, "kelvanoPage.persisted()", 10, "the drive to be stored")
+            d.get(url + "index.html")
+            pd.wait_for(d, "document.body.dataset.program === 'running'", 30, "the page to start again")
+            for name, data in kept.items():
+                assert pd.read_drive_file(d, name) == data, name + " was replaced"
+            assert d.execute_script("return FS.readFile('/home/kelvano/seeded', {encoding: 'utf8'})") == seeded
+            d.get(url + "index.html?keys=" + "x" * 20001)
+            pd.wait_for(d, "document.body.dataset.script === 'refused'", 30, "the long script refused")
+            assert "20.000" in d.find_element(By.ID, "address-script").text
+            print("ok: a link's snapshots go to C:\\CAPTURAS under new names; a long one is refused")
+
+        # The browser's storage full: a quota of 300 KB for the page, filled.
+        with pd.serve(a.page) as url, pd.chromium(str(work / "profile-full")) as d:
+            d.get(url + "kelvano.svg")
+            d.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
+                              {"origin": url.rstrip("/"), "quotaSize": 300_000})
+            d.get(url + "index.html")
+            pd.wait_for(d, "document.body.dataset.program === 'running' && kelvanoPage.persisted()", 30,
+                        "the page to start")
+            d.set_script_timeout(60)
+            assert d.execute_async_script(FILL_QUOTA) > 0
+            upload = work / "UP.DAT"
+            upload.write_bytes(b" 10   5 \r\n" * 100)
+            d.find_element(By.ID, "file-input").send_keys(str(upload))
+            pd.wait_for(d, "!document.getElementById('storage-upload').hidden", 30, "the refused upload")
+            assert "UP.DAT" in storage_notes(d)[1] and not drive_has(d, "UP.DAT"), storage_notes(d)
+            assert "En C:" not in d.find_element(By.ID, "status").text
+            walk = pathlib.Path(a.keys).read_text(encoding="utf-8")
+            d.execute_script("kelvanoPage.runScript(arguments[0])", walk + "{text GRABAR.TXT}")
+            wait_script_done(d)
+            screen = pd.read_drive_file(d, SNAPSHOTS + "/GRABAR.TXT").decode("utf-8")
+            assert " Disco lleno. " in screen, screen
+            assert not drive_has(d, "TRANS.DAT"), "a refused Grabar left its file"
+            assert storage_notes(d)[0], "the page does not say that the drive is not stored"
+            print("ok: with the storage full, an upload and a Grabar say that they failed")
+
+            d.execute_async_script(FREE_QUOTA)
+            d.get(url + "index.html")
+            pd.wait_for(d, "document.body.dataset.program === 'running'", 30, "the page to start again")
+            assert not drive_has(d, "TRANS.DAT") and not drive_has(d, "UP.DAT")
+            d.execute_script("kelvanoPage.runScript(arguments[0])", walk)
+            wait_script_done(d)
+            pd.wait_for(d, "kelvanoPage.persisted()", 10, "the drive to be stored")
+            assert storage_notes(d) == ["", ""], storage_notes(d)
+            d.get(url + "index.html")
+            pd.wait_for(d, "document.body.dataset.program === 'running'", 30, "the page to start again")
+            assert pd.read_drive_file(d, "TRANS.DAT") == (work / "native" / "TRANS.DAT").read_bytes()
+            print("ok: with room again, Grabar is stored")
         return 0
     except AssertionError as e:
         print("FAIL:", e)
