@@ -68,8 +68,8 @@ CalibrationResult calibrate(const core::ProgramState& st) {
         angle.push_back(s.angle[static_cast<std::size_t>(i)]);
         rate.push_back(s.rate[static_cast<std::size_t>(i)]);
     }
-    c.search =
-        science::findAnodeLines(angle, rate, s.countingTime, c.twoD, lines->kAlpha, lines->kBeta1);
+    c.search = science::findAnodeLines(angle, rate, core::countingTimeOf(st, s), c.twoD,
+                                       lines->kAlpha, lines->kBeta1);
     std::vector<science::LinePeak> peaks;
     for (const science::FoundLine& f : c.search.found)
         peaks.push_back({f.centre, f.sigma, f.line.order, f.line.lambda});
