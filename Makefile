@@ -13,6 +13,8 @@
 #               headless Chromium (tools/bench_web.py)
 #   make bench-road  the typical headless road against a numpy + matplotlib
 #               script doing the same, side by side (BENCH_RUNS runs each)
+#   make coverage  how often the sigmas cover the truth over COVERAGE_TRIALS
+#               (default 1000) simulated measurements of each kind, as a table
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -28,6 +30,7 @@ FUZZ_TEST_SECONDS ?= 5
 MONKEY_KEYS       ?= 2000000
 MONKEY_SEEDS      ?= 1..40
 BENCH_RUNS        ?= 21
+COVERAGE_TRIALS   ?= 1000
 # Where the road runs: a memory file system, so that the disk's flushes of
 # the results files (which the script does not ask for) are left out; give
 # BENCH_TMPDIR=/tmp for the road on the disk.
@@ -42,7 +45,7 @@ WEB_DEPS   = emscripten
 BENCH_DEPS = python3 python3-numpy python3-matplotlib time
 
 .PHONY: run test build build-asan build-fuzz deps test-deps fuzz-deps web-deps fuzz monkey web bench-web install package \
-        format clean bench-road
+        format clean bench-road coverage
 
 define apt_install
 	@missing=""; for p in $(1); do \
@@ -105,6 +108,17 @@ test: test-deps build build-asan build-fuzz
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_TEST_SECONDS)
+
+# The coverage tests of tests/science/coverage_test.cpp with COVERAGE_TRIALS
+# trials each (make test runs 200): their table, then gtest's verdict.
+coverage: build
+	@log=$(BUILD)/coverage.log; \
+	KELVANO_COVERAGE_TRIALS=$(COVERAGE_TRIALS) $(BUILD)/tests/test_science \
+	  --gtest_filter='Coverage.*' >$$log 2>&1; status=$$?; \
+	grep '^|' $$log | awk '!seen[$$0]++'; \
+	grep -E '^\[  (PASSED|FAILED) ' $$log; \
+	[ $$status -eq 0 ] || echo "make coverage: the failures are in $$log"; \
+	exit $$status
 
 fuzz: build-fuzz
 	tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
