@@ -17,7 +17,11 @@ of it may name only libraries of folders it may include.
 
 usage: tools/check_layers.py [SOURCE_DIR]   exit status 0, or 1 with one
 line per fault
+       tools/check_layers.py --house [SOURCE_DIR]   the house: each folder
+from the top down, its files and lines, its share of the program, and the
+folders it includes with how many includes of each
 """
+import collections
 import pathlib
 import re
 import sys
@@ -121,6 +125,31 @@ def link_faults(root: pathlib.Path) -> list:
     return faults
 
 
+def house(root: pathlib.Path) -> None:
+    """Prints each folder, top down, with what it includes."""
+    lines, files = collections.Counter(), collections.Counter()
+    uses = collections.defaultdict(collections.Counter)
+    for folder in FOLDERS:
+        for path in sorted((root / folder).glob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            text = path.read_text(encoding="utf-8").splitlines()
+            lines[folder] += len(text)
+            files[folder] += 1
+            for line in text:
+                m = INCLUDE.match(line)
+                if m and m.group(1) != folder:
+                    uses[folder][m.group(1)] += 1
+    total = sum(lines.values()) or 1
+    order = sorted((f for f in FOLDERS if files[f]),
+                   key=lambda f: (-RANK.get(f, {"science": -1}.get(f, 1.5)), f))
+    for folder in order:
+        used = ", ".join(f"{t} {n}" for t, n in
+                         sorted(uses[folder].items(), key=lambda kv: (-kv[1], kv[0])))
+        print(f"{folder + '/':11} {files[folder]:3} files {lines[folder]:6} lines "
+              f"{100 * lines[folder] / total:3.0f} %  includes: {used or '-'}")
+
+
 def main(root: pathlib.Path) -> int:
     faults = include_faults(root) + link_faults(root)
     for fault in faults:
@@ -129,4 +158,7 @@ def main(root: pathlib.Path) -> int:
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--house":
+        house(pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else "."))
+        sys.exit(0)
     sys.exit(main(pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")))
