@@ -364,7 +364,7 @@ int kelvanoMain(int argc, char** argv) {
         }
 
         StartupOptions options;
-        options.dataDir = programDataDir();
+        options.findDataDir = programDataDir;
         options.spectra = o.spectra;
 
         int status = 0;

@@ -362,12 +362,12 @@ void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
     const int top = std::max(vy1_, 0), bottom = std::min(vy2_, kHeight - 1);
     if (x < left || x > right || y < top || y > bottom) return;
     if (pixels_[static_cast<std::size_t>(y) * kWidth + x] == border) return;
-    if (fillSeen_.empty()) fillSeen_.assign(static_cast<std::size_t>(kWidth) * kHeight / 64, 0);
-    auto seen = [&](std::size_t i) { return (fillSeen_[i / 64] >> (i % 64) & 1u) != 0; };
+    std::uint64_t* const marks = fillSeen_.words();
+    auto seen = [&](std::size_t i) { return (marks[i / 64] >> (i % 64) & 1u) != 0; };
     auto mark = [&](std::size_t from, std::size_t to, bool on) {
         for (std::size_t i = from; i <= to; ++i) {
             const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-            fillSeen_[i / 64] = on ? fillSeen_[i / 64] | bit : fillSeen_[i / 64] & ~bit;
+            marks[i / 64] = on ? marks[i / 64] | bit : marks[i / 64] & ~bit;
         }
     };
     auto open = [&](std::size_t i) { return pixels_[i] != border && !seen(i); };

@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace vga {
@@ -197,7 +199,7 @@ class Screen {
     static void traceLine(int x1, int y1, int x2, int y2, Plot&& plotFn);
     void touch() { ++generation_; }
 
-    std::array<std::uint8_t, kWidth * kHeight> pixels_{};
+    std::array<std::uint8_t, kWidth * kHeight> pixels_;  // cleared by resetState
     std::array<Rgb6, 16> palette_{};
     std::uint64_t generation_ = 0;
     int writeMask_ = 0x0F;
@@ -214,8 +216,28 @@ class Screen {
     float wx1_ = 0, wy1_ = 0, wx2_ = 1, wy2_ = 1;
     int cursorRow_ = 1, cursorColumn_ = 1;
     // floodFill's marks of the pixels already taken, a bit a pixel; all zero
-    // between fills.
-    std::vector<std::uint64_t> fillSeen_;
+    // between fills. They are zeroed memory from calloc, taken on the first
+    // fill, so that only the pages of the rows that fills reach are ever
+    // touched; a copy of a screen starts without marks of its own.
+    class FillMarks {
+      public:
+        FillMarks() = default;
+        FillMarks(const FillMarks&) {}
+        FillMarks& operator=(const FillMarks&) { return *this; }
+        ~FillMarks() { std::free(words_); }
+        std::uint64_t* words() {
+            if (words_ == nullptr) {
+                words_ = static_cast<std::uint64_t*>(
+                    std::calloc(std::size_t{kWidth} * kHeight / 64, sizeof(std::uint64_t)));
+                if (words_ == nullptr) throw std::bad_alloc();
+            }
+            return words_;
+        }
+
+      private:
+        std::uint64_t* words_ = nullptr;
+    };
+    FillMarks fillSeen_;
 };
 
 // The frame as 0xAARRGGBB pixels through the display mask and the palette,
