@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace vga {
@@ -215,29 +216,36 @@ class Screen {
     bool world_ = false;
     float wx1_ = 0, wy1_ = 0, wx2_ = 1, wy2_ = 1;
     int cursorRow_ = 1, cursorColumn_ = 1;
-    // floodFill's marks of the pixels already taken, a bit a pixel; all zero
-    // between fills. They are zeroed memory from calloc, taken on the first
-    // fill, so that only the pages of the rows that fills reach are ever
-    // touched; a copy of a screen starts without marks of its own.
-    class FillMarks {
+    // What floodFill works with, kept from one fill to the next: its marks
+    // of the pixels already taken, a bit a pixel, all zero between fills,
+    // and its lists. The marks are zeroed memory from calloc, taken on the
+    // first fill, so that only the pages of the rows that fills reach are
+    // ever touched. A copy of a screen starts with a scratch of its own.
+    class FillScratch {
       public:
-        FillMarks() = default;
-        FillMarks(const FillMarks&) {}
-        FillMarks& operator=(const FillMarks&) { return *this; }
-        ~FillMarks() { std::free(words_); }
-        std::uint64_t* words() {
-            if (words_ == nullptr) {
-                words_ = static_cast<std::uint64_t*>(
+        struct Run {
+            int y, x1, x2;
+        };
+        std::vector<Run> runs;
+        std::vector<std::pair<int, int>> seeds;
+
+        FillScratch() = default;
+        FillScratch(const FillScratch&) {}
+        FillScratch& operator=(const FillScratch&) { return *this; }
+        ~FillScratch() { std::free(marks_); }
+        std::uint64_t* marks() {
+            if (marks_ == nullptr) {
+                marks_ = static_cast<std::uint64_t*>(
                     std::calloc(std::size_t{kWidth} * kHeight / 64, sizeof(std::uint64_t)));
-                if (words_ == nullptr) throw std::bad_alloc();
+                if (marks_ == nullptr) throw std::bad_alloc();
             }
-            return words_;
+            return marks_;
         }
 
       private:
-        std::uint64_t* words_ = nullptr;
+        std::uint64_t* marks_ = nullptr;
     };
-    FillMarks fillSeen_;
+    FillScratch fill_;
 };
 
 // The frame as 0xAARRGGBB pixels through the display mask and the palette,
