@@ -81,17 +81,19 @@ int spareColour(const vga::SavedRect& under, int colour) {
 // change over the last picture would leave pieces of the curve colour in
 // the grey part wherever a marker's fill finds its start already coloured.
 //
-// A change is drawn where it changes the picture only. A pixel is touched
-// by the drawings whose boxes hold it, each of which leaves a value that
-// depends on no other pixel and, but for the read-out, not on the one
-// before (a filled circle drawn first in the spare colour fills its whole
-// inside, see drawPoint): so it differs between two pictures only inside
-// the boxes of the drawings that one has and the other lacks. That box is
-// put back as it was at the start and every drawing that reaches into it
-// made again in order, and whatever those drawings touched around it put
-// back as it was. Without a spare colour (all sixteen under the graph) a
-// circle's fill depends on what is under it, and every change draws the
-// whole picture afresh.
+// A change is drawn only where it changes the picture. Each drawing
+// touches pixels inside its box only, and leaves each a value that depends
+// neither on other pixels nor on what was there (a filled circle drawn
+// first in the spare colour fills its whole inside, see draw): a pixel
+// holds what the last drawing over it left, and two pictures differ only
+// inside the boxes of the drawings one has and the other lacks. That box is
+// put back as it was at the start, every drawing that reaches into it made
+// again in order, and what those drawings touched around it put back as it
+// was. The read-out sets bit 3 of every pixel of its cells, whatever is
+// under them: it is drawn over the result, and the cells of a longer one
+// before it that it leaves are made again the same way. Without a spare
+// colour (all sixteen under the graph) a circle's fill depends on what is
+// under it, and every change draws the whole picture afresh.
 class StretchPicture {
   public:
     StretchPicture(toolkit::Ui& ui, core::ProgramState& st, const PointList& work, int colour)
