@@ -186,7 +186,7 @@ int run(const RunOptions& o) {
     }
 
     StartupOptions options;
-    options.dataDir = programDataDir();
+    options.findDataDir = programDataDir;
     options.spectra = o.spectra;
 
     int status = 0;

@@ -50,10 +50,13 @@ constexpr PaletteSetting kPalette[] = {
 // Loads the title font: first from the current directory of drive C: (the
 // name matched without regard to case), and only when it is not there from
 // the program's data folder. Returns 0 or the error code of the failure.
-int loadTitleFont(ProgramState& st, const std::filesystem::path& dataDir) {
+int loadTitleFont(ProgramState& st, const StartupOptions& options) {
     std::filesystem::path host;
     int code = st.drive.resolve(std::string("c:") + kTitleFontFile, false, host);
     if (code == 0) return loadImageFile(host, st.imageMemory);
+    const std::filesystem::path dataDir = !options.dataDir.empty() || options.findDataDir == nullptr
+                                              ? options.dataDir
+                                              : options.findDataDir();
     if (!dataDir.empty()) {
         std::error_code ec;
         const std::filesystem::path fallback = dataDir / kTitleFontFile;
@@ -78,10 +81,9 @@ void drawTitleScreen(ProgramState& st, vga::Screen& s, const toolkit::Texts* tex
     s.setBorderColour(0);
     // Nothing of the drawing shows until the whole screen is ready.
     s.setScreenRefresh(false);
-    s.clearScreen();
 
-    // Work area below the menu bar (41 = bar row 2 x 16 + 9).
-    s.fillRect(0, 41, 639, 463, 0);
+    // The graphics mode left every pixel 0, the work area below the menu bar
+    // (from row 41 = bar row 2 x 16 + 9) included.
     const toolkit::Menu& bar = st.menus.mainBar;
     toolkit::drawMenuBar(s, bar.header, bar.items, toolkit::FRAME_PLAIN);
 
@@ -132,12 +134,11 @@ void startUp(ProgramState& st, toolkit::Ui& ui, const StartupOptions& options) {
                                             : platform::InterAppArea(options.icaPath);
     st.imageSegment = area.readWord(2);
 
-    if (int code = loadTitleFont(st, options.dataDir); code != 0) raiseError(st, ui, code);
+    if (int code = loadTitleFont(st, options); code != 0) raiseError(st, ui, code);
     // vga512.bin, the second image, is never read by anything in the
     // program, so it is not loaded.
 
-    ui.screen.enterGraphicsMode();
-    drawTitleScreen(st, ui.screen, ui.texts);
+    drawTitleScreen(st, ui.screen, ui.texts);  // which enters the graphics mode
 }
 
 }  // namespace app

@@ -13,8 +13,11 @@ namespace app {
 
 struct StartupOptions {
     // Folder searched for f1s16x32.bin when it is not in the current
-    // directory of drive C: (the program's data folder).
+    // directory of drive C: (the program's data folder). When it is empty,
+    // findDataDir (if given) finds that folder, asked only then: most runs
+    // have the font on drive C:.
     std::filesystem::path dataDir;
+    std::filesystem::path (*findDataDir)() = nullptr;
     // Inter-application area file; empty: the default place.
     std::filesystem::path icaPath;
     // The spectra named on the command line (app/open_files.h), read after

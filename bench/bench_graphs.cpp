@@ -1,7 +1,8 @@
 // The graph window with two spectra of 609 points each, one step of the
-// read-out cross (erase, draw, read-out) and one move of an edge of the zoom
-// rectangle. The two interactive loops are fed a long run of keys that move
-// back and forth; the time per key is reported as a counter.
+// read-out cross (erase, draw, read-out), one move of an edge of the zoom
+// rectangle and one move of an end of the stretch a Calcular command
+// selects. The interactive loops are fed a long run of keys that move back
+// and forth; the time per key is reported as a counter.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +13,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysis/command_steps.h"
+#include "analysis/region.h"
 #include "core/state.h"
 #include "graphs/cursor.h"
 #include "graphs/graph_window.h"
@@ -32,6 +36,23 @@ class KeyFeed : public platform::Platform {
     std::string pollKey() override {
         if (remaining <= 0) return last;
         return keys[--remaining % 2];
+    }
+    void bell() override {}
+    double clockSeconds() override { return 0; }
+    void present(const vga::Screen&) override {}
+    void idle() override {}
+};
+
+// The keys of a list, one after another, `remaining` of them; then `last`.
+class KeyList : public platform::Platform {
+  public:
+    std::vector<std::string> keys;
+    long remaining = 0, next = 0;
+    std::string last;
+    std::string pollKey() override {
+        if (remaining <= 0) return last;
+        --remaining;
+        return keys[static_cast<std::size_t>(next++ % static_cast<long>(keys.size()))];
     }
     void bell() override {}
     double clockSeconds() override { return 0; }
@@ -159,5 +180,42 @@ void BM_RectangleEdgeMove(benchmark::State& bm) {
     keyLoop(bm, platform::key::kRight, platform::key::kLeft, graphs::adjustLimits);
 }
 BENCHMARK(BM_RectangleEdgeMove)->Unit(benchmark::kMillisecond);
+
+// The stretch of Intens. picos on the unattenuated spectrum alone (609
+// points, drawn in colour 0): the first end walks 300 points right and back,
+// the last end 300 points left and back, a point a key; then Esc. The time
+// per key is about that of a key in the middle of a long selection.
+void BM_RegionEndMove(benchmark::State& bm) {
+    Prepared p;
+    p.st->attenuated.loaded = 0;
+    graphs::initLimits(*p.st);
+    graphs::drawGraphWindow(*p.st, p.ui);
+    analysis::PointList work;
+    const core::Spectrum& u = p.st->unattenuated;
+    analysis::buildWorkList(*p.st, u.lambda, u.rate, u.count, work);
+    KeyList feed;
+    for (auto [code, times] :
+         {std::pair{platform::key::kRight, 300}, std::pair{platform::key::kCtrlLeft, 300},
+          std::pair{platform::key::kLeft, 300}, std::pair{platform::key::kCtrlRight, 300}})
+        feed.keys.insert(feed.keys.end(), times, platform::extendedKey(code));
+    feed.last = platform::ordinaryKey(platform::key::kEsc);
+    toolkit::Ui ui{*p.screen, feed};
+    const long steps = static_cast<long>(feed.keys.size());
+    const vga::SavedRect window = p.screen->saveRect(0, 0, vga::kWidth - 1, vga::kHeight - 1);
+    for (auto _ : bm) {
+        p.screen->putRect(window);
+        feed.remaining = steps;
+        feed.next = 0;
+        std::string key;
+        int a = 0, b = 0;
+        analysis::selectRegion(ui, *p.st, work, 0, key, a, b);
+        benchmark::DoNotOptimize(p.screen->data());
+        benchmark::ClobberMemory();
+    }
+    bm.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(steps),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RegionEndMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace

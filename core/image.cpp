@@ -44,11 +44,21 @@ int loadImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>& 
     if (!std::filesystem::is_regular_file(path, ec)) return kAccess;
     std::ifstream in(path, std::ios::binary);
     if (!in) return kAccess;
-    // The header's length is one 16-bit word: nothing beyond that is needed.
-    std::string bytes(kHeaderSize + 0xFFFF, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // The header, then as many bytes as its length (one 16-bit word) says:
+    // nothing beyond that is needed.
+    std::string bytes(kHeaderSize, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(kHeaderSize));
     if (in.bad()) return kAccess;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == kHeaderSize) {
+        const std::size_t length = static_cast<std::uint8_t>(bytes[5]) |
+                                   (std::size_t{static_cast<std::uint8_t>(bytes[6])} << 8);
+        bytes.resize(kHeaderSize + length);
+        in.read(bytes.data() + kHeaderSize, static_cast<std::streamsize>(length));
+        if (in.bad()) return kAccess;
+        got += static_cast<std::size_t>(in.gcount());
+    }
+    bytes.resize(got);
     return loadImageBytes(bytes, memory);
 }
 

@@ -161,6 +161,15 @@ void drawMarker(vga::Screen& s, int code, int colour, int x, int y, int markerSi
     if (dashed) s.point(x, y, c);
 }
 
+PixelMapping::PixelMapping(float xMin, float xMax, float yMin, float yMax, int left, int right,
+                           int top, int bottom)
+    : xMin_(xMin),
+      yMin_(yMin),
+      kx_(static_cast<double>(right - left) / (static_cast<double>(xMax) - xMin)),
+      ky_(static_cast<double>(bottom - top) / (static_cast<double>(yMax) - yMin)),
+      left_(left),
+      bottom_(bottom) {}
+
 void plotSeries(vga::Screen& s, float& xMin, float& xMax, float& yMin, float& yMax, int left,
                 int right, int top, int bottom, const core::PointArray& x,
                 const core::PointArray& y, int n, int markerSize, int colour, int code,
@@ -172,8 +181,7 @@ void plotSeries(vga::Screen& s, float& xMin, float& xMax, float& yMin, float& yM
         error = 1;
         return;
     }
-    const double kx = static_cast<double>(right - left) / (static_cast<double>(xMax) - xMin);
-    const double ky = static_cast<double>(bottom - top) / (static_cast<double>(yMax) - yMin);
+    const PixelMapping at(xMin, xMax, yMin, yMax, left, right, top, bottom);
     const int last = std::min(n, core::pointCapacity);
     bool first = true;
     for (int i = 1; i <= last; ++i) {
@@ -183,8 +191,8 @@ void plotSeries(vga::Screen& s, float& xMin, float& xMax, float& yMin, float& yM
             first = true;  // the next point inside starts a new line
             continue;
         }
-        const int py = nearestPixel(bottom - (static_cast<double>(yi) - yMin) * ky);
-        const int px = nearestPixel(left + (static_cast<double>(xi) - xMin) * kx);
+        const int py = at.y(yi);
+        const int px = at.x(xi);
         if (code == 0 && first) {
             first = false;
             s.point(px, py, colour);

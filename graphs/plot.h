@@ -13,6 +13,21 @@ namespace graphs {
 // value can overflow the conversion.
 int nearestPixel(double v);
 
+// Where plotSeries puts a point: window limits in order (xMin < xMax,
+// yMin < yMax) mapped onto the pixel rectangle, xMin to `left` and yMin to
+// `bottom`.
+class PixelMapping {
+  public:
+    PixelMapping(float xMin, float xMax, float yMin, float yMax, int left, int right, int top,
+                 int bottom);
+    int x(float v) const { return nearestPixel(left_ + (static_cast<double>(v) - xMin_) * kx_); }
+    int y(float v) const { return nearestPixel(bottom_ - (static_cast<double>(v) - yMin_) * ky_); }
+
+  private:
+    double xMin_, yMin_, kx_, ky_;
+    int left_, bottom_;
+};
+
 // Draws points 1..n of (x, y) inside the window limits, mapped onto the
 // pixel rectangle; a point outside the limits (or without a value) is not
 // drawn and breaks the line. Inverted limits are put in order in the

@@ -1,20 +1,82 @@
 // The reference data's source on the desktop: xraylib, whose tables are
-// compiled into the library.
+// compiled into the library. The library is loaded the first time the
+// reference data are asked for, not at the start: most runs never ask, and
+// loading it (relocating its tables) costs a start more than all the rest
+// of the program's libraries. Without it every quantity has no value, as
+// with a table that lacks one, and the reason goes to stderr once.
+#include <dlfcn.h>
 #include <xraylib/xraylib.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "science/xray_source.h"
+
+#ifndef KV_XRAYLIB_LIBRARY
+#define KV_XRAYLIB_LIBRARY "libxrl.so.11"
+#endif
 
 namespace science {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The functions of xraylib that the source calls.
+#define KV_XRAYLIB_FUNCTIONS(F)                                                                  \
+    F(xrl_error_free)                                                                            \
+    F(xrlFree) F(SymbolToAtomicNumber) F(AtomicNumberToSymbol) F(AtomicWeight) F(ElementDensity) \
+        F(CS_Total) F(CS_Total_CP) F(CompoundParser) F(FreeCompoundData) F(EdgeEnergy)           \
+            F(LineEnergy) F(RadRate) F(Crystal_GetCrystal) F(Crystal_Free) F(Crystal_dSpacing)   \
+                F(Crystal_F_H_StructureFactor) F(Crystal_GetCrystalsList)
+
+// xraylib's functions, taken from the library by name. All of them or none:
+// `loaded` says which.
+struct Xraylib {
+#define KV_XRAYLIB_MEMBER(name) decltype(&::name) name = nullptr;
+    KV_XRAYLIB_FUNCTIONS(KV_XRAYLIB_MEMBER)
+#undef KV_XRAYLIB_MEMBER
+    bool loaded = false;
+};
+
+// Loads the library (which then stays loaded for the rest of the run) and
+// takes its functions; on failure says why on stderr and takes none.
+Xraylib loadXraylib() {
+    Xraylib x;
+    std::string why;
+    void* library = ::dlopen(KV_XRAYLIB_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* e = ::dlerror();
+        why = e != nullptr ? e : "not found";
+    }
+    auto take = [&](auto& function, const char* name) {
+        if (!why.empty()) return;
+        function =
+            reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+        if (function == nullptr) why = std::string("it lacks ") + name;
+    };
+#define KV_XRAYLIB_TAKE(name) take(x.name, #name);
+    KV_XRAYLIB_FUNCTIONS(KV_XRAYLIB_TAKE)
+#undef KV_XRAYLIB_TAKE
+    if (!why.empty()) {
+        std::cerr << "kelvano: cannot load xraylib (" KV_XRAYLIB_LIBRARY "): " << why
+                  << "; the reference data have no values\n";
+        return Xraylib{};
+    }
+    x.loaded = true;
+    return x;
+}
+
+const Xraylib& xrl() {
+    static const Xraylib x = loadXraylib();
+    return x;
+}
 
 // The error of one xraylib call. Every call gets a fresh one: the library
 // complains on stderr when it is handed an error that is already set.
@@ -24,7 +86,7 @@ class CallError {
     CallError(const CallError&) = delete;
     CallError& operator=(const CallError&) = delete;
     ~CallError() {
-        if (error_ != nullptr) xrl_error_free(error_);
+        if (error_ != nullptr) xrl().xrl_error_free(error_);
     }
     xrl_error** out() { return &error_; }
     bool failed() const { return error_ != nullptr; }
@@ -34,11 +96,12 @@ class CallError {
 };
 
 // A double from an xraylib function that takes the error last; NaN on an
-// error.
+// error or without the library.
 template <class F>
 double tabulated(F&& f) {
+    if (!xrl().loaded) return kNaN;
     CallError e;
-    const double v = f(e.out());
+    const double v = f(xrl(), e.out());
     return e.failed() || !std::isfinite(v) ? kNaN : v;
 }
 
@@ -46,20 +109,22 @@ double tabulated(F&& f) {
 constexpr double kReflectionEnergyKeV = 17.479;
 
 struct CrystalDeleter {
-    void operator()(Crystal_Struct* c) const { Crystal_Free(c); }
+    void operator()(Crystal_Struct* c) const { xrl().Crystal_Free(c); }
 };
 using CrystalPtr = std::unique_ptr<Crystal_Struct, CrystalDeleter>;
 
 CrystalPtr latticeOf(const char* name) {
+    if (!xrl().loaded) return nullptr;
     CallError e;
-    CrystalPtr c(Crystal_GetCrystal(name, nullptr, e.out()));
+    CrystalPtr c(xrl().Crystal_GetCrystal(name, nullptr, e.out()));
     if (e.failed()) return nullptr;
     return c;
 }
 
 double twoDOf(Crystal_Struct* c, const std::array<int, 3>& hkl) {
-    const double d =
-        tabulated([&](xrl_error** e) { return Crystal_dSpacing(c, hkl[0], hkl[1], hkl[2], e); });
+    const double d = tabulated([&](const Xraylib& x, xrl_error** e) {
+        return x.Crystal_dSpacing(c, hkl[0], hkl[1], hkl[2], e);
+    });
     return 2 * 100 * d;  // Angstrom to pm
 }
 
@@ -80,8 +145,8 @@ std::optional<std::array<int, 3>> strongestReflection(Crystal_Struct* c) {
                 const std::array<int, 3> hkl{h, k, l};
                 const double d = twoDOf(c, hkl) / 2;
                 CallError e;
-                const xrlComplex F = Crystal_F_H_StructureFactor(c, kReflectionEnergyKeV, h, k, l,
-                                                                 1.0, 1.0, e.out());
+                const xrlComplex F = xrl().Crystal_F_H_StructureFactor(c, kReflectionEnergyKeV, h,
+                                                                       k, l, 1.0, 1.0, e.out());
                 if (e.failed() || !std::isfinite(d)) continue;
                 const double score = std::hypot(F.re, F.im) * d;
                 if (!std::isfinite(score) || score <= 0) continue;
@@ -100,18 +165,21 @@ std::optional<std::array<int, 3>> strongestReflection(Crystal_Struct* c) {
 
 std::vector<std::string> xraylibCrystalNames() {
     std::vector<std::string> names;
+    const Xraylib& x = xrl();
+    if (!x.loaded) return names;
     CallError e;
     int n = 0;
-    char** list = Crystal_GetCrystalsList(nullptr, &n, e.out());
+    char** list = x.Crystal_GetCrystalsList(nullptr, &n, e.out());
     if (list == nullptr) return names;
     for (int i = 0; i < n; ++i) {
         if (!e.failed() && list[i] != nullptr) names.emplace_back(list[i]);
-        xrlFree(list[i]);
+        x.xrlFree(list[i]);
     }
-    xrlFree(list);
+    x.xrlFree(list);
     return names;
 }
 
+// NaCl and KBr are kept by their own values; the others need the library.
 std::vector<Crystal> buildCrystals() {
     std::vector<Crystal> out;
     out.push_back({"NaCl", {2, 0, 0}, 564.02});
@@ -151,34 +219,43 @@ int lineCode(KLine line) {
 class XraylibSource : public XraySource {
   public:
     int atomicNumber(const std::string& symbol) const override {
+        const Xraylib& x = xrl();
+        if (!x.loaded) return 0;
         CallError e;
-        const int Z = SymbolToAtomicNumber(symbol.c_str(), e.out());
+        const int Z = x.SymbolToAtomicNumber(symbol.c_str(), e.out());
         return e.failed() ? 0 : Z;
     }
     std::string symbol(int Z) const override {
+        const Xraylib& x = xrl();
+        if (!x.loaded) return "";
         CallError e;
-        char* s = AtomicNumberToSymbol(Z, e.out());
+        char* s = x.AtomicNumberToSymbol(Z, e.out());
         std::string out = (s != nullptr && !e.failed()) ? s : "";
-        if (s != nullptr) xrlFree(s);
+        if (s != nullptr) x.xrlFree(s);
         return out;
     }
     double atomicWeight(int Z) const override {
-        return tabulated([&](xrl_error** e) { return AtomicWeight(Z, e); });
+        return tabulated([&](const Xraylib& x, xrl_error** e) { return x.AtomicWeight(Z, e); });
     }
     double density(int Z) const override {
-        return tabulated([&](xrl_error** e) { return ElementDensity(Z, e); });
+        return tabulated([&](const Xraylib& x, xrl_error** e) { return x.ElementDensity(Z, e); });
     }
     double crossSection(int Z, double energyKeV) const override {
-        return tabulated([&](xrl_error** e) { return CS_Total(Z, energyKeV, e); });
+        return tabulated(
+            [&](const Xraylib& x, xrl_error** e) { return x.CS_Total(Z, energyKeV, e); });
     }
     double compoundCrossSection(const std::string& formula, double energyKeV) const override {
-        return tabulated([&](xrl_error** e) { return CS_Total_CP(formula.c_str(), energyKeV, e); });
+        return tabulated([&](const Xraylib& x, xrl_error** e) {
+            return x.CS_Total_CP(formula.c_str(), energyKeV, e);
+        });
     }
     std::optional<Composition> composition(const std::string& formula) const override {
+        const Xraylib& x = xrl();
+        if (!x.loaded) return std::nullopt;
         CallError e;
-        compoundData* cd = CompoundParser(formula.c_str(), e.out());
+        compoundData* cd = x.CompoundParser(formula.c_str(), e.out());
         if (cd == nullptr || e.failed()) {
-            if (cd != nullptr) FreeCompoundData(cd);
+            if (cd != nullptr) x.FreeCompoundData(cd);
             return std::nullopt;
         }
         Composition c;
@@ -186,17 +263,20 @@ class XraylibSource : public XraySource {
             c.elements.push_back(cd->Elements[i]);
             c.massFractions.push_back(cd->massFractions[i]);
         }
-        FreeCompoundData(cd);
+        x.FreeCompoundData(cd);
         return c;
     }
     double edgeEnergy(int Z, int shell) const override {
-        return tabulated([&](xrl_error** e) { return EdgeEnergy(Z, shell, e); });
+        return tabulated(
+            [&](const Xraylib& x, xrl_error** e) { return x.EdgeEnergy(Z, shell, e); });
     }
     double lineEnergy(int Z, KLine line) const override {
-        return tabulated([&](xrl_error** e) { return LineEnergy(Z, lineCode(line), e); });
+        return tabulated(
+            [&](const Xraylib& x, xrl_error** e) { return x.LineEnergy(Z, lineCode(line), e); });
     }
     double radRate(int Z, KLine line) const override {
-        return tabulated([&](xrl_error** e) { return RadRate(Z, lineCode(line), e); });
+        return tabulated(
+            [&](const Xraylib& x, xrl_error** e) { return x.RadRate(Z, lineCode(line), e); });
     }
     std::vector<Crystal> crystalList() const override { return buildCrystals(); }
 };

@@ -354,51 +354,61 @@ void Screen::circle(int cx, int cy, int radius, int colour) {
 void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
     // The region is every pixel 4-connected to (x, y) that is inside the
     // viewport and not of the border colour, as the pixels stand before the
-    // fill. It is found run by run first (a run is a maximal stretch of such
-    // pixels in one row), with a mark per pixel in fillSeen_, and painted
-    // afterwards; the marks are cleared again over the runs alone.
+    // fill. It is found run by run first, with a mark per pixel in the
+    // scratch's bitmap, and painted afterwards; the marks are cleared again
+    // over the runs alone. A run is a whole stretch of pixels not of the
+    // border colour in one row (within the viewport): the first run found
+    // in a stretch meets no marked pixel, as a marked one would belong to a
+    // run of that stretch already. So a stretch is all marked or all not,
+    // and one mark tells which.
     const auto border = static_cast<std::uint8_t>(borderColour & 15);
     const int left = std::max(vx1_, 0), right = std::min(vx2_, kWidth - 1);
     const int top = std::max(vy1_, 0), bottom = std::min(vy2_, kHeight - 1);
     if (x < left || x > right || y < top || y > bottom) return;
     if (pixels_[static_cast<std::size_t>(y) * kWidth + x] == border) return;
-    if (fillSeen_.empty()) fillSeen_.assign(static_cast<std::size_t>(kWidth) * kHeight / 64, 0);
-    auto seen = [&](std::size_t i) { return (fillSeen_[i / 64] >> (i % 64) & 1u) != 0; };
+    std::uint64_t* const marks = fill_.marks();
+    auto seen = [&](std::size_t i) { return (marks[i / 64] >> (i % 64) & 1u) != 0; };
+    // Marks i = from..to on or off, a word at a time.
     auto mark = [&](std::size_t from, std::size_t to, bool on) {
-        for (std::size_t i = from; i <= to; ++i) {
-            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-            fillSeen_[i / 64] = on ? fillSeen_[i / 64] | bit : fillSeen_[i / 64] & ~bit;
+        while (from <= to) {
+            const std::size_t word = from / 64, first = from % 64;
+            const std::size_t last = std::min<std::size_t>(63, first + (to - from));
+            const std::uint64_t bits =
+                (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1) &
+                ~((std::uint64_t{1} << first) - 1);
+            marks[word] = on ? marks[word] | bits : marks[word] & ~bits;
+            from += last - first + 1;
         }
     };
-    auto open = [&](std::size_t i) { return pixels_[i] != border && !seen(i); };
 
-    struct Run {
-        int y, x1, x2;
-    };
-    std::vector<Run> runs;
-    std::vector<std::pair<int, int>> seeds{{x, y}};
+    std::vector<FillScratch::Run>& runs = fill_.runs;
+    std::vector<std::pair<int, int>>& seeds = fill_.seeds;
+    runs.clear();
+    seeds.assign(1, {x, y});
     while (!seeds.empty()) {
         const auto [sx, sy] = seeds.back();
         seeds.pop_back();
         const std::size_t rowStart = static_cast<std::size_t>(sy) * kWidth;
-        if (!open(rowStart + sx)) continue;
+        if (seen(rowStart + sx)) continue;  // seeds are never of the border colour
+        const std::uint8_t* row = pixels_.data() + rowStart;
         int x1 = sx, x2 = sx;
-        while (x1 > left && open(rowStart + x1 - 1)) --x1;
-        while (x2 < right && open(rowStart + x2 + 1)) ++x2;
+        while (x1 > left && row[x1 - 1] != border) --x1;
+        while (x2 < right && row[x2 + 1] != border) ++x2;
         mark(rowStart + x1, rowStart + x2, true);
         runs.push_back({sy, x1, x2});
-        // One seed for each stretch of open pixels above and below the run.
+        // One seed for each stretch not yet taken above and below the run.
         for (const int ny : {sy - 1, sy + 1}) {
             if (ny < top || ny > bottom) continue;
             const std::size_t nStart = static_cast<std::size_t>(ny) * kWidth;
+            const std::uint8_t* next = pixels_.data() + nStart;
             for (int nx = x1; nx <= x2; ++nx) {
-                if (!open(nStart + nx)) continue;
-                seeds.push_back({nx, ny});
-                while (nx < x2 && open(nStart + nx + 1)) ++nx;
+                if (next[nx] == border) continue;
+                if (!seen(nStart + nx)) seeds.push_back({nx, ny});
+                while (nx < x2 && next[nx + 1] != border) ++nx;
             }
         }
     }
-    for (const Run& r : runs) {
+    for (const FillScratch::Run& r : runs) {
         const std::size_t rowStart = static_cast<std::size_t>(r.y) * kWidth;
         mark(rowStart + r.x1, rowStart + r.x2, false);
         span(r.y, r.x1, r.x2, fillColour);

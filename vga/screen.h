@@ -14,6 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace vga {
@@ -197,7 +200,7 @@ class Screen {
     static void traceLine(int x1, int y1, int x2, int y2, Plot&& plotFn);
     void touch() { ++generation_; }
 
-    std::array<std::uint8_t, kWidth * kHeight> pixels_{};
+    std::array<std::uint8_t, kWidth * kHeight> pixels_;  // cleared by resetState
     std::array<Rgb6, 16> palette_{};
     std::uint64_t generation_ = 0;
     int writeMask_ = 0x0F;
@@ -213,9 +216,36 @@ class Screen {
     bool world_ = false;
     float wx1_ = 0, wy1_ = 0, wx2_ = 1, wy2_ = 1;
     int cursorRow_ = 1, cursorColumn_ = 1;
-    // floodFill's marks of the pixels already taken, a bit a pixel; all zero
-    // between fills.
-    std::vector<std::uint64_t> fillSeen_;
+    // What floodFill works with, kept from one fill to the next: its marks
+    // of the pixels already taken, a bit a pixel, all zero between fills,
+    // and its lists. The marks are zeroed memory from calloc, taken on the
+    // first fill, so that only the pages of the rows that fills reach are
+    // ever touched. A copy of a screen starts with a scratch of its own.
+    class FillScratch {
+      public:
+        struct Run {
+            int y, x1, x2;
+        };
+        std::vector<Run> runs;
+        std::vector<std::pair<int, int>> seeds;
+
+        FillScratch() = default;
+        FillScratch(const FillScratch&) {}
+        FillScratch& operator=(const FillScratch&) { return *this; }
+        ~FillScratch() { std::free(marks_); }
+        std::uint64_t* marks() {
+            if (marks_ == nullptr) {
+                marks_ = static_cast<std::uint64_t*>(
+                    std::calloc(std::size_t{kWidth} * kHeight / 64, sizeof(std::uint64_t)));
+                if (marks_ == nullptr) throw std::bad_alloc();
+            }
+            return marks_;
+        }
+
+      private:
+        std::uint64_t* marks_ = nullptr;
+    };
+    FillScratch fill_;
 };
 
 // The frame as 0xAARRGGBB pixels through the display mask and the palette,

@@ -71,6 +71,27 @@ TEST(LoadImage, Files) {
     EXPECT_EQ(memory[3], 'Z');
     EXPECT_EQ(core::loadImageFile(dir / "missing.bin", memory), 53);
     EXPECT_NE(core::loadImageFile(dir, memory), 0);  // a folder is no image
+    // Read from a file as from the bytes: what the header's length covers,
+    // the rest of the file never looked at.
+    struct Case {
+        std::string bytes;
+        int code;
+        std::string memory;
+    };
+    const Case cases[] = {
+        {image(4, "abcdEFGH"), 0, "abcd...."},  // more than the length
+        {image(6, "abc"), 62, "abc....."},      // less than the length
+        {image(0, "abc"), 0, "........"},
+        {image(3, "").substr(0, 6), 62, "........"},  // no whole header
+        {"\x41" + image(3, "abc").substr(1), 13, "........"},
+        {image(0x1234, pattern(0x1234)), 0, pattern(8)},  // a length above 255
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "c.bin", std::ios::binary | std::ios::trunc) << c.bytes;
+        std::vector<std::uint8_t> m(8, '.');
+        EXPECT_EQ(core::loadImageFile(dir / "c.bin", m), c.code) << c.memory;
+        EXPECT_EQ(std::string(m.begin(), m.end()), c.memory);
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -137,6 +137,18 @@ case "$out" in
 esac
 pass "the window module $(basename "$module") is installed and found; only it links SDL"
 
+# xraylib is loaded when the reference data are first asked for: the
+# program does not link it, and the installed program still has the
+# tabulated Mo K alpha (the doublet's mean, about 71.07 pm).
+if command -v readelf >/dev/null 2>&1; then
+    readelf -d "$ROOT/usr/bin/kelvano" | grep -q 'NEEDED.*libxrl' && fail "kelvano links xraylib"
+fi
+out=$("$ROOT/usr/bin/kelvano" --lines "$ROOT/usr/share/kelvano/demo/MO_SIN.DAT" 2>&1) ||
+    fail "kelvano --lines failed: $out"
+printf '%s\n' "$out" | grep -qP '^line_Ka_pm\t[0-9.]+\t[0-9.]+\t71\.0[6-9][0-9]$' ||
+    fail "the installed program has no tabulated Mo K alpha: $out"
+pass "xraylib is loaded on first use and gives the tabulated lines"
+
 # Started as the desktop entry starts it: its working folder made on first
 # use, with the demo spectra of the package in it, and a file given read.
 mkdir "$WORK/user"

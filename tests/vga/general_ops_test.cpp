@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -106,6 +107,53 @@ TEST(FloodFill, OpenScreenAndViewportAndMaskedFill) {
     s->setPlaneWriteMask(0x08);
     s->floodFill(50, 50, 15, 4);
     EXPECT_EQ(pixelsOf(*s, 14), expected);
+}
+
+// Against a fill done pixel by pixel, breadth first: random borders of
+// several densities (stretches that wind round and meet again), viewports,
+// and fills one after another on the same screen.
+TEST(FloodFill, TakesExactlyThePixelsFourConnectedToTheStart) {
+    std::mt19937 rng(1987);
+    for (int density : {5, 30, 45, 55}) {
+        SCOPED_TRACE(density);
+        auto s = freshScreen();
+        for (int y = 0; y < vga::kHeight; ++y)
+            for (int x = 0; x < vga::kWidth; ++x)
+                if (static_cast<int>(rng() % 100) < density)
+                    s->point(x, y, 4);
+                else if (rng() % 7 == 0)
+                    s->point(x, y, 2);
+        for (int k = 0; k < 6; ++k) {
+            if (k == 3) s->setViewport(37, 410, 601, 21);
+            const int x = static_cast<int>(rng() % vga::kWidth);
+            const int y = static_cast<int>(rng() % vga::kHeight);
+            const int fill = k % 2 == 0 ? 2 : 9;
+            // The reference, on the pixels as they stand.
+            std::vector<std::uint8_t> want = kvtest::frameBytes(*s);
+            const int x1 = k < 3 ? 0 : 37, x2 = k < 3 ? vga::kWidth - 1 : 601;
+            const int y1 = k < 3 ? 0 : 21, y2 = k < 3 ? vga::kHeight - 1 : 410;
+            std::vector<bool> taken(want.size());
+            std::vector<std::pair<int, int>> queue;
+            auto take = [&](int px, int py) {
+                if (px < x1 || px > x2 || py < y1 || py > y2) return;
+                const std::size_t i = static_cast<std::size_t>(py) * vga::kWidth + px;
+                if (taken[i] || want[i] == 4) return;
+                taken[i] = true;
+                queue.push_back({px, py});
+            };
+            take(x, y);
+            for (std::size_t q = 0; q < queue.size(); ++q) {
+                const auto [px, py] = queue[q];
+                take(px - 1, py), take(px + 1, py), take(px, py - 1), take(px, py + 1);
+            }
+            for (const auto& [px, py] : queue)
+                want[static_cast<std::size_t>(py) * vga::kWidth + px] =
+                    static_cast<std::uint8_t>(fill);
+            s->floodFill(x, y, fill, 4);
+            EXPECT_EQ(kvtest::frameBytes(*s), want)
+                << "fill " << k << " from " << x << "," << y << " (" << queue.size() << " pixels)";
+        }
+    }
 }
 
 TEST(SaveRect, PutBackRestoresExactlyWhatWasSaved) {
