@@ -1,6 +1,8 @@
 #include "vga/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -109,23 +111,48 @@ void Screen::span(i64 y, i64 x1, i64 x2, int colour) {
 
 // --- primitives ----------------------------------------------------------
 
+namespace {
+
+// A glyph's row of eight bits as eight bytes in screen order (the high bit
+// leftmost), 0xFF where the bit is set: one word per row to draw.
+constexpr std::array<std::uint64_t, 256> kGlyphRowBytes = [] {
+    std::array<std::uint64_t, 256> rows{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        std::uint8_t bytes[8] = {};
+        for (int k = 0; k < 8; ++k) bytes[k] = (bits & (0x80u >> k)) != 0 ? 0xFF : 0;
+        std::uint64_t word = 0;
+        if constexpr (std::endian::native == std::endian::little)
+            for (int k = 7; k >= 0; --k) word = word << 8 | bytes[k];
+        else
+            for (int k = 0; k < 8; ++k) word = word << 8 | bytes[k];
+        rows[bits] = word;
+    }
+    return rows;
+}();
+
+}  // namespace
+
 void Screen::drawGlyph(int code, int x, int y, int fg, int bg) {
     const int h = fontHeight_;
     const std::uint8_t* glyph = font_ + (code & 255) * h;
     if (x >= 0 && x <= kWidth - 8) {
         // The whole cell width on the screen: a row of eight at a time.
-        const int keep = ~writeMask_ & 15;
-        const auto f = static_cast<std::uint8_t>(fg & writeMask_);
-        const auto b = static_cast<std::uint8_t>(bg & writeMask_);
+        // Eight pixels as one word: each byte keeps the planes the write
+        // mask leaves alone and takes the foreground where the glyph's bit
+        // is set, the background elsewhere.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        const std::uint64_t keep = kOnes * static_cast<std::uint64_t>(~writeMask_ & 15);
+        const std::uint64_t f = kOnes * static_cast<std::uint64_t>(fg & writeMask_);
+        const std::uint64_t b = kOnes * static_cast<std::uint64_t>(bg & writeMask_);
         for (int i = 0; i < h; ++i) {
             const i64 row = static_cast<i64>(y) + i;
             if (row < 0 || row >= kHeight) continue;
             std::uint8_t* p = pixels_.data() + row * kWidth + x;
-            const unsigned bits = glyph[i];
-            for (int k = 0; k < 8; ++k) {
-                const std::uint8_t c = (bits & (0x80u >> k)) != 0 ? f : b;
-                p[k] = static_cast<std::uint8_t>((p[k] & keep) | c);
-            }
+            const std::uint64_t set = kGlyphRowBytes[glyph[i]];
+            std::uint64_t old = 0;
+            std::memcpy(&old, p, 8);
+            const std::uint64_t now = (old & keep) | (f & set) | (b & ~set);
+            std::memcpy(p, &now, 8);
         }
         touch();
         return;
