@@ -366,15 +366,23 @@ void Screen::circle(int cx, int cy, int radius, int colour) {
     // (cx +- a) or across the visible rows (cy +- a): visit only those a.
     const i64 left = std::max(vx1_, 0), right = std::min(vx2_, kWidth - 1);
     const i64 top = std::max(vy1_, 0), bottom = std::min(vy2_, kHeight - 1);
-    const std::pair<i64, i64> ranges[4] = {{left - cx, right - cx},
-                                           {cx - right, cx - left},
-                                           {top - cy, bottom - cy},
-                                           {cy - bottom, cy - top}};
-    for (auto [lo, hi] : ranges) {
+    // The four ranges overlap (all four are 0 .. aMax for a circle wholly
+    // on the screen): each offset is visited once, in rising order.
+    std::pair<i64, i64> ranges[4] = {{left - cx, right - cx},
+                                     {cx - right, cx - left},
+                                     {top - cy, bottom - cy},
+                                     {cy - bottom, cy - top}};
+    for (auto& [lo, hi] : ranges) {
         lo = std::max<i64>(lo, 0);
         hi = std::min(hi, aMax);
-        for (i64 a = lo; a <= hi; ++a) octants(a);
     }
+    std::sort(std::begin(ranges), std::end(ranges));
+    i64 next = 0;  // the first offset not yet visited
+    for (const auto& [lo, hi] : ranges)
+        for (i64 a = std::max(lo, next); a <= hi; ++a) {
+            octants(a);
+            next = a + 1;
+        }
     touch();
 }
 
