@@ -283,12 +283,14 @@ bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
             }
             s.reference.crystal = c->name == "NaCl" ? c->name : c->label();
             s.reference.crystalTwoD = c->twoD;
+            s.reference.crystalSet = true;
             return true;
         }
         case Opt::Anode: {
             const std::string symbol = anodeSymbol(value, why);
             if (symbol.empty()) return false;
             s.reference.anode = symbol;
+            s.reference.anodeSet = true;
             return true;
         }
         case Opt::Home:

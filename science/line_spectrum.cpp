@@ -429,6 +429,7 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
                           LineFitMode mode) {
     LineAnalysis a;
     a.peaks = findPeaks(angle, rate, countingTime);
+    a.timed = countingTime > 0 && std::isfinite(countingTime);
     for (std::size_t k = 0; k < std::min(angle.size(), rate.size()); ++k) {
         if (!std::isfinite(angle[k]) || !std::isfinite(rate[k])) continue;
         if (!(a.from <= angle[k])) a.from = angle[k];

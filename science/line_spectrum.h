@@ -123,9 +123,12 @@ struct FittedLine {
 enum class LineFitMode { Wavelengths, Offset, TwoD };
 
 struct LineAnalysis {
-    std::vector<SpectrumPeak> peaks;                     // all peaks found
-    std::vector<AssignedLine> lines;                     // those assigned, in order of angle
-    std::vector<UnplacedPeak> unplaced;                  // the other peaks, and why
+    std::vector<SpectrumPeak> peaks;     // all peaks found
+    std::vector<AssignedLine> lines;     // those assigned, in order of angle
+    std::vector<UnplacedPeak> unplaced;  // the other peaks, and why
+    // The peaks were fitted weighted by the counting time (else from the
+    // scatter of their points).
+    bool timed = false;
     double from = kNoFitValue, to = kNoFitValue;         // the scan, degrees
     std::vector<FittedLine> fitted;                      // Wavelengths: one per line seen
     bool offsetFitted = false;                           // false: held at 0
