@@ -75,7 +75,6 @@ std::string boxLineName(const toolkit::Texts* texts, science::LineName l) {
     return name;
 }
 
-
 science::LineSetup lineSetupOf(const core::ProgramState& st, science::LineFitMode mode) {
     const core::Spectrum& s = st.unattenuated;
     std::vector<double> angle, rate, lambda;

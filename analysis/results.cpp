@@ -96,7 +96,7 @@ std::string scaleText(double scale) {
 
 std::string scatterRow(const toolkit::Texts* texts, double scale) {
     if (!(scale > 1) || !std::isfinite(scale)) return "";
-    return " σ × " + scaleText(scale) + toolkit::translate(texts, " por la dispersión");
+    return " σ x " + scaleText(scale) + toolkit::translate(texts, " por la dispersión");
 }
 
 std::string scatterNote(double scale) {

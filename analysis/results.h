@@ -48,7 +48,7 @@ std::string formatted(const char* format, double a, double b = 0);
 
 // A fit whose scatter exceeds its sigmas (sqrt(chi2/ndf) above 1) has its
 // sigmas scaled by that factor; every fit says so in the same words. The
-// row " σ × 4.2 por la dispersión" in the language of `texts` (UTF-8), ""
+// row " σ x 4.2 por la dispersión" in the language of `texts` (UTF-8), ""
 // for a scale of 1 or none; the journal's words, "sigma x 4.2 from the
 // scatter" (English), "" likewise.
 std::string scatterRow(const toolkit::Texts* texts, double scale);

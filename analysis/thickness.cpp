@@ -79,8 +79,11 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
         std::vector<std::string>& rows = results.rows;
         rows.push_back(vga::cp(" Absorbente " + st.reference.absorber + ", " +
                                formatted("%.4g", st.reference.density) + " g/cm3"));
+        // The sigma scaled by sqrt(chi2/ndf) when the scatter exceeds it.
+        const double scale = f.report.errorScale();
         if (std::isfinite(f.d)) {
-            rows.push_back(vga::cp(" d: " + valueWithSigma(f.d * 1e4, f.sigma * 1e4) + " µm"));
+            rows.push_back(
+                vga::cp(" d: " + valueWithSigma(f.d * 1e4, f.sigma * scale * 1e4) + " µm"));
         } else {
             rows.push_back(vga::cp(" d: sin valor (ningún punto con 0 < T < 1)"));
         }
@@ -88,6 +91,8 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
                                (f.weighted && std::isfinite(f.chi2PerNdf)
                                     ? formatted(", chi²/ndf: %.2f", f.chi2PerNdf)
                                     : "")));
+        if (const std::string s = scatterRow(ui.texts, scale); !s.empty())
+            rows.push_back(vga::cp(s));
         addSecondOrderWarning(st, results, from, to);
         if (std::isfinite(f.d)) {
             std::string note = "-ln T = mu d with mu of the tables for " + st.reference.absorber +
@@ -95,7 +100,8 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
                                " g/cm3; " + std::to_string(f.used) + " points, ";
             note += f.weighted ? "weighted, chi2/ndf " + core::roundTripText(f.chi2PerNdf)
                                : "unweighted, sigma from the scatter";
-            results.record({"thickness", f.d * 1e4, f.sigma * 1e4, "µm", note});
+            if (const std::string s = scatterNote(scale); !s.empty()) note += "; " + s;
+            results.record({"thickness", f.d * 1e4, f.sigma * scale * 1e4, "µm", note});
         }
         showResults(st, ui, results);
     }

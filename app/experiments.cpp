@@ -14,6 +14,7 @@
 
 #include "analysis/duane_hunt_pipeline.h"
 #include "analysis/results.h"
+#include "app/open_files.h"
 #include "core/numtext.h"
 #include "files/spectrum_reader.h"
 #include "files/xry_reader.h"
@@ -156,9 +157,17 @@ void printLineSetup(const science::LineSetup& s, bool truncated, std::ostream& o
 
 }  // namespace
 
-int printDuaneHunt(const std::vector<std::string>& inputs, const core::ReferenceParams& reference,
+int printDuaneHunt(const std::vector<std::string>& named, const core::ReferenceParams& reference,
                    std::ostream& out, std::ostream& err) {
-    if (inputs.empty()) return bad(err, "no measurement file");
+    if (named.empty()) return bad(err, "no measurement file");
+    // FILE:N names series N of FILE alone.
+    std::vector<std::string> inputs;
+    std::vector<int> only;
+    for (const std::string& n : named) {
+        const NamedFile f = splitSeries(n);
+        inputs.push_back(f.path);
+        only.push_back(f.series);
+    }
     // Every file is read and checked before anything is printed.
     std::vector<files::XryFile> parsed(inputs.size());
     std::vector<analysis::DuaneHuntFile> files;
@@ -170,12 +179,15 @@ int printDuaneHunt(const std::vector<std::string>& inputs, const core::Reference
         if (!startsAsXry(*bytes))
             return bad(err, input + ": not a measurement file (its first line is not XR01)");
         if (!parseMeasurement(input, *bytes, parsed[i], why)) return bad(err, why);
-        files.push_back({&parsed[i], input});
+        files.push_back({&parsed[i], input, only[i]});
     }
     const analysis::DuaneHuntResult dh = analysis::duaneHunt(files, reference);
     for (std::size_t i = 0; i < inputs.size(); ++i)
         if (dh.rowsOf(i) == 0)
-            return bad(err, inputs[i] + ": no series with points and a tube voltage");
+            return bad(err, inputs[i] + (only[i] >= 0 ? ": series " + std::to_string(only[i] + 1) +
+                                                            " has no points or no tube voltage"
+                                                      : std::string(": no series with points "
+                                                                    "and a tube voltage")));
 
     // With several files a first column names each row's file.
     const bool several = inputs.size() > 1;
@@ -200,7 +212,10 @@ int printDuaneHunt(const std::vector<std::string>& inputs, const core::Reference
     if (p.line.status != science::FitStatus::Ok) {
         out << "h_1e-34Js\t\t\tfewer than two series give a limit\n";
         out << "series_used\t" << dh.kV.size() << "\n";
-        return 0;
+        // The table stands, but no constant came of it.
+        return bad(err, "no Planck constant: " +
+                            std::string(dh.kV.empty() ? "no series gives a limit"
+                                                      : "one series alone gives a limit"));
     }
     out << "h_1e-34Js\t" << fixed(p.h * 1e34, 4) << "\t" << fixed(p.sigmaH * 1e34, 4) << "\n";
     out << "k_pm_kV\t" << fixed(p.k, 2) << "\t" << fixed(p.sigmaK, 2) << "\n";

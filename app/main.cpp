@@ -215,7 +215,7 @@ struct Dispatch {
         return 0;
     }
     int operator()(const ConvertOptions& c) const {
-        return convertMeasurementFile(c.file, c.dir, std::cout, std::cerr, c.reference);
+        return convertMeasurementFile(c.file, c.dir, std::cout, std::cerr, c.reference, c.series);
     }
     int operator()(const DuaneHuntOptions& d) const {
         return printDuaneHunt(d.files, d.reference, std::cout, std::cerr);
