@@ -24,12 +24,16 @@
 // one in force among equal ones. On a 2d that no file gives (the crystal in
 // force by default), the anode in force is kept while it places a line.
 //
-// The lines fit the crystal unless 2d and the offset fitted to them with the
-// tabulated wavelengths (sigma scaled by sqrt(chi2/ndf) above 1) give a 2d
-// more than 5 sigma and 0.3 % away from it, or no line is placed although a
-// peak could be one. Then 2d is fitted from the lines (LineFitMode::TwoD)
-// and named by its nearest known crystal; a 2d the user set is kept and the
-// disagreement told.
+// The lines fit the crystal unless, with lines in two orders or more, 2d
+// and the offset fitted to them with the tabulated wavelengths (sigma
+// scaled by sqrt(chi2/ndf) above 1) give a 2d more than 5 sigma and 0.3 %
+// away from it; or peaks that could be lines are left over that a 2d fitted
+// from scratch places (more lines than the crystal's). Then 2d is fitted
+// from the lines (LineFitMode::TwoD) and named by its nearest known
+// crystal; but a 2d the user set, or one whose lines' 2d lies within 1 % and
+// nearest the same crystal, is kept and the disagreement told. One order's
+// lines lie too near each other to part 2d from the offset: they are not
+// checked so.
 #pragma once
 
 #include <span>
