@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/commands.h"
+#include "analysis/line_rows.h"
 #include "analysis/region.h"
 #include "analysis/results.h"
 #include "core/graph_kinds.h"
@@ -68,18 +69,19 @@ const char* screenName(science::LineName l) {
 CalibrationResult calibrate(const core::ProgramState& st) {
     CalibrationResult c;
     const core::Spectrum& s = st.unattenuated;
-    const int Z = science::elementNumber(st.reference.anode);
+    c.setup = lineSetupOf(st, science::LineFitMode::Offset);
+    const int Z = science::elementNumber(c.setup.anode);
     const std::optional<science::AnodeLines> lines = science::anodeLines(Z);
     if (!lines) return c;
     c.anodeKnown = true;
     c.kAlpha = lines->kAlpha;
-    c.twoD = s.twoD > 0 ? s.twoD : st.reference.crystalTwoD;
-    // A measurement file's wavelengths were worked out with that 2d; a text
+    c.twoD = c.setup.lines.ok ? c.setup.lines.twoD : c.setup.twoD;
+    // A measurement file's wavelengths were worked out with its 2d; a text
     // file's with the 2d its columns give.
     c.scale = s.twoD > 0 ? s.twoD : wavelengthScale(s);
     if (!std::isfinite(c.scale)) c.scale = c.twoD;
 
-    c.lines = linesOf(st, science::LineFitMode::Offset);
+    c.lines = c.setup.lines;
     if (!c.lines.ok) return c;
     // In the box's order: by order, K alpha before K beta.
     std::stable_sort(c.lines.lines.begin(), c.lines.lines.end(),
@@ -115,7 +117,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     }
     if (!c.lines.ok || !std::isfinite(c.zeroError.value)) {
         toolkit::showMessage(ui, say("  No se han encontrado las líneas K del ánodo (") +
-                                     vga::cp(st.reference.anode) +
+                                     vga::cp(c.setup.anode) +
                                      say(") en el espectro no atenuado. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
@@ -126,7 +128,7 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
                        st.unattenuated.angle[static_cast<std::size_t>(st.unattenuated.count)]};
     std::vector<std::string>& rows = results.rows;
     rows.push_back(say(" Anodo ") +
-                   vga::cp(st.reference.anode + ", 2d = " + formatted("%.2f", c.twoD) + " pm"));
+                   vga::cp(c.setup.anode + ", 2d = " + formatted("%.2f", c.twoD) + " pm"));
     rows.push_back(say(" n  línea  lambda(pm)  tablas(pm)"));
     constexpr std::size_t kMostRows = 12;
     const std::vector<science::AssignedLine>& found = c.lines.lines;
@@ -155,11 +157,22 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
     // too little.
     if (c.offset.weighted && std::isfinite(c.offset.chi2PerNdf))
         rows.push_back(vga::cp(" chi²/ndf: " + formatted("%.2f", c.offset.chi2PerNdf)));
-    const std::string how = c.offset.weighted
-                                ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
-                                : "unweighted, sigma from the scatter";
-    const std::string on = "anode " + st.reference.anode + ", 2d " + core::roundTripText(c.twoD) +
-                           " pm, " + std::to_string(found.size()) + " lines; " + how;
+    // The box holds 22 rows below row 7.
+    constexpr std::size_t kBoxRows = 22;
+    {
+        Results extra;
+        addSetupRows(ui.texts, c.setup, false, kBoxRows > rows.size() ? kBoxRows - rows.size() : 0,
+                     extra);
+        rows.insert(rows.end(), extra.rows.begin(), extra.rows.end());
+    }
+    std::string how = c.offset.weighted
+                          ? "weighted, chi2/ndf " + core::roundTripText(c.offset.chi2PerNdf)
+                          : "unweighted, sigma from the scatter";
+    if (const std::string scatter = scatterNote(c.lines.errorScale); !scatter.empty())
+        how += ", " + scatter;
+    const std::string on = "anode " + c.setup.anode + ", 2d " + core::roundTripText(c.twoD) +
+                           " pm, " + std::to_string(found.size()) + " lines; " + how + "; " +
+                           setupNote(c.setup);
     results.record({"angle_offset", c.offset.delta, c.offset.sigma, "deg", on});
     results.record({"zero_error_fit", c.zeroError.value, c.zeroError.sigma, "pm",
                     "at K alpha in first order, wavelengths of 2d " + core::roundTripText(c.scale) +

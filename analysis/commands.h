@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "science/calibration.h"
 #include "science/dead_time.h"
+#include "science/line_setup.h"
 #include "science/line_spectrum.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/ui.h"
@@ -86,6 +87,7 @@ struct CalibrationResult {
     // beta), the offset fitted to them with the tabulated wavelengths
     // (science::LineFitMode::Offset).
     science::LineAnalysis lines;
+    science::LineSetup setup;   // the anode and crystal the lines were found with
     science::OffsetFit offset;  // that offset: its sigma scaled as the analysis scales it
     science::ZeroError zeroError;
     // Each line found as measured: n lambda = 2d sin(centre), pm.

@@ -94,6 +94,7 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         results.row(" h = (" + valueWithSigma(fit.h * 1e34, fit.sigmaH * 1e34) +
                     ") E-34 J s  (tablas 6.626)");
         results.row(" l0 = " + valueWithSigma(fit.l0, fit.sigmaL0) + " pm");
+        if (const std::string s = scatterRow(ui.texts, fit.errorScale); !s.empty()) results.row(s);
     } else {
         results.row(" h: hacen falta dos series con su límite");
     }
@@ -116,11 +117,9 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
                             input.name});
     }
     if (fit.line.status == science::FitStatus::Ok) {
-        const std::string on =
-            std::to_string(fit.used) + " series of " + input.name + ", lambda_min = k / U + l0" +
-            (fit.errorScale > 1
-                 ? ", sigma scaled by sqrt(chi2/ndf) " + core::roundTripText(fit.errorScale)
-                 : "");
+        const std::string on = std::to_string(fit.used) + " series of " + input.name +
+                               ", lambda_min = k / U + l0" +
+                               (fit.errorScale > 1 ? ", " + scatterNote(fit.errorScale) : "");
         results.record({"h", fit.h, fit.sigmaH, "J s", on});
         results.record({"lambda_min_intercept", fit.l0, fit.sigmaL0, "pm", on});
     }

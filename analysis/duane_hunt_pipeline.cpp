@@ -82,6 +82,7 @@ DuaneHuntResult duaneHunt(std::span<const DuaneHuntFile> files,
     for (std::size_t f = 0; f < files.size(); ++f) {
         const files::XryFile& x = *files[f].file;
         for (std::size_t k = 0; k < x.series.size(); ++k) {
+            if (files[f].series >= 0 && k != static_cast<std::size_t>(files[f].series)) continue;
             const files::XrySeries& s = x.series[k];
             DuaneHuntRow row;
             row.file = f;

@@ -38,6 +38,7 @@ const char* reasonCommandText(DuaneHuntReason reason);
 struct DuaneHuntFile {
     const files::XryFile* file = nullptr;
     std::string name;
+    int series = -1;  // 0-based: that series alone; -1: every one
 };
 
 // One series with points and a tube voltage.

@@ -43,7 +43,8 @@ science::EdgeFitResult edgeFitOf(const PointList& work, int a, int b) {
     return science::fitEdge(x, y, sigma);
 }
 
-void addEdgeFitRows(Results& results, const science::EdgeFitResult& fit) {
+void addEdgeFitRows(Results& results, const science::EdgeFitResult& fit,
+                    const toolkit::Texts* texts) {
     if (fit.status == science::FitStatus::TooFewPoints) {
         results.row(" Ajuste del borde: menos puntos que parámetros.");
         return;
@@ -52,15 +53,19 @@ void addEdgeFitRows(Results& results, const science::EdgeFitResult& fit) {
         results.row(" Ajuste del borde: no converge.");
         return;
     }
-    results.row(" lambda(K) ajuste: " + valueWithSigma(fit.edge, fit.sigmaEdge) + " (pm)");
+    // The sigma scaled by sqrt(chi2/ndf) when the scatter exceeds it.
+    const double scale = fit.report.errorScale();
+    results.row(" lambda(K) ajuste: " + valueWithSigma(fit.edge, fit.sigmaEdge * scale) + " (pm)");
+    if (const std::string s = scatterRow(texts, scale); !s.empty()) results.row(s);
     std::string note = fit.weighted ? "blurred step fit, weighted" : "blurred step fit, unweighted";
     note += "; width " + core::roundTripText(fit.width) + " pm";
     if (fit.weighted) note += "; chi2/ndf " + core::roundTripText(fit.chi2PerNdf);
+    if (const std::string s = scatterNote(scale); !s.empty()) note += "; " + s;
     if (fit.nonPositive > 0) {
         results.row(" Puntos con T <= 0, fuera del ajuste: " + std::to_string(fit.nonPositive));
         note += "; " + std::to_string(fit.nonPositive) + " points with T <= 0 left out";
     }
-    results.record({"lambda_K_fit", fit.edge, fit.sigmaEdge, "pm", note});
+    results.record({"lambda_K_fit", fit.edge, fit.sigmaEdge * scale, "pm", note});
 }
 
 // The transmissions of the points a..b of a work list.
@@ -134,7 +139,7 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
             results.record({"lambda_K", midpoint, science::kNoFitValue, "pm",
                             "midpoint of the stretch", true});
             const science::EdgeFitResult fit = edgeFitOf(work, a, b);
-            addEdgeFitRows(results, fit);
+            addEdgeFitRows(results, fit, ui.texts);
             addTabulatedEdges(
                 st, results, fit.status == science::FitStatus::Ok ? fit.edge : midpoint, low, high);
             addStretchWarnings(st, results, x1, x2, transmissionsOf(work, a, b), false);

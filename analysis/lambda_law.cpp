@@ -57,27 +57,31 @@ science::LambdaLawFit lawFitOf(const PointList& work, int a, int b) {
 }
 
 // The rows below S and Ck, and the journal lines of the fit.
-void addLawRows(Results& results, const science::LambdaLawFit& law) {
+void addLawRows(Results& results, const science::LambdaLawFit& law, const toolkit::Texts* texts) {
     if (law.line.status != science::FitStatus::Ok) return;
-    const char* how = law.line.weighted ? "weighted" : "unweighted, sigmas from the scatter";
-    results.row(" S  = " + valueWithSigma(law.S, law.sigmaS));
-    results.row(" Ck = " + valueWithSigma(law.Ck, law.sigmaCk));
+    // The sigmas scaled by sqrt(chi2/ndf) when the scatter exceeds them.
+    const double scale = law.line.report.errorScale();
+    results.row(" S  = " + valueWithSigma(law.S, law.sigmaS * scale));
+    results.row(" Ck = " + valueWithSigma(law.Ck, law.sigmaCk * scale));
     if (law.line.weighted)
         results.row(" chi²/ndf = " + valueWithSigma(law.line.chi2PerNdf, science::kNoFitValue, 3) +
                     " (ajuste ponderado)");
     else
         results.row(" Sin pesos: sigmas de la dispersión");
     results.row(" µ(" + valueWithSigma(law.lambdaMean, science::kNoFitValue, 4) +
-                " pm) = " + valueWithSigma(law.muMean, law.sigmaMuMean) + " (1/cm)");
-    results.record({"S", law.S, law.sigmaS, "", how});
-    results.record({"Ck", law.Ck, law.sigmaCk, "1/cm",
+                " pm) = " + valueWithSigma(law.muMean, law.sigmaMuMean * scale) + " (1/cm)");
+    if (const std::string s = scatterRow(texts, scale); !s.empty()) results.row(s);
+    std::string how = law.line.weighted ? "weighted" : "unweighted, sigmas from the scatter";
+    if (const std::string s = scatterNote(scale); !s.empty()) how += "; " + s;
+    results.record({"S", law.S, law.sigmaS * scale, "", how});
+    results.record({"Ck", law.Ck, law.sigmaCk * scale, "1/cm",
                     std::string("mu = Ck * lambda^S, lambda in pm; ") + how});
     if (law.line.weighted)
         results.record({"chi2_ndf", law.line.chi2PerNdf, science::kNoFitValue, "", how});
     results.record({"lambda_mean", law.lambdaMean, science::kNoFitValue, "pm",
                     "exp of the mean of ln lambda of the fit"});
-    results.record(
-        {"mu_mean", law.muMean, law.sigmaMuMean, "1/cm", std::string("mu at lambda_mean; ") + how});
+    results.record({"mu_mean", law.muMean, law.sigmaMuMean * scale, "1/cm",
+                    std::string("mu at lambda_mean; ") + how});
 }
 
 }  // namespace
@@ -162,7 +166,7 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
                                     std::exp(work.x[b]), false);
         results.rows.push_back(vga::cp(" S : ") + resultText(fit.slope));
         results.rows.push_back(vga::cp(" Ck: ") + resultText(Ck));
-        addLawRows(results, law);
+        addLawRows(results, law, ui.texts);
         std::vector<double> lambdas;
         for (int k = a; k <= b; ++k) lambdas.push_back(std::exp(static_cast<double>(work.x[k])));
         addTabulatedExponent(st, results, lambdas);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/commands.h"
+#include "analysis/line_rows.h"
 #include "analysis/results.h"
 #include "core/journal.h"
 #include "graphs/graph_window.h"
@@ -59,21 +60,7 @@ bool askFitTwoD(toolkit::Ui& ui) {
 }  // namespace
 
 science::LineAnalysis linesOf(const core::ProgramState& st, science::LineFitMode mode) {
-    const core::Spectrum& s = st.unattenuated;
-    std::vector<double> angle, rate;
-    for (int i = 1; i <= s.count; ++i) {
-        angle.push_back(s.angle[static_cast<std::size_t>(i)]);
-        rate.push_back(s.rate[static_cast<std::size_t>(i)]);
-    }
-    const std::optional<science::AnodeLines> anode =
-        science::anodeLines(science::elementNumber(st.reference.anode));
-    if (!anode) {
-        science::LineAnalysis a;
-        a.problem = "no tabulated lines";
-        return a;
-    }
-    const double twoD = s.twoD > 0 ? s.twoD : st.reference.crystalTwoD;
-    return science::analyseLines(angle, rate, core::countingTimeOf(st, s), *anode, twoD, mode);
+    return lineSetupOf(st, mode).lines;
 }
 
 toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui) {
@@ -82,11 +69,12 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
         return toolkit::MenuOutcome::KeepOpen;
     }
     const bool fitTwoD = askFitTwoD(ui);
-    const science::LineAnalysis a =
-        linesOf(st, fitTwoD ? science::LineFitMode::TwoD : science::LineFitMode::Wavelengths);
+    const science::LineSetup setup =
+        lineSetupOf(st, fitTwoD ? science::LineFitMode::TwoD : science::LineFitMode::Wavelengths);
+    const science::LineAnalysis& a = setup.lines;
     if (!a.ok) {
         toolkit::showMessage(ui, vga::cp("  No se han encontrado las líneas K del ánodo (" +
-                                         st.reference.anode + ") en el espectro no atenuado. "));
+                                         setup.anode + ") en el espectro no atenuado. "));
         return toolkit::MenuOutcome::KeepOpen;
     }
     toolkit::takeMenuOff(ui);
@@ -94,11 +82,13 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
     const core::Spectrum& s = st.unattenuated;
     results.stretch = {core::FROM_UNATTENUATED, "angle", s.angle[1],
                        s.angle[static_cast<std::size_t>(s.count)]};
-    if (fitTwoD) {
-        results.row(" Anodo " + st.reference.anode +
+    // 2d fitted: asked for, or because the lines do not fit the crystal.
+    const bool fitted = setup.twoDFrom == science::SetupSource::Fitted;
+    if (fitted) {
+        results.row(" Anodo " + setup.anode +
                     ", 2d ajustado = " + valueWithSigma(a.twoD, a.sigmaTwoD) + " pm");
     } else {
-        results.row(" Anodo " + st.reference.anode + ", 2d = " + formatted("%.2f", a.twoD) + " pm");
+        results.row(" Anodo " + setup.anode + ", 2d = " + formatted("%.2f", a.twoD) + " pm");
     }
     results.row(" n  línea    ángulo(º)   lambda(pm)        tablas(pm)");
     constexpr std::size_t kMostRows = 12;
@@ -117,17 +107,23 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
     } else {
         results.row(" Desplazamiento: 0 (ninguna línea en dos órdenes)");
     }
-    const std::string how =
-        std::to_string(a.lines.size()) + " lines, anode " + st.reference.anode + ", 2d " +
-        core::roundTripText(a.twoD) + " pm" + (fitTwoD ? " (fitted)" : "") +
-        (a.errorScale > 1 ? ", sigmas scaled by sqrt(chi2/ndf) " + core::roundTripText(a.errorScale)
-                          : "");
+    // The box holds 22 rows below row 7.
+    constexpr std::size_t kBoxRows = 22;
+    Results extra;
+    addSetupRows(ui.texts, setup, !a.offsetFitted,
+                 kBoxRows > results.rows.size() ? kBoxRows - results.rows.size() : 0, extra);
+    results.rows.insert(results.rows.end(), extra.rows.begin(), extra.rows.end());
+    std::string how = std::to_string(a.lines.size()) + " lines, anode " + setup.anode + ", 2d " +
+                      core::roundTripText(a.twoD) + " pm" + (fitted ? " (fitted)" : "");
+    if (const std::string scatter = scatterNote(a.errorScale); !scatter.empty())
+        how += ", " + scatter;
+    how += "; " + setupNote(setup);
     for (const science::AssignedLine& l : a.lines) {
         results.record({"line_lambda", l.lambda, l.sigma, "pm",
                         "order " + std::to_string(l.order) + " " + science::lineNameText(l.line) +
                             ", 2d sin(angle - offset) / n at " +
                             core::roundTripText(l.peak.centre) + " deg; table " +
-                            core::roundTripText(l.tabulated) + " pm"});
+                            core::roundTripText(l.tabulated) + " pm; " + setupNote(setup)});
     }
     for (const science::FittedLine& f : a.fitted) {
         results.record({"line_lambda_fit", f.lambda, f.sigma, "pm",
@@ -136,7 +132,7 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
                             core::roundTripText(f.tabulated) + " pm; " + how});
     }
     if (a.offsetFitted) results.record({"angle_offset", a.offset, a.sigmaOffset, "deg", how});
-    if (fitTwoD) results.record({"two_d", a.twoD, a.sigmaTwoD, "pm", how});
+    if (fitted) results.record({"two_d", a.twoD, a.sigmaTwoD, "pm", how});
     showResults(st, ui, results);
     ui.screen.fillRect(1, 51, 638, 463, 0);
     graphs::showGraphWindow(st, ui);

@@ -107,3 +107,35 @@ std::string valueWithSigma(double value, double sigma, int digits) {
 }
 
 }  // namespace analysis
+
+namespace analysis {
+
+namespace {
+
+// The scale with one decimal, or two where one would show 1.0.
+std::string scaleText(double scale) {
+    return formatted(scale < 1.05 ? "%.2f" : "%.1f", scale);
+}
+
+}  // namespace
+
+std::string scatterRow(const toolkit::Texts* texts, double scale) {
+    if (!(scale > 1) || !std::isfinite(scale)) return "";
+    return " σ x " + scaleText(scale) + toolkit::translate(texts, " por la dispersión");
+}
+
+std::string scatterNote(double scale) {
+    if (!(scale > 1) || !std::isfinite(scale)) return "";
+    return "sigma x " + scaleText(scale) + " from the scatter";
+}
+
+std::string weightingRow(const toolkit::Texts* texts, bool weighted) {
+    return toolkit::translate(texts, weighted ? " Ponderado por el tiempo de medida"
+                                              : " Sin ponderar: tiempo de medida desconocido");
+}
+
+std::string weightingNote(bool weighted) {
+    return weighted ? "weighted by the counting time" : "unweighted: counting time not known";
+}
+
+}  // namespace analysis

@@ -59,4 +59,18 @@ std::string valueWithSigma(double value, double sigma, int digits = 4);
 // One or two numbers put into a printf format of the result rows ("%.2f").
 std::string formatted(const char* format, double a, double b = 0);
 
+// A fit whose scatter exceeds its sigmas (sqrt(chi2/ndf) above 1) has its
+// sigmas scaled by that factor; every fit says so in the same words. The
+// row " σ x 4.2 por la dispersión" in the language of `texts` (UTF-8), ""
+// for a scale of 1 or none; the journal's words, "sigma x 4.2 from the
+// scatter" (English), "" likewise.
+std::string scatterRow(const toolkit::Texts* texts, double scale);
+std::string scatterNote(double scale);
+// Whether the counting time weighted a fit: " Ponderado por el tiempo de
+// medida" or " Sin ponderar: tiempo de medida desconocido" (UTF-8, in the
+// language of `texts`); "weighted by the counting time" or "unweighted:
+// counting time not known" for the journal.
+std::string weightingRow(const toolkit::Texts* texts, bool weighted);
+std::string weightingNote(bool weighted);
+
 }  // namespace analysis

@@ -136,8 +136,11 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
         std::vector<std::string>& rows = results.rows;
         rows.push_back(vga::cp(" Absorbente " + st.reference.absorber + ", " +
                                formatted("%.4g", st.reference.density) + " g/cm3"));
+        // The sigma scaled by sqrt(chi2/ndf) when the scatter exceeds it.
+        const double scale = f.report.errorScale();
         if (std::isfinite(f.d)) {
-            rows.push_back(vga::cp(" d: " + valueWithSigma(f.d * 1e4, f.sigma * 1e4) + " µm"));
+            rows.push_back(
+                vga::cp(" d: " + valueWithSigma(f.d * 1e4, f.sigma * scale * 1e4) + " µm"));
         } else {
             rows.push_back(vga::cp(" d: sin valor (ningún punto con 0 < T < 1)"));
         }
@@ -145,6 +148,8 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
                                (f.weighted && std::isfinite(f.chi2PerNdf)
                                     ? formatted(", chi²/ndf: %.2f", f.chi2PerNdf)
                                     : "")));
+        if (const std::string s = scatterRow(ui.texts, scale); !s.empty())
+            rows.push_back(vga::cp(s));
         const std::vector<double> Ts(T.begin(), T.end());
         const int nonPositive =
             static_cast<int>(std::count_if(Ts.begin(), Ts.end(), [](double t) { return t <= 0; }));
@@ -159,7 +164,8 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
                                : "unweighted, sigma from the scatter";
             if (nonPositive > 0)
                 note += "; " + std::to_string(nonPositive) + " points with T <= 0 left out";
-            results.record({"thickness", f.d * 1e4, f.sigma * 1e4, "µm", note});
+            if (const std::string s = scatterNote(scale); !s.empty()) note += "; " + s;
+            results.record({"thickness", f.d * 1e4, f.sigma * scale * 1e4, "µm", note});
         }
         // The offer to take d as Parámetros G, to 0.1 µm, in G's range.
         float G = 0;

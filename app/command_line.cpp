@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/open_files.h"
 #include "science/reference_data.h"
 
 namespace app {
@@ -30,16 +31,19 @@ constexpr ModeRow kModes[] = {
     {Mode::Run, "", "[options] [ATTENUATED[:N] [UNATTENUATED[:N]]]", 0, 2, ""},
     {Mode::Convert, "--convert", "FILE.xry [DIR]", 1, 2,
      "write each series of the measurement file FILE (.xry) as\n"
-     "a spectrum file DIR/NAME-N.dat (DIR: the current folder)"},
+     "a spectrum file DIR/NAME-N.dat (DIR: the current folder);\n"
+     "FILE:N writes series N alone"},
     {Mode::DuaneHunt, "--duane-hunt", "FILE.xry...", 1, kAny,
      "the short-wavelength limit of each series of the\n"
      "measurement files and Planck's constant from all of them,\n"
      "as a table (with several files a first column names the\n"
-     "file of each row)"},
+     "file of each row); FILE:N takes series N alone"},
     {Mode::Lines, "--lines", "FILE [SERIES]", 1, 2,
-     "the peaks of a spectrum (series SERIES of a .xry file),\n"
-     "their orders and the anode's lines, the fitted wavelengths\n"
-     "and angle offset"},
+     "the peaks of a spectrum (series SERIES of a .xry file,\n"
+     "or FILE:SERIES), their orders and the anode's lines, the\n"
+     "fitted wavelengths and angle offset, the crystal and the\n"
+     "anode as the data give them unless --crystal or --anode\n"
+     "set them"},
     {Mode::Version, "--version", "", 0, 0, "show the version"},
 };
 
@@ -284,12 +288,14 @@ bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
             }
             s.reference.crystal = c->name == "NaCl" ? c->name : c->label();
             s.reference.crystalTwoD = c->twoD;
+            s.reference.crystalSet = true;
             return true;
         }
         case Opt::Anode: {
             const std::string symbol = anodeSymbol(value, why);
             if (symbol.empty()) return false;
             s.reference.anode = symbol;
+            s.reference.anodeSet = true;
             return true;
         }
         case Opt::Home:
@@ -373,14 +379,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                 return UsageError{"--home and --drive-c exclude each other"};
             s.run.spectra = operands;
             return s.run;
-        case Mode::Convert:
-            return ConvertOptions{operands[0], operands.size() == 2 ? operands[1] : ".",
-                                  s.reference, s.run.lang};
+        case Mode::Convert: {
+            const NamedFile f = splitSeries(operands[0]);
+            return ConvertOptions{f.path, operands.size() == 2 ? operands[1] : ".", s.reference,
+                                  s.run.lang, f.series + 1};
+        }
         case Mode::DuaneHunt:
             return DuaneHuntOptions{operands, s.reference};
         case Mode::Lines: {
-            LinesOptions l{operands[0], 0, s.fitTwoD, s.reference};
-            if (operands.size() == 2 && !parseSeries(operands[1], l.series)) return usage(*mode);
+            const NamedFile f = splitSeries(operands[0]);
+            LinesOptions l{f.path, f.series + 1, s.fitTwoD, s.reference};
+            if (operands.size() == 2) {
+                if (f.series >= 0) return UsageError{"--lines: the series named twice"};
+                if (!parseSeries(operands[1], l.series)) return usage(*mode);
+            }
             return l;
         }
         case Mode::Version:

@@ -27,13 +27,16 @@ struct RunOptions {
 // The table modes. `reference` is the apparatus they assume: the anode
 // (--anode, Mo by default) and the crystal whose 2d a file that stores none
 // is read with (--crystal, NaCl by default).
+// A file may be named FILE:N for its series N alone (unless FILE:N is the
+// name of a file).
 struct ConvertOptions {
     std::string file, dir = ".";
     core::ReferenceParams reference;
     std::string lang;  // --lang: the language of the headings; "": Spanish
+    int series = 0;    // 1-based; 0: every one
 };
 struct DuaneHuntOptions {
-    std::vector<std::string> files;  // one or more
+    std::vector<std::string> files;  // one or more, FILE:N as named
     core::ReferenceParams reference;
 };
 struct LinesOptions {

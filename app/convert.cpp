@@ -90,7 +90,7 @@ std::string valueText(float v) {
 
 int convertMeasurementFile(const std::string& input, const std::string& dir, std::ostream& out,
                            std::ostream& err, const core::ReferenceParams& reference,
-                           const toolkit::Texts* texts) {
+                           const toolkit::Texts* texts, int only) {
     auto bad = [&](const std::string& message) {
         err << "kelvano: " << message << "\n";
         return 1;
@@ -128,6 +128,12 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
     const std::string sourceText = printable(source.string());
     const std::size_t n = x.series.size();
     if (n == 0) out << input << ": no series\n";
+    if (only > 0 && static_cast<std::size_t>(only) > n)
+        return bad(input + ": no series " + std::to_string(only) + " (the file has " +
+                   std::to_string(n) + ")");
+    const auto wanted = [only](std::size_t k) {
+        return only <= 0 || k + 1 == static_cast<std::size_t>(only);
+    };
     // Series left out are named in runs of the same reason.
     std::size_t runFrom = 0, runTo = 0;
     const char* runWhy = nullptr;
@@ -142,6 +148,7 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
     // series out of range leaves nothing behind.
     std::vector<files::XryPoints> points(n);
     for (std::size_t k = 0; k < n; ++k) {
+        if (!wanted(k)) continue;
         int code = 0;
         if (!files::seriesPoints(x, static_cast<int>(k), static_cast<int>(x.series[k].valueCount),
                                  points[k], code, reference.crystalTwoD)) {
@@ -153,6 +160,7 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
         return bad("cannot make the folder '" + dir + "': " + ec.message());
     int written = 0;
     for (std::size_t k = 0; k < n; ++k) {
+        if (!wanted(k)) continue;
         const files::XryPoints& pts = points[k];
         const std::string which = "series " + std::to_string(k + 1) + " of " + std::to_string(n);
         if (pts.angle.size() < 2) {

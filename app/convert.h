@@ -17,10 +17,11 @@ namespace app {
 // named as left out. Says on `out` what it wrote; on a bad file writes
 // nothing, says why in one line on `err` and returns 1. A file that stores
 // no 2d takes the crystal's (NaCl's by default), and the heading names it.
-// The heading is in the language of `texts` (null: Spanish).
+// The heading is in the language of `texts` (null: Spanish). `only`
+// (1-based) converts that series alone; 0: every one.
 int convertMeasurementFile(const std::string& input, const std::string& dir, std::ostream& out,
                            std::ostream& err, const core::ReferenceParams& reference = {},
-                           const toolkit::Texts* texts = nullptr);
+                           const toolkit::Texts* texts = nullptr, int only = 0);
 
 // The text of a value that the spectrum reader turns back into exactly v.
 std::string valueText(float v);

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "analysis/duane_hunt_pipeline.h"
+#include "analysis/results.h"
+#include "app/open_files.h"
 #include "core/numtext.h"
 #include "files/spectrum_reader.h"
 #include "files/xry_reader.h"
 #include "science/duane_hunt.h"
+#include "science/line_setup.h"
 #include "science/line_spectrum.h"
 #include "science/reference_data.h"
 
@@ -80,11 +83,91 @@ double positive(const std::string& text) {
     return std::isfinite(v) && v > 0 ? v : std::nan("");
 }
 
+std::string percent(double relative) {
+    return fixed(100 * relative, 2) + " %";
+}
+
+std::string signedPercent(double relative) {
+    return (relative >= 0 ? "+" : "") + percent(relative);
+}
+
+std::string nearestText(const science::CrystalMatch& m) {
+    if (m.crystal == nullptr || !(std::fabs(m.relative) <= 0.01))
+        return "no known crystal within 1 %";
+    return "nearest " + m.crystal->label + " " + signedPercent(m.relative);
+}
+
+// The rows after the table of --lines: the set-up and where it comes from,
+// what a single order hides, the peaks that are no lines, and the notes.
+void printLineSetup(const science::LineSetup& s, bool truncated, std::ostream& out) {
+    const science::LineAnalysis& a = s.lines;
+    const bool fitted = s.twoDFrom == science::SetupSource::Fitted;
+    out << "crystal\t"
+        << (s.crystal.crystal != nullptr && !fitted ? s.crystal.crystal->label : "unnamed") << "\t"
+        << fixed(s.twoD, 3) << "\t" << science::setupSourceText(s.twoDFrom);
+    if (s.twoDFrom == science::SetupSource::Columns && s.columnOrder > 1)
+        out << " of order " << s.columnOrder;
+    if (fitted) out << "; " << nearestText(s.crystal);
+    out << "\n";
+    out << "anode\t" << s.anode << "\t" << science::setupSourceText(s.anodeFrom) << "\n";
+    if (!a.offsetFitted && s.implied.ok) {
+        out << "offset_implied_deg\t" << fixed(s.implied.offset, 4) << "\t"
+            << fixed(s.implied.sigmaOffset, 4)
+            << "\tone order holds the offset at 0; the tabulated lines give this one\n";
+        for (const science::AssignedLine& l : s.implied.lines)
+            out << "line_" << science::lineNameText(l.line) << "_after_offset_pm\t"
+                << fixed(l.lambda, 3) << "\t" << fixed(l.sigma, 3) << "\t" << fixed(l.tabulated, 3)
+                << "\n";
+    }
+    for (const science::UnplacedPeak& p : a.unplaced)
+        out << "unassigned\t" << fixed(p.peak.centre, 4) << "\t" << fixed(p.peak.width, 4) << "\t"
+            << science::peakFateText(p.why) << "\n";
+    if (!s.linesAnode.empty()) out << "note\tthe lines are of the anode " << s.linesAnode << "\n";
+    if (std::isfinite(s.storedTwoD))
+        out << "note\tthe file stores 2d = " << fixed(s.storedTwoD, 3) << " pm\n";
+    if (std::isfinite(s.columnsTwoD))
+        out << "note\tthe wavelength column gives 2d = " << fixed(s.columnsTwoD, 3) << " pm\n";
+    if (s.misfit) {
+        out << "note\tthe lines do not fit the crystal";
+        if (std::isfinite(s.linesTwoD))
+            out << ": they give 2d = " << fixed(s.linesTwoD, 3) << " +- "
+                << fixed(s.sigmaLinesTwoD, 3) << " pm, " << nearestText(s.linesCrystal);
+        out << "\n";
+    }
+    for (const science::OffTableLine& l : s.offTables) {
+        out << "note\t" << science::lineNameText(l.line);
+        if (l.order > 0) out << " of order " << l.order;
+        out << " lies " << signedPercent(l.lambda / l.tabulated - 1) << ", "
+            << fixed(std::fabs(l.lambda - l.tabulated) / l.sigma, 1) << " sigma from the table\n";
+    }
+    if (!a.offsetFitted && s.implied.ok) {
+        out << "note\tone order: the offset is held at 0;";
+        for (const science::FittedLine& f : a.fitted)
+            out << " " << science::lineNameText(f.line) << " lies "
+                << fixed(f.lambda - f.tabulated, 3) << " pm from the table,";
+        out << " as an offset of " << fixed(s.implied.offset, 4) << " deg gives\n";
+    }
+    if (const std::string scatter = analysis::scatterNote(a.errorScale); !scatter.empty())
+        out << "note\t" << scatter << "\n";
+    out << "note\t" << analysis::weightingNote(a.timed) << "\n";
+    if (truncated)
+        out << "note\tthe file holds more than " << core::maxSpectrumPoints << " points: the first "
+            << core::maxSpectrumPoints << " were read\n";
+}
+
 }  // namespace
 
-int printDuaneHunt(const std::vector<std::string>& inputs, const core::ReferenceParams& reference,
+int printDuaneHunt(const std::vector<std::string>& named, const core::ReferenceParams& reference,
                    std::ostream& out, std::ostream& err) {
-    if (inputs.empty()) return bad(err, "no measurement file");
+    if (named.empty()) return bad(err, "no measurement file");
+    // FILE:N names series N of FILE alone.
+    std::vector<std::string> inputs;
+    std::vector<int> only;
+    for (const std::string& n : named) {
+        const NamedFile f = splitSeries(n);
+        inputs.push_back(f.path);
+        only.push_back(f.series);
+    }
     // Every file is read and checked before anything is printed.
     std::vector<files::XryFile> parsed(inputs.size());
     std::vector<analysis::DuaneHuntFile> files;
@@ -96,12 +179,15 @@ int printDuaneHunt(const std::vector<std::string>& inputs, const core::Reference
         if (!startsAsXry(*bytes))
             return bad(err, input + ": not a measurement file (its first line is not XR01)");
         if (!parseMeasurement(input, *bytes, parsed[i], why)) return bad(err, why);
-        files.push_back({&parsed[i], input});
+        files.push_back({&parsed[i], input, only[i]});
     }
     const analysis::DuaneHuntResult dh = analysis::duaneHunt(files, reference);
     for (std::size_t i = 0; i < inputs.size(); ++i)
         if (dh.rowsOf(i) == 0)
-            return bad(err, inputs[i] + ": no series with points and a tube voltage");
+            return bad(err, inputs[i] + (only[i] >= 0 ? ": series " + std::to_string(only[i] + 1) +
+                                                            " has no points or no tube voltage"
+                                                      : std::string(": no series with points "
+                                                                    "and a tube voltage")));
 
     // With several files a first column names each row's file.
     const bool several = inputs.size() > 1;
@@ -126,7 +212,10 @@ int printDuaneHunt(const std::vector<std::string>& inputs, const core::Reference
     if (p.line.status != science::FitStatus::Ok) {
         out << "h_1e-34Js\t\t\tfewer than two series give a limit\n";
         out << "series_used\t" << dh.kV.size() << "\n";
-        return 0;
+        // The table stands, but no constant came of it.
+        return bad(err, "no Planck constant: " +
+                            std::string(dh.kV.empty() ? "no series gives a limit"
+                                                      : "one series alone gives a limit"));
     }
     out << "h_1e-34Js\t" << fixed(p.h * 1e34, 4) << "\t" << fixed(p.sigmaH * 1e34, 4) << "\n";
     out << "k_pm_kV\t" << fixed(p.k, 2) << "\t" << fixed(p.sigmaK, 2) << "\n";
@@ -141,8 +230,9 @@ int printLines(const std::string& input, int series, bool fitTwoD,
     std::string why;
     const std::optional<std::string> bytes = readWhole(input, why);
     if (!bytes) return bad(err, why);
-    std::vector<double> angle, rate;
-    double dt = std::nan(""), twoD = reference.crystalTwoD;
+    std::vector<double> angle, rate, lambda;
+    double dt = std::nan(""), kV = std::nan(""), stored = 0;
+    bool truncated = false;
     if (startsAsXry(*bytes)) {
         files::XryFile x;
         if (!parseMeasurement(input, *bytes, x, why)) return bad(err, why);
@@ -166,7 +256,8 @@ int printLines(const std::string& input, int series, bool fitTwoD,
         angle.assign(pts.angle.begin(), pts.angle.end());
         rate.assign(pts.rate.begin(), pts.rate.end());
         dt = positive(s.countingTime);
-        twoD = files::usedTwoD(x, reference.crystalTwoD);
+        kV = positive(s.voltage);
+        stored = x.twoD;
     } else {
         if (series > 1) return bad(err, input + ": a spectrum file holds one series");
         const files::TextSpectrum t = files::parseSpectrumText(std::string_view(*bytes));
@@ -175,14 +266,28 @@ int printLines(const std::string& input, int series, bool fitTwoD,
                                 ": not a spectrum of three columns");
         angle.assign(t.points.angle.begin(), t.points.angle.end());
         rate.assign(t.points.rate.begin(), t.points.rate.end());
+        lambda.assign(t.points.lambda.begin(), t.points.lambda.end());
+        truncated = t.end == files::TextEnd::Truncated;
     }
-    const std::optional<science::AnodeLines> anode =
-        science::anodeLines(science::elementNumber(reference.anode));
-    if (!anode) return bad(err, "no tabulated lines of the anode " + reference.anode);
-    const science::LineAnalysis a = science::analyseLines(
-        angle, rate, dt, *anode, twoD,
-        fitTwoD ? science::LineFitMode::TwoD : science::LineFitMode::Wavelengths);
+    if (!science::anodeLines(science::elementNumber(reference.anode)))
+        return bad(err, "no tabulated lines of the anode " + reference.anode);
+    science::LineSetupInput in;
+    in.angle = angle;
+    in.rate = rate;
+    in.lambda = lambda;
+    in.countingTime = dt;
+    in.tubeVoltage = kV;
+    in.storedTwoD = stored;
+    in.anode = reference.anode;
+    in.anodeSet = reference.anodeSet;
+    in.crystal = reference.crystal;
+    in.crystalTwoD = reference.crystalTwoD;
+    in.crystalSet = reference.crystalSet;
+    in.mode = fitTwoD ? science::LineFitMode::TwoD : science::LineFitMode::Wavelengths;
+    const science::LineSetup setup = science::analyseLineSetup(in);
+    const science::LineAnalysis& a = setup.lines;
     if (!a.ok) return bad(err, input + ": " + a.problem);
+    const bool fitted = setup.twoDFrom == science::SetupSource::Fitted;
     out << "n\tline\tangle_deg\tsigma_deg\twidth_deg\tlambda_pm\tsigma_pm\ttabulated_pm\n";
     for (const science::AssignedLine& l : a.lines) {
         out << l.order << "\t" << science::lineNameText(l.line) << "\t" << fixed(l.peak.centre, 4)
@@ -199,9 +304,10 @@ int printLines(const std::string& input, int series, bool fitTwoD,
     else
         out << "offset_deg\t0\t\theld (no line in two orders)\n";
     out << "two_d_pm\t" << fixed(a.twoD, 3) << "\t" << fixed(a.sigmaTwoD, 3)
-        << (fitTwoD ? "\n" : "\tgiven\n");
+        << (fitted ? "\n" : "\tgiven\n");
     out << "chi2_per_ndf\t" << (a.ndf > 0 ? fixed(a.chi2 / a.ndf, 2) : "") << "\n";
     out << "peaks_found\t" << a.peaks.size() << "\n";
+    printLineSetup(setup, truncated, out);
     return 0;
 }
 

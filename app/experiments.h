@@ -31,7 +31,12 @@ int printDuaneHunt(const std::vector<std::string>& inputs, const core::Reference
 // with its 2d; of a spectrum text file its points, unweighted, with the
 // crystal's 2d. The anode's lines. `fitTwoD`: 2d fitted from the tabulated lines
 // instead of the lines' wavelengths. A header line, one row per line, then
-// the fitted constants.
+// the fitted constants; after them the set-up (science/line_setup.h): the
+// crystal and the anode and where they come from, with one order the offset
+// the tabulated lines give and the wavelengths after it, a row per peak
+// that is no line and why, and notes (disagreements with --anode and
+// --crystal, lines off the tables, the sigmas' scale, the weighting, a file
+// cut to 609 points). --anode and --crystal override what the data say.
 int printLines(const std::string& input, int series, bool fitTwoD,
                const core::ReferenceParams& reference, std::ostream& out, std::ostream& err);
 

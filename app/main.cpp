@@ -226,7 +226,8 @@ struct Dispatch {
                 return 2;
             }
         }
-        return convertMeasurementFile(c.file, c.dir, std::cout, std::cerr, c.reference, &texts);
+        return convertMeasurementFile(c.file, c.dir, std::cout, std::cerr, c.reference, &texts,
+                                      c.series);
     }
     int operator()(const DuaneHuntOptions& d) const {
         return printDuaneHunt(d.files, d.reference, std::cout, std::cerr);

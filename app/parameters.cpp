@@ -259,6 +259,7 @@ void enterAnode(ProgramState& st, toolkit::Ui& ui) {
                   if (Z == 0) return "  No es el símbolo de un elemento. ";
                   if (!science::anodeLines(Z)) return "  Las tablas no dan sus líneas K. ";
                   r.anode = text;
+                  r.anodeSet = true;
                   return "";
               });
     core::invalidateChanged(st, before);
@@ -296,6 +297,7 @@ void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
         const core::ParameterValues before = core::parameterValues(st);
         st.reference.crystal = science::crystalShownAs(c);
         st.reference.crystalTwoD = c.twoD;
+        st.reference.crystalSet = true;
         core::invalidateChanged(st, before);
     }
 }

@@ -65,6 +65,9 @@ struct Spectrum {
     // crystal's for a file that stores 0); 0 when the file gave the
     // wavelengths (a text file), whose 2d the crystal chosen stands for.
     double twoD = 0;
+    // Whether the file stores that 2d (a measurement file whose crystal line
+    // does not give 0).
+    bool twoDStored = false;
 };
 
 // A point array without a value anywhere.
@@ -127,13 +130,17 @@ struct AnalysisParams {
 };
 
 // What the measured values are compared with: the absorber's material,
-// the analyser crystal and the anode. Texts are ASCII as typed.
+// the analyser crystal and the anode. Texts are ASCII as typed. The crystal
+// and the anode are the defaults until the user sets them (a Parámetros
+// entry taken, --crystal, --anode); until then the line analyses may find
+// them from the data.
 struct ReferenceParams {
     std::string absorber;     // element symbol or chemical formula; "" none
     float density = noValue;  // g/cm^3; noValue until known
     std::string crystal = "NaCl";
     double crystalTwoD = 564.02;  // pm
     std::string anode = "Mo";
+    bool crystalSet = false, anodeSet = false;  // by the user
 };
 
 struct WindowLimits {

@@ -42,6 +42,7 @@ void storeSpectrum(core::Spectrum& slot, bool ok, const SpectrumPoints& points,
     // What only a measurement file gives; its reader sets them afterwards.
     slot.tubeVoltage = core::noValue;
     slot.twoD = 0;
+    slot.twoDStored = false;
     slot.fileName = name;
 }
 

@@ -217,6 +217,7 @@ ReadOutcome readMeasurement(core::ProgramState& st, toolkit::Ui& ui, ByteReader&
         if (core::roundToSingle(*u, kV) && kV > 0) slot.tubeVoltage = kV;
     }
     slot.twoD = usedTwoD(x, st.reference.crystalTwoD);
+    slot.twoDStored = x.twoD != 0;
     return ReadOutcome::Read;
 }
 

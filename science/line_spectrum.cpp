@@ -13,6 +13,17 @@ namespace science {
 namespace {
 
 constexpr double kDeg = std::numbers::pi / 180;
+// A peak is a line's when it lies this near (degrees) the line's Bragg
+// angle shifted by the offset.
+constexpr double kTolerance = 0.15;
+// A line lies this many of its widths inside the scan, so that both its
+// sides are seen.
+constexpr double kEdgeWidths = 3;
+// A line's excess over the continuum under it is at least this part of it.
+constexpr double kLeastExcess = 0.2;
+// The widths of the lines of one spectrum lie within this factor of the
+// middle one.
+constexpr double kWidthRatio = 2;
 
 double medianOf(std::vector<double> v) {
     if (v.empty()) return kNoFitValue;
@@ -138,6 +149,8 @@ std::vector<SpectrumPeak> findPeaks(std::span<const double> angle, std::span<con
         p.width = fit.width;
         p.height = fit.amplitude;
         p.top = i;
+        p.rate = y[static_cast<std::size_t>(i)];
+        p.continuum = base[static_cast<std::size_t>(i)];
         peaks.push_back(p);
     }
     std::sort(peaks.begin(), peaks.end(),
@@ -173,6 +186,30 @@ const char* lineNameLabel(LineName l) {
     return "";
 }
 
+const char* peakFateText(PeakFate f) {
+    switch (f) {
+        case PeakFate::Line:
+            return "a line";
+        case PeakFate::NoLineThere:
+            return "no line of the anode there";
+        case PeakFate::AtScanEnd:
+            return "at an end of the scan";
+        case PeakFate::LowAboveContinuum:
+            return "too low above the continuum";
+        case PeakFate::UnlikeWidth:
+            return "not as wide as the lines";
+        case PeakFate::WithoutKAlpha:
+            return "K beta without its K alpha";
+        case PeakFate::WithoutFirstOrder:
+            return "a higher order without K alpha of the first";
+        case PeakFate::LoneLineAway:
+            return "alone and away from the tabulated angle";
+        case PeakFate::SameLine:
+            return "another peak lies nearer the line";
+    }
+    return "";
+}
+
 double tabulatedLambda(const AnodeLines& anode, LineName l) {
     switch (l) {
         case LineName::KAlpha:
@@ -189,10 +226,22 @@ double tabulatedLambda(const AnodeLines& anode, LineName l) {
 
 namespace {
 
-// Orders and lines of the peaks (see the header), in order of angle; empty
-// when no peak is a line.
-std::vector<AssignedLine> assignLines(const std::vector<SpectrumPeak>& peaks,
-                                      const AnodeLines& anode, double twoD) {
+// A peak that can be a line at all: both its sides inside the scan, and
+// standing out from the continuum under it (a line is narrow and high; the
+// continuum's own bends and an edge's step are low and broad).
+PeakFate shapeFate(const SpectrumPeak& p, double from, double to) {
+    const double margin = kEdgeWidths * p.width;
+    if (p.centre - margin < from || p.centre + margin > to) return PeakFate::AtScanEnd;
+    const double excess = p.rate - p.continuum;
+    if (std::isfinite(p.continuum) && p.continuum > 0 && excess < kLeastExcess * p.continuum)
+        return PeakFate::LowAboveContinuum;
+    return PeakFate::Line;
+}
+
+}  // namespace
+
+Assignment assignLines(const std::vector<SpectrumPeak>& peaks, const AnodeLines& anode, double twoD,
+                       double from, double to) {
     // The Bragg angles of the lines without offset.
     struct Candidate {
         int order;
@@ -206,49 +255,118 @@ std::vector<AssignedLine> assignLines(const std::vector<SpectrumPeak>& peaks,
             if (s < 1) candidates.push_back({order, l, std::asin(s) / kDeg});
         }
     }
-    constexpr double kTolerance = 0.15;
+    const auto candidateOf = [&](int order, LineName l) {
+        for (std::size_t c = 0; c < candidates.size(); ++c)
+            if (candidates[c].order == order && candidates[c].line == l) return static_cast<int>(c);
+        return -1;
+    };
+    std::vector<PeakFate> shape;
+    for (const SpectrumPeak& p : peaks) shape.push_back(shapeFate(p, from, to));
     struct Match {
         int candidate = -1;
         double miss = 0;
+        PeakFate fate = PeakFate::NoLineThere;
+    };
+    // Whether a line at angle lies in the scan, far enough from its ends
+    // that a peak of the given width would be seen there.
+    const auto inScan = [&](double angle, double width) {
+        return angle - kEdgeWidths * width >= from && angle + kEdgeWidths * width <= to;
     };
     auto matchAll = [&](double delta, std::vector<Match>& out) {
-        int count = 0;
-        double ss = 0;
         out.assign(peaks.size(), {});
         for (std::size_t i = 0; i < peaks.size(); ++i) {
+            if (shape[i] != PeakFate::Line) {
+                out[i].fate = shape[i];
+                continue;
+            }
             for (std::size_t c = 0; c < candidates.size(); ++c) {
                 const double miss = std::fabs(delta + candidates[c].theta - peaks[i].centre);
                 if (miss < kTolerance && (out[i].candidate < 0 || miss < out[i].miss))
-                    out[i] = {static_cast<int>(c), miss};
+                    out[i] = {static_cast<int>(c), miss, PeakFate::Line};
             }
-            if (out[i].candidate >= 0) {
-                ++count;
-                ss += out[i].miss * out[i].miss;
-            }
+        }
+        // Lines are alike in width: one twice as broad or half as narrow as
+        // the middle one is something else.
+        std::vector<double> widths;
+        for (const Match& m : out)
+            if (m.candidate >= 0) widths.push_back(peaks[&m - out.data()].width);
+        if (widths.size() >= 2) {
+            const double mid = medianOf(widths);
+            for (std::size_t i = 0; i < out.size(); ++i)
+                if (out[i].candidate >= 0 &&
+                    (peaks[i].width > kWidthRatio * mid || peaks[i].width * kWidthRatio < mid))
+                    out[i] = {-1, 0, PeakFate::UnlikeWidth};
+        }
+        // The pattern of the lines: K alpha of the first order is the
+        // strongest line; K beta comes with its K alpha (a filter takes K
+        // beta away, never K alpha alone).
+        const auto seen = [&](int c) {
+            for (const Match& m : out)
+                if (m.candidate == c && c >= 0) return true;
+            return false;
+        };
+        const int firstAlpha = candidateOf(1, LineName::KAlpha);
+        const bool firstSeen = seen(firstAlpha);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i].candidate < 0) continue;
+            const Candidate& c = candidates[static_cast<std::size_t>(out[i].candidate)];
+            if (c.order > 1 && !firstSeen && firstAlpha >= 0 &&
+                inScan(delta + candidates[static_cast<std::size_t>(firstAlpha)].theta,
+                       peaks[i].width))
+                out[i] = {-1, 0, PeakFate::WithoutFirstOrder};
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i].candidate < 0) continue;
+            const Candidate& c = candidates[static_cast<std::size_t>(out[i].candidate)];
+            if (c.line != LineName::KBeta) continue;
+            const int alpha = candidateOf(c.order, LineName::KAlpha);
+            if (!seen(alpha) &&
+                (alpha < 0 ||
+                 inScan(delta + candidates[static_cast<std::size_t>(alpha)].theta, peaks[i].width)))
+                out[i] = {-1, 0, PeakFate::WithoutKAlpha};
+        }
+        int count = 0;
+        double ss = 0;
+        for (const Match& m : out) {
+            if (m.candidate < 0) continue;
+            ++count;
+            ss += m.miss * m.miss;
+        }
+        // One line alone fixes no offset: it is a line only where the
+        // tables put it.
+        if (count == 1 && std::fabs(delta) >= kTolerance) {
+            for (Match& m : out)
+                if (m.candidate >= 0) m = {-1, 0, PeakFate::LoneLineAway};
+            count = 0;
+            ss = 0;
         }
         return std::pair<int, double>(count, ss + 0.01 * delta * delta);
     };
     std::vector<Match> best, trial;
     int bestCount = -1;
-    double bestScore = 0;
+    double bestScore = 0, bestDelta = 0;
     for (int j = -400; j <= 400; ++j) {
         const double delta = j * 0.005;
         const auto [count, score] = matchAll(delta, trial);
         if (count > bestCount || (count == bestCount && score < bestScore)) {
             bestCount = count;
             bestScore = score;
+            bestDelta = delta;
             best = trial;
         }
     }
-    std::vector<AssignedLine> lines;
+    Assignment out;
+    out.delta = bestDelta;
+    out.score = bestScore;
     auto add = [&](std::size_t i, int order, LineName l) {
         AssignedLine line;
         line.peak = peaks[i];
         line.order = order;
         line.line = l;
         line.tabulated = tabulatedLambda(anode, l);
-        lines.push_back(line);
+        out.lines.push_back(line);
     };
+    std::vector<bool> placed(peaks.size(), false);
     // Peaks on the same line of one order.
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         std::vector<std::size_t> on;
@@ -263,15 +381,26 @@ std::vector<AssignedLine> assignLines(const std::vector<SpectrumPeak>& peaks,
             if (peaks[q].centre < peaks[p].centre) std::swap(p, q);
             add(p, cand.order, LineName::KAlpha1);
             add(q, cand.order, LineName::KAlpha2);
+            placed[p] = placed[q] = true;
         } else {
             add(on[0], cand.order, cand.line);
+            placed[on[0]] = true;
         }
     }
-    std::sort(lines.begin(), lines.end(), [](const AssignedLine& p, const AssignedLine& q) {
+    std::sort(out.lines.begin(), out.lines.end(), [](const AssignedLine& p, const AssignedLine& q) {
         return p.peak.centre < q.peak.centre;
     });
-    return lines;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        if (placed[i]) continue;
+        const PeakFate why = best.empty()             ? shape[i]
+                             : best[i].candidate >= 0 ? PeakFate::SameLine
+                                                      : best[i].fate;
+        out.unplaced.push_back({peaks[i], why});
+    }
+    return out;
 }
+
+namespace {
 
 bool sameAssignment(const std::vector<AssignedLine>& a, const std::vector<AssignedLine>& b) {
     if (a.size() != b.size()) return false;
@@ -282,7 +411,8 @@ bool sameAssignment(const std::vector<AssignedLine>& a, const std::vector<Assign
     return true;
 }
 
-// delta and 2d with the tabulated wavelengths.
+}  // namespace
+
 FitReport fitTwoD(const std::vector<AssignedLine>& lines, double twoD) {
     return fitCentres(lines, {0.0, twoD},
                       [&](std::size_t i, std::span<const double> p, std::span<double> g) {
@@ -294,28 +424,37 @@ FitReport fitTwoD(const std::vector<AssignedLine>& lines, double twoD) {
                       });
 }
 
-}  // namespace
-
 LineAnalysis analyseLines(std::span<const double> angle, std::span<const double> rate,
                           double countingTime, const AnodeLines& anode, double twoD,
                           LineFitMode mode) {
     LineAnalysis a;
     a.peaks = findPeaks(angle, rate, countingTime);
+    a.timed = countingTime > 0 && std::isfinite(countingTime);
+    for (std::size_t k = 0; k < std::min(angle.size(), rate.size()); ++k) {
+        if (!std::isfinite(angle[k]) || !std::isfinite(rate[k])) continue;
+        if (!(a.from <= angle[k])) a.from = angle[k];
+        if (!(a.to >= angle[k])) a.to = angle[k];
+    }
     if (a.peaks.empty()) {
         a.problem = "no peaks above the continuum";
         return a;
     }
     if (mode == LineFitMode::TwoD) {
-        const SpectrumPeak* big = &a.peaks.front();
+        // The strongest peak that can be a line at all.
+        const SpectrumPeak* big = nullptr;
         for (const SpectrumPeak& p : a.peaks)
-            if (p.height > big->height) big = &p;
+            if (shapeFate(p, a.from, a.to) == PeakFate::Line && (!big || p.height > big->height))
+                big = &p;
+        if (big == nullptr) big = &a.peaks.front();
         twoD = anode.kAlpha / std::sin(big->centre * kDeg);
     }
     if (!(twoD > 0) || !std::isfinite(twoD)) {
         a.problem = "no crystal spacing";
         return a;
     }
-    a.lines = assignLines(a.peaks, anode, twoD);
+    Assignment placed = assignLines(a.peaks, anode, twoD, a.from, a.to);
+    a.lines = std::move(placed.lines);
+    a.unplaced = std::move(placed.unplaced);
     if (a.lines.empty()) {
         a.problem = "no peak is a line of the anode";
         return a;
@@ -336,11 +475,12 @@ LineAnalysis analyseLines(std::span<const double> angle, std::span<const double>
         // fitted one until they stay the same.
         FitReport f = fitTwoD(a.lines, twoD);
         for (int round = 0; round < 5 && f.ok(); ++round) {
-            std::vector<AssignedLine> again = assignLines(a.peaks, anode, f.values[1]);
-            if (again.empty() || sameAssignment(again, a.lines)) break;
-            FitReport g = fitTwoD(again, f.values[1]);
+            Assignment again = assignLines(a.peaks, anode, f.values[1], a.from, a.to);
+            if (again.lines.empty() || sameAssignment(again.lines, a.lines)) break;
+            FitReport g = fitTwoD(again.lines, f.values[1]);
             if (!g.ok()) break;
-            a.lines = std::move(again);
+            a.lines = std::move(again.lines);
+            a.unplaced = std::move(again.unplaced);
             f = std::move(g);
         }
         if (!f.ok()) {

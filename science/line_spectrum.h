@@ -23,7 +23,14 @@
 // peaks, then the one with the smallest squared misses (plus 0.01 delta^2,
 // so that among equal ones the smallest offset wins). Two peaks on the same
 // K alpha of one order are K alpha1 (the lower angle) and K alpha2; of more
-// peaks on one line, the nearest is kept.
+// peaks on one line, the nearest is kept. Only what can be a line is
+// placed: a peak at least 3 of its widths inside the scan, whose excess
+// over the continuum is at least 0.2 of the continuum under it, of a width
+// within a factor 2 of the middle width of the lines placed; a K beta only
+// with its K alpha of the same order, unless that one lies outside the
+// scan; a line of a higher order only with K alpha of the first, unless
+// that one lies outside the scan; and one line alone only within 0.15
+// degrees of its tabulated angle (alone it fixes no offset).
 //
 // Joint fit: angle_i = delta + asin(n_i lambda_i / 2d) by least squares in
 // the angle (science/least_squares.h), weighted by the sigmas of the
@@ -49,6 +56,8 @@ struct SpectrumPeak {
     double width = kNoFitValue;                              // standard deviation, degrees
     double height = kNoFitValue;                             // amplitude above the background
     int top = 0;                                             // index of the highest point
+    double rate = kNoFitValue;                               // the rate there
+    double continuum = kNoFitValue;                          // the continuum under it (the opening)
 };
 
 // The peaks of a spectrum in order of angle. `countingTime` 0 or NaN: not
@@ -71,6 +80,37 @@ struct AssignedLine {
     double lambda = kNoFitValue, sigma = kNoFitValue;  // measured: 2d sin(angle - delta) / n
 };
 
+// Why a peak is not a line.
+enum class PeakFate {
+    Line,
+    NoLineThere,        // no line of the anode lies there
+    AtScanEnd,          // too near an end of the scan to be seen whole
+    LowAboveContinuum,  // too low above the continuum
+    UnlikeWidth,        // twice as broad, or half as narrow, as the lines
+    WithoutKAlpha,      // a K beta whose K alpha would lie in the scan but is not seen
+    WithoutFirstOrder,  // a higher order whose first-order K alpha is not seen
+    LoneLineAway,       // one line alone, away from its tabulated angle
+    SameLine,           // another peak lies nearer the same line
+};
+// "no line of the anode there", ... (English, for the command line and the
+// journal).
+const char* peakFateText(PeakFate f);
+
+struct UnplacedPeak {
+    SpectrumPeak peak;
+    PeakFate why = PeakFate::NoLineThere;
+};
+
+struct Assignment {
+    std::vector<AssignedLine> lines;  // in order of angle
+    std::vector<UnplacedPeak> unplaced;
+    double delta = 0;  // the offset the lines were placed with, degrees
+    double score = 0;  // squared misses plus 0.01 delta^2
+};
+// The lines of the peaks on the scan from..to (degrees), as above.
+Assignment assignLines(const std::vector<SpectrumPeak>& peaks, const AnodeLines& anode, double twoD,
+                       double from, double to);
+
 struct FittedLine {
     LineName line = LineName::KAlpha;
     double lambda = kNoFitValue, sigma = kNoFitValue;
@@ -83,8 +123,13 @@ struct FittedLine {
 enum class LineFitMode { Wavelengths, Offset, TwoD };
 
 struct LineAnalysis {
-    std::vector<SpectrumPeak> peaks;                     // all peaks found
-    std::vector<AssignedLine> lines;                     // those assigned, in order of angle
+    std::vector<SpectrumPeak> peaks;     // all peaks found
+    std::vector<AssignedLine> lines;     // those assigned, in order of angle
+    std::vector<UnplacedPeak> unplaced;  // the other peaks, and why
+    // The peaks were fitted weighted by the counting time (else from the
+    // scatter of their points).
+    bool timed = false;
+    double from = kNoFitValue, to = kNoFitValue;         // the scan, degrees
     std::vector<FittedLine> fitted;                      // Wavelengths: one per line seen
     bool offsetFitted = false;                           // false: held at 0
     double offset = 0, sigmaOffset = kNoFitValue;        // degrees
@@ -96,6 +141,10 @@ struct LineAnalysis {
     bool ok = false;
     std::string problem;  // English, when not ok
 };
+
+// delta (values[0], degrees) and 2d (values[1], pm) of the lines with their
+// tabulated wavelengths, from 2d to start.
+FitReport fitTwoD(const std::vector<AssignedLine>& lines, double twoD);
 
 LineAnalysis analyseLines(std::span<const double> angle, std::span<const double> rate,
                           double countingTime, const AnodeLines& anode, double twoD,

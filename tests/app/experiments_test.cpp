@@ -220,7 +220,9 @@ TEST(DuaneHuntTable, EightSeriesFileReadsHighOnItsSlowFoot) {
 TEST(DuaneHuntTable, OneSeriesGivesItsLimitAndNoSlope) {
     const fs::path f = kReal / "xry" / "mo-nacl-35kv-1series-from0deg.xry";
     const Printed r = duaneHunt(f);
-    ASSERT_EQ(r.status, 0) << r.err;
+    // The table, and no constant: exit 1 with the reason.
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "kelvano: no Planck constant: one series alone gives a limit\n");
     const auto rows = table(r.out);
     ASSERT_GE(rows.size(), 2u);
     // The whole scan with its lines: the limit is looked for before them.
@@ -382,7 +384,9 @@ TEST(DuaneHuntTable, TheAnodeAndTheCrystalGiven) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Printed r = duaneHunt(kCorpus / c.file, c.reference);
-        ASSERT_EQ(r.status, 0) << r.err;
+        // One series: its limit, and no constant.
+        ASSERT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("no Planck constant"), std::string::npos) << r.err;
         const auto rows = table(r.out);
         ASSERT_GE(rows.size(), 2u);
         EXPECT_NEAR(num(rows[1], 3), c.lambda, 0.002);
@@ -454,7 +458,7 @@ TEST(DuaneHuntFrontEnds, SameLimitsAndPlanckOnEveryRealFile) {
             const Printed cli = duaneHunt(f, reference);
             const MenuRun menu = menuDuaneHunt(kvtest::readFile(f), reference);
             ASSERT_TRUE(menu.finished);
-            if (cli.status != 0) {
+            if (cli.status != 0 && cli.err.find("no Planck constant") == std::string::npos) {
                 EXPECT_NE(cli.err.find("no series with points and a tube voltage"),
                           std::string::npos)
                     << cli.err;

@@ -147,17 +147,20 @@ TEST_F(Uncertainty, CuFilterLawWithSigmasOnScreenAndInTheJournal) {
     const std::string law = kReadCuXry + "CCCaCLx" + select(s) + shot("box") + "y";
     const auto run = kvtest::runScript(dir, law);
     EXPECT_TRUE(contains(row("box", 7), " S : 3.22 ")) << row("box", 7);
-    EXPECT_TRUE(contains(row("box", 9), " S  = 3.224 ± 0.031 ")) << row("box", 9);
-    EXPECT_TRUE(contains(row("box", 10), " Ck = (5.01 ± 0.67)E-4 ")) << row("box", 10);
+    // The sigmas of the fit (0.031335, 6.66335e-5, 1.62771) scaled by
+    // sqrt(chi2/ndf) = sqrt(7.16801) = 2.67732: the scatter exceeds them.
+    EXPECT_TRUE(contains(row("box", 9), " S  = 3.224 ± 0.084 ")) << row("box", 9);
+    EXPECT_TRUE(contains(row("box", 10), " Ck = (5.0 ± 1.8)E-4 ")) << row("box", 10);
     EXPECT_TRUE(contains(row("box", 11), " chi²/ndf = 7.17 ")) << row("box", 11);
-    EXPECT_TRUE(contains(row("box", 12), " µ(69.85 pm) = 441.3 ± 1.6 (1/cm) ")) << row("box", 12);
+    EXPECT_TRUE(contains(row("box", 12), " µ(69.85 pm) = 441.3 ± 4.4 (1/cm) ")) << row("box", 12);
+    EXPECT_TRUE(contains(row("box", 13), " σ x 2.7 por la dispersión")) << row("box", 13);
 
     const auto lines = journal(dir / "KELVANO.CSV");
     ASSERT_EQ(lines.size(), 5u);
     const auto* S = find(lines, "S");
     ASSERT_NE(S, nullptr);
     EXPECT_NEAR(number(S, "value"), 3.22383, 5e-5);
-    EXPECT_NEAR(number(S, "sigma"), 0.031335, 5e-6);
+    EXPECT_NEAR(number(S, "sigma"), 0.031335 * 2.67732, 5e-6);
     EXPECT_EQ(S->at("attenuated"), "CU.XRY:2");
     EXPECT_EQ(S->at("unattenuated"), "CU.XRY:1");
     EXPECT_EQ(S->at("abscissa"), "lambda");
@@ -168,12 +171,12 @@ TEST_F(Uncertainty, CuFilterLawWithSigmasOnScreenAndInTheJournal) {
     EXPECT_LE(number(S, "to"), 80);
     const auto* Ck = find(lines, "Ck");
     EXPECT_NEAR(number(Ck, "value"), 0.000500591, 5e-9);
-    EXPECT_NEAR(number(Ck, "sigma"), 6.66335e-05, 5e-10);
+    EXPECT_NEAR(number(Ck, "sigma"), 6.66335e-05 * 2.67732, 5e-9);
     EXPECT_NEAR(number(find(lines, "chi2_ndf"), "value"), 7.16801, 5e-5);
     EXPECT_TRUE(find(lines, "chi2_ndf")->at("sigma").empty());
     EXPECT_NEAR(number(find(lines, "lambda_mean"), "value"), 69.8478, 5e-4);
     EXPECT_NEAR(number(find(lines, "mu_mean"), "value"), 441.28, 5e-3);
-    EXPECT_NEAR(number(find(lines, "mu_mean"), "sigma"), 1.62771, 5e-5);
+    EXPECT_NEAR(number(find(lines, "mu_mean"), "sigma"), 1.62771 * 2.67732, 5e-5);
 
     // The error bars: on, they add pixels in the curve colour only; off
     // again, the screen is as it was.
@@ -215,7 +218,7 @@ TEST_F(Uncertainty, WalkthroughKeyScripts) {
         return keys;
     };
     const auto cu = kvtest::runScript(dir, script("cu-filter.keys"));
-    EXPECT_TRUE(contains(row("law.txt", 9), " S  = 3.224 ± 0.031 ")) << row("law.txt", 9);
+    EXPECT_TRUE(contains(row("law.txt", 9), " S  = 3.224 ± 0.084 ")) << row("law.txt", 9);
     EXPECT_TRUE(contains(row("law.txt", 11), " chi²/ndf = 7.17 ")) << row("law.txt", 11);
     EXPECT_TRUE(fs::exists(dir / "bars-on.png"));
     EXPECT_FALSE(cu->st->errorBars);
