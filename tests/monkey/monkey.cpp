@@ -489,10 +489,19 @@ class Monkey : public platform::Platform {
             fail("attenuated spectrum read with fewer than two points or no name");
         if (s.unattenuated.loaded && (s.unattenuated.count < 2 || s.unattenuated.fileName.empty()))
             fail("unattenuated spectrum read with fewer than two points or no name");
-        // The name as typed (12 characters at most), and for one series of a
+        // The name as typed (12 characters at most) or as picked from the
+        // file list, with the folders it was picked in: each part a name of
+        // the monkey's drive (none longer than 12); for one series of a
         // measurement file ":" and its number.
-        const auto typed = [](const std::string& name) { return name.substr(0, name.find(':')); };
-        if (typed(s.attenuated.fileName).size() > 12 || typed(s.unattenuated.fileName).size() > 12)
+        const auto tooLong = [](const std::string& name) {
+            const std::string path = name.substr(0, name.find(':'));
+            std::size_t from = 0;
+            for (std::size_t end; (end = path.find('\\', from)) != std::string::npos;
+                 from = end + 1)
+                if (end - from > 12) return true;
+            return path.size() - from > 12;
+        };
+        if (tooLong(s.attenuated.fileName) || tooLong(s.unattenuated.fileName))
             fail("a spectrum name longer than the entry field");
         const core::GraphKind* shown = core::findKind(s, s.graphState);
         if (s.graphState != core::GRAPH_NONE && shown == nullptr)
