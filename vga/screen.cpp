@@ -77,7 +77,9 @@ Screen::Screen() : font_(kBuiltinFont) {
 }
 
 void Screen::resetState() {
-    pixels_.fill(0);
+    // A screen cleared and not drawn on since (a new screen entering
+    // graphics mode) is not cleared again.
+    if (!blank_) pixels_.fill(0);
     palette_ = kDefaultPalette;
     font_ = kBuiltinFont;
     fontHeight_ = 16;
@@ -89,6 +91,7 @@ void Screen::resetState() {
     cursorRow_ = cursorColumn_ = 1;
     resetViewport();
     touch();
+    blank_ = true;
 }
 
 int Screen::pixel(int x, int y) const {

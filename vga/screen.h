@@ -198,11 +198,16 @@ class Screen {
     // the screen.
     template <class Plot>
     static void traceLine(int x1, int y1, int x2, int y2, Plot&& plotFn);
-    void touch() { ++generation_; }
+    // Every change of the pixels goes through here.
+    void touch() {
+        ++generation_;
+        blank_ = false;
+    }
 
     std::array<std::uint8_t, kWidth * kHeight> pixels_;  // cleared by resetState
     std::array<Rgb6, 16> palette_{};
     std::uint64_t generation_ = 0;
+    bool blank_ = false;  // every pixel 0, nothing drawn since the last clear
     int writeMask_ = 0x0F;
     int displayMask_ = 0x0F;
     int border_ = 0;
