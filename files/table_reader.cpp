@@ -1,8 +1,9 @@
 #include "files/table_reader.h"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
+#include <optional>
+
+#include "core/numtext.h"
 
 namespace files {
 
@@ -59,9 +60,10 @@ bool isNumber(std::string_view w) {
 }
 
 bool toDouble(std::string_view w, double& v) {
-    if (!w.empty() && w[0] == '+') w.remove_prefix(1);
-    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-    return ec == std::errc() && end == w.data() + w.size() && std::isfinite(v);
+    const std::optional<double> n = core::parseWholeNumber(w);
+    if (!n || !std::isfinite(*n)) return false;
+    v = *n;
+    return true;
 }
 
 }  // namespace
