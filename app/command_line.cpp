@@ -55,7 +55,7 @@ constexpr ModeRow kModes[] = {
      "the counter's dead time from a table of the tube current\n"
      "(mA) and the rate (1/s): the non-paralysable and the\n"
      "paralysable model, the better one and F = e^tau"},
-    {Mode::VoltageScan, "--voltage-scan", "FILE", 1, 1,
+    {Mode::VoltageScan, "--voltage-scan", "FILE --angle DEG", 1, 1,
      "Planck's constant from a table of the tube voltage (kV)\n"
      "and the rate (1/s) at the angle --angle: the onset\n"
      "voltage and h = e U0 lambda / c"},
@@ -146,9 +146,9 @@ constexpr const char* kIntro =
     "Without --keys the program opens a window and is driven from the keyboard;\n"
     "F12 saves the screen as KELV0001.PNG, KELV0002.PNG, ... in the results folder.\n"
     "\n"
-    "The table modes (--convert, --duane-hunt, --lines, --dead-time,\n"
-    "--voltage-scan, --beer-lambert) print a tab-separated\n"
-    "table; their options may stand anywhere after the mode's word.\n";
+    "The table modes (--convert, --duane-hunt, --lines, --dead-time, --voltage-scan,\n"
+    "--beer-lambert) print a tab-separated table; their options may stand anywhere\n"
+    "after the mode's word.\n";
 
 constexpr const char* kKeyScripts =
     "key scripts: text is typed as it stands (line ends are ignored, a line that\n"
@@ -187,7 +187,9 @@ std::string synopsis(const ModeRow& m) {
     if (*m.operands != '\0') s += std::string(" ") + m.operands;
     if (m.mode == Mode::Run) return s;
     for (const OptionRow& o : kOptions)
-        if ((o.modes & bit(m.mode)) != 0 && o.id != Opt::Help) s += " [" + withValue(o) + "]";
+        // --angle, which --voltage-scan needs, stands among its operands.
+        if ((o.modes & bit(m.mode)) != 0 && o.id != Opt::Help && o.id != Opt::Angle)
+            s += " [" + withValue(o) + "]";
     return s;
 }
 
