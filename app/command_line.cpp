@@ -81,6 +81,7 @@ enum class Opt {
     Anode,
     Angle,
     PerDegree,
+    Absorber,
     Help
 };
 
@@ -135,6 +136,9 @@ constexpr OptionRow kOptions[] = {
     {Opt::PerDegree, "--per-degree", "", "MM", bit(Mode::BeerLambert),
      "with --beer-lambert on a .xry file: the absorber's\n"
      "thickness per degree of the angle, in mm (default 0.05)"},
+    {Opt::Absorber, "--absorber", "", "ELEMENT", bit(Mode::BeerLambert),
+     "with --beer-lambert: the absorber's element (Al, Cu, ...):\n"
+     "mu/rho and the wavelengths the tables give it at"},
     {Opt::Help, "--help", "-h", "", bit(Mode::Run) | kTableModes, "show this text"},
 };
 
@@ -278,6 +282,7 @@ struct Settings {
     core::ReferenceParams reference;
     bool help = false, fitTwoD = false;
     std::optional<double> angle, perDegree;
+    std::string absorber;
 };
 
 // A number of --angle or --per-degree: a decimal number, finite.
@@ -356,6 +361,16 @@ bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
                 return false;
             }
             return true;
+        case Opt::Absorber: {
+            const science::AbsorberParse a = science::parseAbsorber(value);
+            if (!a.absorber || !a.absorber->singleElement() || !(a.absorber->density > 0)) {
+                why =
+                    "--absorber takes an element of known density such as Al, not '" + value + "'";
+                return false;
+            }
+            s.absorber = a.absorber->formula;
+            return true;
+        }
         case Opt::PerDegree:
             s.perDegree = decimal(value);
             if (!s.perDegree || !(*s.perDegree > 0)) {
@@ -457,7 +472,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             if (!s.angle) return UsageError{"--voltage-scan needs --angle DEG: " + synopsis(*mode)};
             return VoltageScanOptions{operands[0], *s.angle, s.reference};
         case Mode::BeerLambert:
-            return BeerLambertOptions{operands[0], s.perDegree.value_or(0.05)};
+            return BeerLambertOptions{operands[0], s.perDegree.value_or(0.05), s.absorber};
         case Mode::Version:
             break;
     }

@@ -58,6 +58,7 @@ struct VoltageScanOptions {
 struct BeerLambertOptions {
     std::string file;         // FILE:N as named
     double perDegree = 0.05;  // --per-degree: mm of absorber per degree
+    std::string absorber;     // --absorber: its element; "": none named
 };
 
 struct VersionRequest {};

@@ -179,8 +179,8 @@ int printVoltageScan(const std::string& input, double angleDeg,
     return 0;
 }
 
-int printBeerLambert(const std::string& named, double perDegreeMm, std::ostream& out,
-                     std::ostream& err) {
+int printBeerLambert(const std::string& named, double perDegreeMm, const std::string& absorber,
+                     std::ostream& out, std::ostream& err) {
     const NamedFile f = splitSeries(named);
     const std::string& input = f.path;
     std::string why;
@@ -264,6 +264,37 @@ int printBeerLambert(const std::string& named, double perDegreeMm, std::ostream&
         out << "chi2_per_ndf" << suffix << "\t" << fixed(fits[c].line.chi2PerNdf(), 2) << "\n";
     }
     out << "points_used\t" << fits[0].points << "\n";
+    if (!absorber.empty()) {
+        const science::AbsorberParse a = science::parseAbsorber(absorber);
+        if (a.absorber) {
+            const double rho = a.absorber->density;
+            out << "density_g_per_cm3\t" << fixed(rho, 4) << "\t\t" << absorber << "\n";
+            for (std::size_t c = 0; c < fits.size(); ++c) {
+                const char* suffix = c == 0 ? "" : "_2";
+                const double m = fits[c].mu / rho, sm = fits[c].sigmaMu / rho;
+                out << "mu_over_rho" << suffix << "_cm2_per_g\t" << fixed(m, 4) << "\t"
+                    << fixed(sm, 4) << "\n";
+                const std::vector<double> at =
+                    science::wavelengthsOfMassAttenuation(*a.absorber, m, 10, 300);
+                for (double l : at) {
+                    // The sigma: half the spread of the wavelengths of mu/rho -+ sigma
+                    // on the same branch of the curve.
+                    const std::vector<double> lo =
+                        science::wavelengthsOfMassAttenuation(*a.absorber, m - sm, l - 20, l + 20);
+                    const std::vector<double> hi =
+                        science::wavelengthsOfMassAttenuation(*a.absorber, m + sm, l - 20, l + 20);
+                    const double sigma = lo.size() == 1 && hi.size() == 1
+                                             ? std::fabs(hi[0] - lo[0]) / 2
+                                             : std::nan("");
+                    out << "lambda_tabulated" << suffix << "_pm\t" << fixed(l, 2) << "\t"
+                        << fixed(sigma, 2) << "\n";
+                }
+                if (at.empty())
+                    out << "note\tthe tables give " << absorber << " no wavelength of mu/rho "
+                        << fixed(m, 4) << " cm2/g between 10 and 300 pm\n";
+            }
+        }
+    }
     out << "note\tweighted by the counts: "
         << (timed ? "the rate times the counting time" : "a rate N counts N in one second")
         << (current.empty() ? "" : "; the rates divided by the current") << "\n";

@@ -29,8 +29,10 @@ int printVoltageScan(const std::string& input, double angleDeg,
 // `perDegreeMm` mm per degree of the angle; or a table of the thickness
 // (mm) and the rate, with a third column the tube current (mA) the rate is
 // divided by, with four a second rate (the same absorbers with a filter)
-// before the current. The attenuation coefficient of each rate column.
-int printBeerLambert(const std::string& input, double perDegreeMm, std::ostream& out,
-                     std::ostream& err);
+// before the current. The attenuation coefficient of each rate column;
+// with an `absorber` (an element; "" for none) mu/rho and the wavelengths
+// from 10 to 300 pm at which the tables give it that mu/rho.
+int printBeerLambert(const std::string& input, double perDegreeMm, const std::string& absorber,
+                     std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -175,4 +175,24 @@ Attenuation fitAttenuation(std::span<const double> thickness, std::span<const do
     return out;
 }
 
+std::vector<double> wavelengthsOfMassAttenuation(const Absorber& absorber, double muOverRho,
+                                                 double fromPm, double toPm) {
+    constexpr double kHcKeVPm = 1239.84198;
+    constexpr double kStep = 0.05;
+    std::vector<double> out;
+    if (!(muOverRho > 0) || !(fromPm > 0) || !(toPm > fromPm)) return out;
+    const auto steps = static_cast<long>((toPm - fromPm) / kStep);
+    double prevL = fromPm, prev = massAttenuation(absorber, kHcKeVPm / fromPm) - muOverRho;
+    for (long k = 1; k <= steps; ++k) {
+        const double l = fromPm + static_cast<double>(k) * kStep;
+        const double v = massAttenuation(absorber, kHcKeVPm / l) - muOverRho;
+        if (std::isfinite(prev) && std::isfinite(v) && prev != v &&
+            ((prev < 0 && v >= 0) || (prev > 0 && v <= 0)))
+            out.push_back(prevL + (l - prevL) * prev / (prev - v));
+        prev = v;
+        prevL = l;
+    }
+    return out;
+}
+
 }  // namespace science

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "science/least_squares.h"
+#include "science/reference_data.h"
 
 namespace science {
 
@@ -93,5 +95,12 @@ struct Attenuation {
 // empty: 1 each.
 Attenuation fitAttenuation(std::span<const double> thickness, std::span<const double> rate,
                            std::span<const double> norm, double time);
+
+// The wavelengths (pm) in [fromPm, toPm] at which the tabulated mu/rho of
+// `absorber` (science/reference_data.h) equals `muOverRho` (cm^2/g):
+// where the tabulated curve, taken every 0.05 pm, crosses it, interpolated
+// linearly. Between two absorption edges there is one at most.
+std::vector<double> wavelengthsOfMassAttenuation(const Absorber& absorber, double muOverRho,
+                                                 double fromPm, double toPm);
 
 }  // namespace science

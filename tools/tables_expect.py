@@ -7,6 +7,7 @@ without the program.
   tools/tables_expect.py voltage-scan FILE ANGLE_DEG TWO_D_PM
   tools/tables_expect.py beer-lambert-xry RATE,RATE,... ANGLE0 STEP_DEG MM_PER_DEG TIME_S
   tools/tables_expect.py beer-lambert FILE
+  tools/tables_expect.py mu-over-rho MU_PER_CM SIGMA ELEMENT
 
 Tables: lines whose first word is a number are rows; others are headings.
 
@@ -25,12 +26,20 @@ h = e U0 lambda / c, lambda = 2d sin(angle).
 Beer-Lambert: ln(N / I) = p0 - mu d by weighted least squares, weight N t
 (t: the counting time, 1 s in a table), sigma times sqrt(chi2/ndf) when
 > 1. A table of 3 columns is d, N, I; of 4, d, N, N2, I.
+
+mu/rho: mu over the element's density (xraylib's C library through
+ctypes), and the wavelength at which xraylib's CS_Total gives it, by
+scipy's brentq between 10 and 300 pm (one root for an element without an
+edge there, such as Al); its sigma half the spread of the wavelengths of
+mu/rho -+ sigma.
 """
+import ctypes
+import ctypes.util
 import math
 import sys
 
 import numpy as np
-from scipy.optimize import curve_fit
+from scipy.optimize import brentq, curve_fit
 
 E = 1.602176634e-19
 C = 299792458.0
@@ -122,6 +131,26 @@ def beer_lambert(path):
         print(f"{name}_1_per_cm {mu:.4f} {s:.4f}  chi2_per_ndf {chi:.3f}")
 
 
+def mu_over_rho(mu, sigma, element):
+    xrl = ctypes.CDLL(ctypes.util.find_library("xrl") or "libxrl.so.11")
+    xrl.CS_Total.restype = ctypes.c_double
+    xrl.CS_Total.argtypes = [ctypes.c_int, ctypes.c_double, ctypes.c_void_p]
+    xrl.ElementDensity.restype = ctypes.c_double
+    xrl.ElementDensity.argtypes = [ctypes.c_int, ctypes.c_void_p]
+    xrl.SymbolToAtomicNumber.restype = ctypes.c_int
+    xrl.SymbolToAtomicNumber.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+    z = xrl.SymbolToAtomicNumber(element.encode(), None)
+    rho = xrl.ElementDensity(z, None)
+    m, sm = mu / rho, sigma / rho
+
+    def at(target):
+        return brentq(lambda lam: xrl.CS_Total(z, 1239.84198 / lam, None) - target, 10, 300)
+
+    lam = at(m)
+    print(f"density {rho:.4f}  mu_over_rho_cm2_per_g {m:.5f} {sm:.5f}")
+    print(f"lambda_tabulated_pm {lam:.3f} {abs(at(m + sm) - at(m - sm)) / 2:.3f}")
+
+
 if __name__ == "__main__":
     what, args = sys.argv[1], sys.argv[2:]
     if what == "dead-time":
@@ -132,5 +161,7 @@ if __name__ == "__main__":
         beer_lambert_xry(args[0], *map(float, args[1:]))
     elif what == "beer-lambert":
         beer_lambert(args[0])
+    elif what == "mu-over-rho":
+        mu_over_rho(float(args[0]), float(args[1]), args[2])
     else:
         sys.exit(__doc__)

@@ -100,6 +100,9 @@ TEST(CommandLine, TablesOfRates) {
     const auto b = as<app::BeerLambertOptions>({"--beer-lambert", "al.xry:2"});
     EXPECT_EQ(b.file, "al.xry:2");
     EXPECT_EQ(b.perDegree, 0.05);
+    EXPECT_EQ(b.absorber, "");
+    EXPECT_EQ(as<app::BeerLambertOptions>({"--beer-lambert", "a", "--absorber", " Al "}).absorber,
+              "Al");
     EXPECT_EQ(as<app::BeerLambertOptions>({"--beer-lambert", "a", "--per-degree", "0.1"}).perDegree,
               0.1);
 }
@@ -143,6 +146,8 @@ TEST(CommandLine, RefusesWithOneMessage) {
         {{"--dead-time", "f", "--crystal", "LiF"}, "option --crystal goes with"},
         {{"--dead-time", "f", "g"}, "usage: kelvano --dead-time FILE"},
         {{"--dead-time"}, "usage: kelvano --dead-time FILE"},
+        {{"--beer-lambert", "f", "--absorber", "NaCl"}, "--absorber takes an element of known"},
+        {{"--beer-lambert", "f", "--absorber", "Xx"}, "--absorber takes an element of known"},
     };
     for (const Case& c : cases) {
         const app::CommandLine line = app::parseCommandLine(c.args);

@@ -124,7 +124,7 @@ TEST(TableModes, VoltageScanOnsetAndPlanck) {
 TEST(TableModes, BeerLambertOnTheWheelFileAndTheThicknessTable) {
     const Printed wheel = printed([](std::ostream& o, std::ostream& e) {
         return app::printBeerLambert(
-            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.05, o, e);
+            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.05, "", o, e);
     });
     ASSERT_EQ(wheel.status, 0) << wheel.err;
     EXPECT_NEAR(wheel.value("mu_1_per_cm"), 15.7631, 0.001);
@@ -133,16 +133,28 @@ TEST(TableModes, BeerLambertOnTheWheelFileAndTheThicknessTable) {
     EXPECT_EQ(wheel.value("points_used"), 7);
     EXPECT_EQ(wheel.rows.count("mu_2_1_per_cm"), 0u);
 
+    // tools/tables_expect.py mu-over-rho 15.7631 0.3810 Al
+    const Printed al = printed([](std::ostream& o, std::ostream& e) {
+        return app::printBeerLambert(
+            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.05, "Al", o, e);
+    });
+    ASSERT_EQ(al.status, 0) << al.err;
+    EXPECT_NEAR(al.value("density_g_per_cm3"), 2.6989, 0.0001);
+    EXPECT_NEAR(al.value("mu_over_rho_cm2_per_g"), 5.84056, 0.0002);
+    EXPECT_NEAR(al.value("mu_over_rho_cm2_per_g", 1), 0.14117, 0.0002);
+    EXPECT_NEAR(al.value("lambda_tabulated_pm"), 74.386, 0.02);
+    EXPECT_NEAR(al.value("lambda_tabulated_pm", 1), 0.615, 0.02);
+
     // Half the thickness per degree doubles mu.
     const Printed half = printed([](std::ostream& o, std::ostream& e) {
         return app::printBeerLambert(
-            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.025, o, e);
+            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.025, "", o, e);
     });
     EXPECT_NEAR(half.value("mu_1_per_cm"), 2 * 15.7631, 0.002);
 
     const Printed table = printed([](std::ostream& o, std::ostream& e) {
-        return app::printBeerLambert((kReal / "labs/al-thickness-series-p5.txt").string(), 0.05, o,
-                                     e);
+        return app::printBeerLambert((kReal / "labs/al-thickness-series-p5.txt").string(), 0.05, "",
+                                     o, e);
     });
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_NEAR(table.value("mu_1_per_cm"), 7.5431, 0.001);
