@@ -15,6 +15,7 @@
 
 #include "analysis/results.h"
 #include "app/open_files.h"
+#include "core/numtext.h"
 #include "files/table_reader.h"
 #include "files/xry_reader.h"
 #include "science/rate_fits.h"
@@ -213,7 +214,7 @@ int printBeerLambert(const std::string& named, double perDegreeMm, const std::st
             d.push_back(pts.angle[i] * perDegreeMm);
             rates[0].push_back(pts.rate[i]);
         }
-        const double dt = std::strtod(s.countingTime.c_str(), nullptr);
+        const double dt = core::parseNumber(s.countingTime);
         if (dt > 0 && std::isfinite(dt)) {
             time = dt;
             timed = true;
