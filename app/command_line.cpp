@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <string_view>
 
 #include "app/open_files.h"
@@ -10,12 +12,16 @@ namespace app {
 
 namespace {
 
-enum class Mode { Run, Convert, DuaneHunt, Lines, Version };
+enum class Mode { Run, Convert, DuaneHunt, Lines, DeadTime, VoltageScan, BeerLambert, Version };
 
 constexpr unsigned bit(Mode m) {
     return 1u << static_cast<unsigned>(m);
 }
-constexpr unsigned kTableModes = bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines);
+constexpr unsigned kSpectrumModes = bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines);
+// The tables of rates.
+constexpr unsigned kRateModes =
+    bit(Mode::DeadTime) | bit(Mode::VoltageScan) | bit(Mode::BeerLambert);
+constexpr unsigned kTableModes = kSpectrumModes | kRateModes;
 
 struct ModeRow {
     Mode mode;
@@ -44,6 +50,20 @@ constexpr ModeRow kModes[] = {
      "fitted wavelengths and angle offset, the crystal and the\n"
      "anode as the data give them unless --crystal or --anode\n"
      "set them"},
+    // The tables of rates.
+    {Mode::DeadTime, "--dead-time", "FILE", 1, 1,
+     "the counter's dead time from a table of the tube current\n"
+     "(mA) and the rate (1/s): the non-paralysable and the\n"
+     "paralysable model, the better one and F = e^tau"},
+    {Mode::VoltageScan, "--voltage-scan", "FILE --angle DEG", 1, 1,
+     "Planck's constant from a table of the tube voltage (kV)\n"
+     "and the rate (1/s) at the angle --angle: the onset\n"
+     "voltage and h = e U0 lambda / c"},
+    {Mode::BeerLambert, "--beer-lambert", "FILE", 1, 1,
+     "the attenuation coefficient from a series of a .xry file\n"
+     "(FILE:N: series N) at absorber positions, or a table of\n"
+     "the thickness (mm), the rate, optionally a second rate\n"
+     "and the tube current (mA) the rates are divided by"},
     {Mode::Version, "--version", "", 0, 0, "show the version"},
 };
 
@@ -59,6 +79,9 @@ enum class Opt {
     FitTwoD,
     Crystal,
     Anode,
+    Angle,
+    PerDegree,
+    Absorber,
     Help
 };
 
@@ -99,14 +122,23 @@ constexpr OptionRow kOptions[] = {
     {Opt::FitTwoD, "--fit-2d", "", "", bit(Mode::Lines),
      "with --lines: the crystal's 2d fitted from the tabulated\n"
      "lines instead of the lines' wavelengths"},
-    {Opt::Crystal, "--crystal", "", "NAME", kTableModes,
+    {Opt::Crystal, "--crystal", "", "NAME", kSpectrumModes | bit(Mode::VoltageScan),
      "the crystal whose 2d a measurement file that stores none\n"
      "is read with, and a spectrum text file (NaCl, LiF,\n"
      "Si(111), KBr, ...; default NaCl)"},
-    {Opt::Anode, "--anode", "", "SYMBOL", kTableModes,
+    {Opt::Anode, "--anode", "", "SYMBOL", kSpectrumModes,
      "the tube's anode, an element symbol (Mo, Cu, ...; default\n"
      "Mo): its K lines end the part of a series --duane-hunt\n"
      "looks at and are the lines --lines assigns"},
+    {Opt::Angle, "--angle", "", "DEG", bit(Mode::VoltageScan),
+     "with --voltage-scan: the glancing angle of the scan, in\n"
+     "degrees (lambda = 2d sin(DEG), 2d of --crystal)"},
+    {Opt::PerDegree, "--per-degree", "", "MM", bit(Mode::BeerLambert),
+     "with --beer-lambert on a .xry file: the absorber's\n"
+     "thickness per degree of the angle, in mm (default 0.05)"},
+    {Opt::Absorber, "--absorber", "", "ELEMENT", bit(Mode::BeerLambert),
+     "with --beer-lambert: the absorber's element (Al, Cu, ...):\n"
+     "mu/rho and the wavelengths the tables give it at"},
     {Opt::Help, "--help", "-h", "", bit(Mode::Run) | kTableModes, "show this text"},
 };
 
@@ -118,8 +150,9 @@ constexpr const char* kIntro =
     "Without --keys the program opens a window and is driven from the keyboard;\n"
     "F12 saves the screen as KELV0001.PNG, KELV0002.PNG, ... in the results folder.\n"
     "\n"
-    "The table modes (--convert, --duane-hunt, --lines) print a tab-separated\n"
-    "table; their options may stand anywhere after the mode's word.\n";
+    "The table modes (--convert, --duane-hunt, --lines, --dead-time, --voltage-scan,\n"
+    "--beer-lambert) print a tab-separated table; their options may stand anywhere\n"
+    "after the mode's word.\n";
 
 constexpr const char* kKeyScripts =
     "key scripts: text is typed as it stands (line ends are ignored, a line that\n"
@@ -158,7 +191,9 @@ std::string synopsis(const ModeRow& m) {
     if (*m.operands != '\0') s += std::string(" ") + m.operands;
     if (m.mode == Mode::Run) return s;
     for (const OptionRow& o : kOptions)
-        if ((o.modes & bit(m.mode)) != 0 && o.id != Opt::Help) s += " [" + withValue(o) + "]";
+        // --angle, which --voltage-scan needs, stands among its operands.
+        if ((o.modes & bit(m.mode)) != 0 && o.id != Opt::Help && o.id != Opt::Angle)
+            s += " [" + withValue(o) + "]";
     return s;
 }
 
@@ -246,7 +281,19 @@ struct Settings {
     RunOptions run;
     core::ReferenceParams reference;
     bool help = false, fitTwoD = false;
+    std::optional<double> angle, perDegree;
+    std::string absorber;
 };
+
+// A number of --angle or --per-degree: a decimal number, finite.
+std::optional<double> decimal(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("+-0123456789.eE") != std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
 
 // Takes an option's value; false with `why` on a bad one.
 bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
@@ -306,6 +353,30 @@ bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
             return true;
         case Opt::FitTwoD:
             s.fitTwoD = true;
+            return true;
+        case Opt::Angle:
+            s.angle = decimal(value);
+            if (!s.angle || !(*s.angle > 0 && *s.angle < 90)) {
+                why = "--angle takes an angle in degrees above 0 and below 90, not '" + value + "'";
+                return false;
+            }
+            return true;
+        case Opt::Absorber: {
+            const science::AbsorberParse a = science::parseAbsorber(value);
+            if (!a.absorber || !a.absorber->singleElement() || !(a.absorber->density > 0)) {
+                why =
+                    "--absorber takes an element of known density such as Al, not '" + value + "'";
+                return false;
+            }
+            s.absorber = a.absorber->formula;
+            return true;
+        }
+        case Opt::PerDegree:
+            s.perDegree = decimal(value);
+            if (!s.perDegree || !(*s.perDegree > 0)) {
+                why = "--per-degree takes a thickness in mm above 0, not '" + value + "'";
+                return false;
+            }
             return true;
     }
     return false;
@@ -395,6 +466,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
             return l;
         }
+        case Mode::DeadTime:
+            return DeadTimeOptions{operands[0]};
+        case Mode::VoltageScan:
+            if (!s.angle) return UsageError{"--voltage-scan needs --angle DEG: " + synopsis(*mode)};
+            return VoltageScanOptions{operands[0], *s.angle, s.reference};
+        case Mode::BeerLambert:
+            return BeerLambertOptions{operands[0], s.perDegree.value_or(0.05), s.absorber};
         case Mode::Version:
             break;
     }

@@ -46,6 +46,21 @@ struct LinesOptions {
     core::ReferenceParams reference;
 };
 
+// The tables of rates (app/table_modes.h).
+struct DeadTimeOptions {
+    std::string file;
+};
+struct VoltageScanOptions {
+    std::string file;
+    double angle = 0;                 // --angle, degrees: the glancing angle of the scan
+    core::ReferenceParams reference;  // --crystal: its 2d
+};
+struct BeerLambertOptions {
+    std::string file;         // FILE:N as named
+    double perDegree = 0.05;  // --per-degree: mm of absorber per degree
+    std::string absorber;     // --absorber: its element; "": none named
+};
+
 struct VersionRequest {};
 struct HelpRequest {};
 // Not a command line kelvano takes: the message of its "kelvano: ..." line
@@ -54,8 +69,9 @@ struct UsageError {
     std::string message;
 };
 
-using CommandLine = std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions,
-                                 VersionRequest, HelpRequest, UsageError>;
+using CommandLine =
+    std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions, DeadTimeOptions,
+                 VoltageScanOptions, BeerLambertOptions, VersionRequest, HelpRequest, UsageError>;
 
 // `args`: the words after the program's name. A table mode or --version is
 // asked for by its word first; the options of a table mode may stand

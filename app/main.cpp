@@ -25,6 +25,7 @@
 #include "app/experiments.h"
 #include "app/home_folder.h"
 #include "app/language.h"
+#include "app/table_modes.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
 #include "toolkit/texts.h"
@@ -234,6 +235,15 @@ struct Dispatch {
     }
     int operator()(const LinesOptions& l) const {
         return printLines(l.file, l.series, l.fitTwoD, l.reference, std::cout, std::cerr);
+    }
+    int operator()(const DeadTimeOptions& d) const {
+        return printDeadTime(d.file, std::cout, std::cerr);
+    }
+    int operator()(const VoltageScanOptions& v) const {
+        return printVoltageScan(v.file, v.angle, v.reference, std::cout, std::cerr);
+    }
+    int operator()(const BeerLambertOptions& b) const {
+        return printBeerLambert(b.file, b.perDegree, b.absorber, std::cout, std::cerr);
     }
     int operator()(const RunOptions& o) const { return run(o); }
 };

@@ -87,6 +87,26 @@ TEST(CommandLine, TableModesTakeTheirOptionsAnywhereAfterTheirWord) {
         EXPECT_TRUE(std::holds_alternative<app::HelpRequest>(app::parseCommandLine(help)));
 }
 
+TEST(CommandLine, TablesOfRates) {
+    EXPECT_EQ(as<app::DeadTimeOptions>({"--dead-time", "rate.txt"}).file, "rate.txt");
+    const auto v =
+        as<app::VoltageScanOptions>({"--voltage-scan", "--crystal", "LiF", "u.txt", "--angle=7.5"});
+    EXPECT_EQ(v.file, "u.txt");
+    EXPECT_EQ(v.angle, 7.5);
+    EXPECT_EQ(v.reference.crystalTwoD, twoDOf("LiF"));
+    EXPECT_EQ(
+        as<app::VoltageScanOptions>({"--voltage-scan", "u", "--angle", "7"}).reference.crystalTwoD,
+        twoDOf("NaCl"));
+    const auto b = as<app::BeerLambertOptions>({"--beer-lambert", "al.xry:2"});
+    EXPECT_EQ(b.file, "al.xry:2");
+    EXPECT_EQ(b.perDegree, 0.05);
+    EXPECT_EQ(b.absorber, "");
+    EXPECT_EQ(as<app::BeerLambertOptions>({"--beer-lambert", "a", "--absorber", " Al "}).absorber,
+              "Al");
+    EXPECT_EQ(as<app::BeerLambertOptions>({"--beer-lambert", "a", "--per-degree", "0.1"}).perDegree,
+              0.1);
+}
+
 TEST(CommandLine, RefusesWithOneMessage) {
     struct Case {
         Args args;
@@ -116,6 +136,18 @@ TEST(CommandLine, RefusesWithOneMessage) {
         {{"--help=yes"}, "option --help takes no value"},
         {{"--scale", "17"}, "--scale takes a whole number from 1 to 16"},
         {{"--lang", "e n"}, "--lang takes a language"},
+        // The tables of rates.
+        {{"--voltage-scan", "f"}, "--voltage-scan needs --angle DEG"},
+        {{"--voltage-scan", "f", "--angle", "90"}, "--angle takes an angle in degrees above 0"},
+        {{"--voltage-scan", "f", "--angle", "7,5"}, "--angle takes an angle in degrees above 0"},
+        {{"--voltage-scan", "f", "--angle", "nan"}, "--angle takes an angle in degrees above 0"},
+        {{"--beer-lambert", "f", "--per-degree", "-1"}, "--per-degree takes a thickness in mm"},
+        {{"--beer-lambert", "f", "--angle", "3"}, "option --angle goes with --voltage-scan, not"},
+        {{"--dead-time", "f", "--crystal", "LiF"}, "option --crystal goes with"},
+        {{"--dead-time", "f", "g"}, "usage: kelvano --dead-time FILE"},
+        {{"--dead-time"}, "usage: kelvano --dead-time FILE"},
+        {{"--beer-lambert", "f", "--absorber", "NaCl"}, "--absorber takes an element of known"},
+        {{"--beer-lambert", "f", "--absorber", "Xx"}, "--absorber takes an element of known"},
     };
     for (const Case& c : cases) {
         const app::CommandLine line = app::parseCommandLine(c.args);
