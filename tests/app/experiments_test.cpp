@@ -177,7 +177,9 @@ TEST(DuaneHuntTable, NineSeriesFile) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const auto rows = table(r.out);
-    ASSERT_EQ(rows.size(), 1u + 9 + 5);
+    // The flank rule's rows, then the onset model's.
+    ASSERT_GT(rows.size(), 1u + 9 + 5);
+    EXPECT_EQ(rows[9 + 5][0], "series_used");
     EXPECT_EQ(rows[0][0], "series");
     EXPECT_EQ(rows[0].size(), rows[1].size());
     // series, U, lambda_min, sigma (tools/experiments_expect.py duane-hunt)
@@ -325,7 +327,8 @@ TEST(DuaneHuntTable, SeveralFilesNameTheirRowsAndGiveOneFit) {
     const Printed r = duaneHunt(files);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = table(r.out);
-    ASSERT_EQ(rows.size(), 1u + 3 + 5);
+    ASSERT_GT(rows.size(), 1u + 3 + 5);
+    EXPECT_EQ(rows[3 + 5][0], "series_used");
     EXPECT_EQ(rows[0][0], "file");
     EXPECT_EQ(rows[0][1], "series");
     // tools/experiments_expect.py duane-hunt FILE FILE FILE
@@ -411,7 +414,8 @@ TEST(DuaneHuntFrontEnds, ASeriesOutOfRangeIsLeftOutWithItsReasonInBoth) {
     const Printed cli = duaneHunt(dir / "range.xry");
     ASSERT_EQ(cli.status, 0) << cli.err;
     const auto rows = table(cli.out);
-    ASSERT_EQ(rows.size(), 1u + 9 + 5);
+    ASSERT_GT(rows.size(), 1u + 9 + 5);
+    EXPECT_EQ(rows[9 + 5][0], "series_used");
     EXPECT_EQ(rows[5][0], "5");
     EXPECT_EQ(rows[5][1], "28");
     EXPECT_EQ(rows[5].back(), "left out: an angle or a wavelength out of range");
