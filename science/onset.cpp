@@ -128,7 +128,7 @@ OnsetLimit fitOnset(std::span<const double> lambda, std::span<const double> rate
     r.lambdaMin = r.fit.value(2);
     r.blur = std::fabs(r.fit.value(3));
     r.sigma = r.fit.sigma(2) * r.errorScale;
-    if (!std::isfinite(r.sigma) || !(r.lambdaMin > 0)) {
+    if (!std::isfinite(r.sigma) || !(r.lambdaMin > x[0]) || !(r.lambdaMin < x[end - 1])) {
         r.problem = OnsetProblem::BadFit;
         return r;
     }

@@ -19,7 +19,7 @@
 // the Poisson variances R / dt of the points (R floored at one count in dt);
 // without a counting time by 1 / R, the sigmas then taken from the scatter.
 // With a counting time the sigmas are scaled by sqrt(chi2/ndf) when it
-// exceeds 1.
+// exceeds 1. A lambda_min outside the window's wavelengths is no limit.
 #pragma once
 
 #include <span>
@@ -39,7 +39,7 @@ enum class OnsetProblem {
     None,
     TooFewPoints,  // fewer than 5 points with values, or fewer than 6 in the window
     NoBackground,  // fewer than 2 points before the rise
-    BadFit,        // the fit failed, or its slope does not rise
+    BadFit,        // the fit failed, its slope does not rise or lambda_min leaves the window
 };
 
 struct OnsetLimit {

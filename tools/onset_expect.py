@@ -14,11 +14,11 @@ from the first point while R <= bg + F (M - bg), F = 0.6 by default. There
 
 g a normal density of width s; B, A, l, s by scipy curve_fit, sigma =
 sqrt(max(R, 1/dt) / dt), absolute, the covariance scaled by chi2/ndf when
-> 1. The integral is scipy.integrate.quad's (the linear shape also in
+> 1; a series whose l leaves the window's wavelengths gives none. The integral is scipy.integrate.quad's (the linear shape also in
 closed form). Then lambda_min = k / U + l0 over the limits as for the flank
 rule, and the method spread: the sample standard deviation of h over the
 flank rule with the bands 5-50, 15-65, 30-90 % and the onset model with the
-windows 0.4, 0.6, 0.8 in both shapes.
+windows 0.4, 0.6, 0.8 in both shapes. Each file's zero: file_zero.
 """
 import math
 import sys
@@ -79,7 +79,7 @@ def fit_onset(lam, R, dt, kind="kramers", window=0.6):
     ndf = end - 4
     if ndf > 0 and chi2 / ndf > 1:
         cov = cov * chi2 / ndf
-    if not p[1] > 0:
+    if not p[1] > 0 or not x[0] < p[2] < x[-1]:
         return None
     return p[2], math.sqrt(cov[2][2]), abs(p[3])
 
@@ -134,6 +134,36 @@ def flank_h(rows, lo, hi):
     return planck(U, L, S)
 
 
+def file_zero(path, anode="Mo"):
+    """The goniometer's zero of one file from its K alpha and K beta in first
+    order (tools/experiments_expect.py's peaks and assignment), the
+    tabulated wavelengths held: delta = the weighted mean of angle -
+    asin(n lambda / 2d), its sigma scaled by sqrt(chi2/ndf) when > 1; the
+    series with the smallest sigma."""
+    lines = ee.mo_lines() or ee.MO_C
+    two_d, series = ee.read_xry(path)
+    best = None
+    for p, angle, R in series:
+        if len(R) == 0:
+            continue
+        x, y = np.array(angle), np.array(R)
+        peaks = ee.find_peaks(x, y, float(p[3]) if len(p) > 3 else 0)
+        rows = ee.assign(peaks, two_d, lines)
+        first = {L for _, n, L in rows if n == 1}
+        if "Kb" not in first or not first & {"Ka", "Ka1", "Ka2"}:
+            continue
+        d = np.array([peaks[i][0] - math.degrees(math.asin(n * lines[L] / two_d))
+                      for i, n, L in rows])
+        w = np.array([1 / peaks[i][1] ** 2 for i, _, _ in rows])
+        delta = float(np.sum(w * d) / np.sum(w))
+        chi2 = float(np.sum(w * (d - delta) ** 2))
+        ndf = len(d) - 1
+        sigma = math.sqrt(1 / np.sum(w) * max(1.0, chi2 / ndf if ndf else 1.0))
+        if best is None or sigma < best[1]:
+            best = (delta, sigma)
+    return best
+
+
 def synthetic():
     """lambda_min 40 pm, B 5, A 20 /pm, s 0.8 pm, Kramers, 0.5 pm steps, no noise."""
     lam = [30 + 0.5 * i for i in range(60)]
@@ -170,6 +200,27 @@ def main(argv):
     if h:
         print(f"h_onset_1e-34Js\t{h[0]:.4f}\t{h[1]:.4f}\nchi2_per_ndf\t{h[2]:.2f}")
     print(f"variants\t" + "\t".join(f"{v:.4f}" for v in hs))
+    zeros = {}
+    for path in paths:
+        zeros[path] = file_zero(path)
+        z = zeros[path]
+        print(f"zero\t{path}\t" + (f"{z[0]:.4f}\t{z[1]:.4f}" if z else "none"))
+    if any(zeros.values()):
+        U, L, S = [], [], []
+        for name, u, dt, lam, R in rows:
+            r = fit_onset(lam, R, dt, kind, window)
+            if not r:
+                continue
+            path = name.rsplit(":", 1)[0]
+            two_d = ee.read_xry(path)[0]
+            z = zeros[path]
+            lm = two_d * math.sin(math.asin(r[0] / two_d) - math.radians(z[0])) if z else r[0]
+            U.append(u)
+            L.append(lm)
+            S.append(r[1])
+        c = planck(U, L, S)
+        if c:
+            print(f"h_onset_line_corrected_1e-34Js\t{c[0]:.4f}\t{c[1]:.4f}")
     if len(hs) >= 2:
         print(f"h_method_sigma_1e-34Js\t{np.std(hs, ddof=1):.4f}")
 
