@@ -24,6 +24,7 @@
 #include "analysis/commands.h"
 #include "platform/platform.h"
 #include "tests/support/harness.h"
+#include "toolkit/texts.h"
 
 namespace {
 
@@ -125,12 +126,14 @@ struct MenuRun {
     std::map<std::string, std::string> journal;  // the other lines by quantity
 };
 
-MenuRun menuDuaneHunt(const std::string& bytes, const core::ReferenceParams& reference = {}) {
+MenuRun menuDuaneHunt(const std::string& bytes, const core::ReferenceParams& reference = {},
+                      const toolkit::Texts* texts = nullptr) {
     const fs::path dir = kvtest::tempDir("duane-hunt-menu");
     kvtest::writeFile(dir / "F.XRY", bytes);
     kvtest::Direct d(kvtest::typed("F.XRY") + "{text box} ");
     d.st->drive = platform::DriveC(dir);
     d.st->reference = reference;
+    if (texts) d.ui->texts = texts;
     MenuRun run;
     try {
         analysis::runDuaneHunt(*d.st, *d.ui);
@@ -501,6 +504,16 @@ TEST(DuaneHuntFrontEnds, TheBoxAndTheJournalGiveTheOnsetModel) {
     EXPECT_NEAR(value("h_onset", 3) * 1e34, 0.0331, 0.0005);
     EXPECT_NEAR(value("h_method_sigma", 2) * 1e34, 0.0706, 0.0005);
     EXPECT_EQ(menu.journal.count("h_onset_line_corrected"), 0u);
+
+    toolkit::Texts english;
+    ASSERT_TRUE(english.loadMo(
+        kvtest::readFile(fs::path(KV_BINARY_DIR) / "locale/en/LC_MESSAGES/kelvano.mo")));
+    const MenuRun en = menuDuaneHunt(
+        kvtest::readFile(kReal / "xry" / "mo-nacl-22to35kv-9series-duanehunt.xry"), {}, &english);
+    for (const char* row :
+         {"  Onset model: h = (6.592 ± 0.033) E-34 J s", "  Method σ = 0.071 E-34 J s",
+          "  Deviation from the tables: onset -0.5 %, flank +0.2 %", "  No file gives its zero"})
+        EXPECT_TRUE(screenHas(en, row)) << row;
 }
 
 TEST(DuaneHuntTable, TheAnodeAndTheCrystalGiven) {
