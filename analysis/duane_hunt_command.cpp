@@ -29,6 +29,48 @@ float single(double v) {
     return std::fabs(v) < 3e38 ? static_cast<float>(v) : core::noValue;
 }
 
+// The onset model's rows below the flank rule's, and its journal lines.
+void onsetRows(const toolkit::Texts* texts, const DuaneHuntResult& dh, const std::string& name,
+               Results& results) {
+    const auto tr = [&](const char* s) { return toolkit::translate(texts, s); };
+    const science::PlanckFit& o = dh.onsetFit;
+    if (o.line.status != science::FitStatus::Ok) {
+        results.row(tr(" Modelo del inicio: hacen falta dos series"));
+        return;
+    }
+    results.row(tr(" Modelo del inicio: h = (") + valueWithSigma(o.h * 1e34, o.sigmaH * 1e34) +
+                ") E-34 J s");
+    if (std::isfinite(dh.methodSigma))
+        results.row(tr(" σ del método = ") + formatted("%.3f", dh.methodSigma * 1e34) +
+                    " E-34 J s");
+    constexpr double tabulated = 6.62607015e-34;
+    results.row(tr(" Desviación de las tablas: inicio ") +
+                formatted("%+.1f %%", 100 * (o.h - tabulated) / tabulated) + tr(", flanco ") +
+                formatted("%+.1f %%", 100 * (dh.fit.h - tabulated) / tabulated));
+    if (dh.inconsistent) results.row(tr(" Inconsistente: las series no concuerdan (chi2/ndf > 2)"));
+    const science::PlanckFit& c = dh.correctedFit;
+    if (!dh.anyZero) {
+        results.row(tr(" Ningún fichero da su cero: sin Kα y Kβ"));
+    } else {
+        if (c.line.status == science::FitStatus::Ok)
+            results.row(tr(" Con el cero de cada fichero: h = (") +
+                        valueWithSigma(c.h * 1e34, c.sigmaH * 1e34) + ") E-34 J s");
+        for (const FileZero& z : dh.zeros)
+            if (z.fitted)
+                results.row(tr(" Cero por las líneas: ") + valueWithSigma(z.offset, z.sigma) + "°");
+    }
+    const std::string on = std::to_string(o.used) + " series of " + name +
+                           ", onset model (Kramers shape, window to 60 %, free blur)";
+    results.record({"h_onset", o.h, o.sigmaH, "J s", on});
+    if (std::isfinite(dh.methodSigma))
+        results.record({"h_method_sigma", dh.methodSigma, science::kNoFitValue, "J s",
+                        "spread of h over " + std::to_string(dh.variants.size()) +
+                            " flank bands, windows and shapes"});
+    if (dh.anyZero && c.line.status == science::FitStatus::Ok)
+        results.record({"h_onset_line_corrected", c.h, c.sigmaH, "J s",
+                        on + ", each file's zero from its lines"});
+}
+
 }  // namespace
 
 toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
@@ -123,6 +165,7 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         results.record({"h", fit.h, fit.sigmaH, "J s", on});
         results.record({"lambda_min_intercept", fit.l0, fit.sigmaL0, "pm", on});
     }
+    onsetRows(ui.texts, dh, input.name, results);
     showResults(st, ui, results);
     if (st.duaneHuntDone == 1) {
         ui.screen.fillRect(1, 51, 638, 463, 0);

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "files/xry_reader.h"
 #include "science/duane_hunt.h"
+#include "science/onset.h"
 
 namespace analysis {
 
@@ -49,6 +50,25 @@ struct DuaneHuntRow {
     double countingTime = 0;  // s per step; NaN when the file gives none
     DuaneHuntReason reason = DuaneHuntReason::None;
     science::ShortWavelengthLimit limit;  // lambdaMin and sigma when reason is None
+    science::OnsetLimit onset;            // the onset model's (Kramers shape, 60 % window)
+};
+
+// A file's own zero: the goniometer's offset fitted to the anode's K alpha
+// and K beta in first order (science::analyseLines, LineFitMode::Offset)
+// in the series that gives it with the smallest sigma.
+struct FileZero {
+    bool fitted = false;
+    double offset = science::kNoFitValue, sigma = science::kNoFitValue;  // degrees
+    std::size_t series = 0;                                              // 0-based
+};
+
+// One way of finding the limits, and the h it gives.
+struct DuaneHuntVariant {
+    bool onset = false;  // the onset model, else the flank rule
+    double low = 0;      // flank rule: the band's lower end
+    double high = 0;     // flank rule: its upper end; onset model: the window
+    science::OnsetShape shape = science::OnsetShape::Kramers;
+    science::PlanckFit fit;
 };
 
 struct DuaneHuntResult {
@@ -56,6 +76,22 @@ struct DuaneHuntResult {
     // The limits the fit took, in the order of their rows.
     std::vector<double> kV, lambdaMin, sigma;
     science::PlanckFit fit;  // lambda_min = k / U + l0 over all of them
+
+    // The onset model's limits and their line.
+    std::vector<double> onsetKV, onsetLambdaMin, onsetSigma;
+    science::PlanckFit onsetFit;
+    // The method's spread: the sample standard deviation of h over the
+    // variants that give one (NaN with fewer than two).
+    std::vector<DuaneHuntVariant> variants;
+    double methodSigma = science::kNoFitValue;  // J s
+    // The limits disagree: chi2/ndf of the onset model's line or of the
+    // flank rule's above 2.
+    bool inconsistent = false;
+    // Each file's own zero, and the onset limits with it applied (the files
+    // without one as they are): the line only when some file has one.
+    std::vector<FileZero> zeros;
+    bool anyZero = false;
+    science::PlanckFit correctedFit;
 
     // The rows of file `file`.
     std::size_t rowsOf(std::size_t file) const;

@@ -157,6 +157,67 @@ void printLineSetup(const science::LineSetup& s, bool truncated, std::ostream& o
 
 }  // namespace
 
+namespace {
+
+// The onset model's rows after the flank rule's: h with its statistical
+// and its method sigma, how far both lie from the tabulated h, whether the
+// limits agree, and h again with each file's own zero.
+void printOnset(const analysis::DuaneHuntResult& dh, const std::vector<std::string>& inputs,
+                std::ostream& out) {
+    // Each series' onset limit: its row names the series (FILE:N with several files).
+    for (const analysis::DuaneHuntRow& row : dh.rows) {
+        const science::OnsetLimit& on = row.onset;
+        if (on.problem != science::OnsetProblem::None) continue;
+        out << "lambda_min_onset_pm\t" << fixed(on.lambdaMin, 3) << "\t" << fixed(on.sigma, 3)
+            << "\t" << (inputs.size() > 1 ? inputs[row.file] + ":" : std::string("series "))
+            << row.series + 1 << ", blur " << fixed(on.blur, 3) << " pm\n";
+    }
+    const science::PlanckFit& o = dh.onsetFit;
+    const bool ok = o.line.status == science::FitStatus::Ok;
+    out << "h_onset_1e-34Js\t"
+        << (ok ? fixed(o.h * 1e34, 4) + "\t" + fixed(o.sigmaH * 1e34, 4)
+               : std::string("\t\tfewer than two series give an onset"))
+        << "\n";
+    out << "h_method_sigma_1e-34Js\t"
+        << (std::isfinite(dh.methodSigma) ? fixed(dh.methodSigma * 1e34, 4) : std::string())
+        << "\n";
+    const double tabulated = 6.62607015e-34;
+    const auto deviation = [&](const science::PlanckFit& f) {
+        return fixed((f.h - tabulated) * 1e34, 3) + " (" +
+               fixed(100 * (f.h - tabulated) / tabulated, 1) + " %)";
+    };
+    if (ok) {
+        out << "note\tthe onset model gives h " << deviation(o) << " from the tabulated 6.62607015";
+        out << ", the flank rule " << deviation(dh.fit) << "\n";
+        out << "note\tonset model: Kramers shape, window to 60 % of the first maximum, free blur; "
+               "method sigma: the spread over "
+            << dh.variants.size() << " flank bands, windows and shapes\n";
+    }
+    if (dh.inconsistent)
+        out << "note\tinconsistent: the series disagree (chi2/ndf of the limits' line above 2: "
+            << (std::isfinite(o.line.chi2PerNdf) ? fixed(o.line.chi2PerNdf, 2) : std::string("-"))
+            << " onset model, " << fixed(dh.fit.line.chi2PerNdf, 2) << " flank rule)\n";
+    if (!dh.anyZero) {
+        out << "note\tno file's zero could be fitted: no scan reaches the anode's K alpha and K "
+               "beta\n";
+        return;
+    }
+    const science::PlanckFit& c = dh.correctedFit;
+    if (c.line.status == science::FitStatus::Ok)
+        out << "h_onset_line_corrected_1e-34Js\t" << fixed(c.h * 1e34, 4) << "\t"
+            << fixed(c.sigmaH * 1e34, 4) << "\n";
+    for (std::size_t i = 0; i < dh.zeros.size(); ++i) {
+        const analysis::FileZero& z = dh.zeros[i];
+        out << "note\tzero of " << inputs[i] << ": "
+            << (z.fitted ? fixed(z.offset, 4) + " +- " + fixed(z.sigma, 4) +
+                               " deg from the lines of series " + std::to_string(z.series + 1)
+                         : std::string("none (its scan does not reach K alpha and K beta)"))
+            << "\n";
+    }
+}
+
+}  // namespace
+
 int printDuaneHunt(const std::vector<std::string>& named, const core::ReferenceParams& reference,
                    std::ostream& out, std::ostream& err) {
     if (named.empty()) return bad(err, "no measurement file");
@@ -222,6 +283,7 @@ int printDuaneHunt(const std::vector<std::string>& named, const core::ReferenceP
     out << "lambda_min_intercept_pm\t" << fixed(p.l0, 3) << "\t" << fixed(p.sigmaL0, 3) << "\n";
     out << "chi2_per_ndf\t" << fixed(p.line.chi2PerNdf, 2) << "\n";
     out << "series_used\t" << p.used << "\n";
+    printOnset(dh, inputs, out);
     return 0;
 }
 

@@ -11,7 +11,8 @@ namespace science {
 
 ShortWavelengthLimit findShortWavelengthLimit(std::span<const double> lambda,
                                               std::span<const double> rate, double countingTime,
-                                              double shortestLine) {
+                                              double shortestLine, double bandLow,
+                                              double bandHigh) {
     ShortWavelengthLimit r;
     const std::size_t n0 = std::min(lambda.size(), rate.size());
     std::vector<double> x, y;
@@ -67,7 +68,7 @@ ShortWavelengthLimit findShortWavelengthLimit(std::span<const double> lambda,
     r.backgroundPoints = rise;
 
     // The flank.
-    const double lo = bg + 0.15 * (M - bg), hi = bg + 0.65 * (M - bg);
+    const double lo = bg + bandLow * (M - bg), hi = bg + bandHigh * (M - bg);
     int first = rise;
     while (first < m && y[first] < lo) ++first;
     int last = first;

@@ -59,10 +59,13 @@ struct ShortWavelengthLimit {
 
 // `lambda` and `rate` of one series (points whose rate has no value are
 // left out); `countingTime` per point in s, 0 or NaN when not known;
-// `shortestLine` the anode's shortest line (K beta) in pm, NaN for none.
+// `shortestLine` the anode's shortest line (K beta) in pm, NaN for none;
+// the flank from `bandLow` to `bandHigh` of the height (15 % to 65 % unless
+// told otherwise).
 ShortWavelengthLimit findShortWavelengthLimit(std::span<const double> lambda,
                                               std::span<const double> rate, double countingTime,
-                                              double shortestLine);
+                                              double shortestLine, double bandLow = 0.15,
+                                              double bandHigh = 0.65);
 
 struct PlanckFit {
     LineFitResult line;  // lambda_min on 1 / U (kV)

@@ -139,7 +139,14 @@ def weighted_line(x, y, w):
     return s, c, cov, chi2
 
 
-def short_wavelength_limit(lam, R, dt):
+def short_wavelength_limit_parts(lam, R, dt):
+    """(background, first maximum, points before the rise, the flank rule's
+    lambda_min or None) for the onset model (tools/onset_expect.py)."""
+    r, why = short_wavelength_limit(lam, R, dt, parts=True)
+    return r, why
+
+
+def short_wavelength_limit(lam, R, dt, band_lo=0.15, band_hi=0.65, parts=False):
     n = len(R)
     if n < 5:
         return None, "fewer than 5 points"
@@ -156,12 +163,14 @@ def short_wavelength_limit(lam, R, dt):
         var_bg = bg / (dt * rise)
     else:
         var_bg = sum((r - bg) ** 2 for r in R[:rise]) / (rise - 1) / rise
-    lo, hi = bg + 0.15 * (M - bg), bg + 0.65 * (M - bg)
+    lo, hi = bg + band_lo * (M - bg), bg + band_hi * (M - bg)
     first = next((i for i in range(rise, m) if R[i] >= lo), m)
     last = first
     while last < m and R[last] <= hi:
         last += 1
     if last - first < 3:
+        if parts:
+            return (bg, M, rise, None), None
         return None, "fewer than 3 points on the flank"
     x, y = lam[first:last], R[first:last]
     w = [dt / yi for yi in y] if dt else [1.0] * len(y)
@@ -171,6 +180,8 @@ def short_wavelength_limit(lam, R, dt):
         cov = [[v * chi2 / ndf for v in row] for row in cov]
     l0 = (bg - c) / s
     var = (cov[1][1] + l0 * l0 * cov[0][0] + 2 * l0 * cov[0][1] + var_bg) / (s * s)
+    if parts:
+        return (bg, M, rise, l0 if s > 0 else None), None
     return (l0, math.sqrt(var), last - first, bg), None
 
 

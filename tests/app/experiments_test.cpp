@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -16,11 +17,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "analysis/commands.h"
 #include "platform/platform.h"
 #include "tests/support/harness.h"
+#include "toolkit/texts.h"
 
 namespace {
 
@@ -119,14 +123,17 @@ struct MenuRun {
     std::vector<std::string> screen;         // the box (or the message), 30 rows
     std::map<int, double> lambdaMin, sigma;  // by series, from the journal
     std::optional<double> h, sigmaH;
+    std::map<std::string, std::string> journal;  // the other lines by quantity
 };
 
-MenuRun menuDuaneHunt(const std::string& bytes, const core::ReferenceParams& reference = {}) {
+MenuRun menuDuaneHunt(const std::string& bytes, const core::ReferenceParams& reference = {},
+                      const toolkit::Texts* texts = nullptr) {
     const fs::path dir = kvtest::tempDir("duane-hunt-menu");
     kvtest::writeFile(dir / "F.XRY", bytes);
     kvtest::Direct d(kvtest::typed("F.XRY") + "{text box} ");
     d.st->drive = platform::DriveC(dir);
     d.st->reference = reference;
+    if (texts) d.ui->texts = texts;
     MenuRun run;
     try {
         analysis::runDuaneHunt(*d.st, *d.ui);
@@ -154,6 +161,8 @@ MenuRun menuDuaneHunt(const std::string& bytes, const core::ReferenceParams& ref
         } else if (field[1] == "h") {
             run.h = std::stod(field[2]);
             run.sigmaH = std::stod(field[3]);
+        } else {
+            run.journal[field[1]] = line;
         }
     }
     return run;
@@ -177,7 +186,9 @@ TEST(DuaneHuntTable, NineSeriesFile) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const auto rows = table(r.out);
-    ASSERT_EQ(rows.size(), 1u + 9 + 5);
+    // The flank rule's rows, then the onset model's.
+    ASSERT_GT(rows.size(), 1u + 9 + 5);
+    EXPECT_EQ(rows[9 + 5][0], "series_used");
     EXPECT_EQ(rows[0][0], "series");
     EXPECT_EQ(rows[0].size(), rows[1].size());
     // series, U, lambda_min, sigma (tools/experiments_expect.py duane-hunt)
@@ -325,7 +336,8 @@ TEST(DuaneHuntTable, SeveralFilesNameTheirRowsAndGiveOneFit) {
     const Printed r = duaneHunt(files);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = table(r.out);
-    ASSERT_EQ(rows.size(), 1u + 3 + 5);
+    ASSERT_GT(rows.size(), 1u + 3 + 5);
+    EXPECT_EQ(rows[3 + 5][0], "series_used");
     EXPECT_EQ(rows[0][0], "file");
     EXPECT_EQ(rows[0][1], "series");
     // tools/experiments_expect.py duane-hunt FILE FILE FILE
@@ -362,6 +374,148 @@ TEST(DuaneHuntTable, SeveralFilesNameTheirRowsAndGiveOneFit) {
 // The apparatus reaches the limit: the anode's K beta ends the part of a
 // series looked at, the crystal's 2d makes the wavelengths of a file that
 // stores none (tools/experiments_expect.py duane-hunt FILE --anode A --2d D).
+// The onset model's rows after the flank rule's: figures from
+// tools/onset_expect.py FILE... (scipy's fit of the same model).
+TEST(DuaneHuntTable, OnsetModelMethodSigmaAndEachFilesZero) {
+    std::vector<fs::path> june;
+    june.push_back(kReal / "xry" / "mo-nacl-26kv-2to6deg.xry");
+    for (int kV : {27, 28, 29, 31, 32, 33, 34, 35})
+        june.push_back(kReal / "labs" / ("mo-nacl-" + std::to_string(kV) + "kv-0624-1series.xry"));
+    struct Case {
+        const char* name;
+        std::vector<fs::path> files;
+        double h, sigma, method;  // NaN: no onset h
+        bool inconsistent;
+        double corrected, sigmaCorrected;  // NaN: no file's zero
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        {"9 series",
+         {kReal / "xry" / "mo-nacl-22to35kv-9series-duanehunt.xry"},
+         6.5915,
+         0.0331,
+         0.0706,
+         false,
+         none,
+         none},
+        {"2025-06-24", june, 6.2641, 0.0498, 0.1331, false, none, none},
+        {"8 series",
+         {kReal / "xry" / "mo-nacl-22to35kv-8series-duanehunt.xry"},
+         none,
+         none,
+         0.2619,
+         true,
+         none,
+         none},
+        {"with lines",
+         {kCorpus / "real-mo-nacl-26kv-2to6deg.xry", kCorpus / "real-mo-nacl-35kv-2to10deg.xry",
+          kCorpus / "real-mo-nacl-35kv-1series-from0deg.xry"},
+         6.6982,
+         0.0654,
+         0.0873,
+         true,
+         6.5105,
+         0.5410},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Printed r = duaneHunt(c.files);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = table(r.out);
+        const auto k = constants(rows);
+        // The flank rule's rows end as before; the onset model's follow.
+        std::size_t used = 0;
+        while (used < rows.size() && rows[used][0] != "series_used") ++used;
+        ASSERT_LT(used, rows.size());
+        ASSERT_EQ(rows[used + 1][0], "lambda_min_onset_pm");
+        if (std::isnan(c.h)) {
+            EXPECT_EQ(k.at("h_onset_1e-34Js")[3], "fewer than two series give an onset");
+        } else {
+            EXPECT_NEAR(num(k.at("h_onset_1e-34Js"), 1), c.h, 0.0005);
+            EXPECT_NEAR(num(k.at("h_onset_1e-34Js"), 2), c.sigma, 0.0005);
+            // h beside the tabulated 6.62607015
+            EXPECT_TRUE(kvtest::contains(
+                r.out, "note\tthe onset model gives h " + fixed(c.h - 6.62607015, 3)))
+                << r.out;
+        }
+        EXPECT_NEAR(num(k.at("h_method_sigma_1e-34Js"), 1), c.method, 0.0005);
+        EXPECT_EQ(kvtest::contains(r.out, "note\tinconsistent: the series disagree"),
+                  c.inconsistent);
+        if (std::isnan(c.corrected)) {
+            EXPECT_TRUE(kvtest::contains(r.out, "note\tno file's zero could be fitted"));
+            EXPECT_EQ(k.count("h_onset_line_corrected_1e-34Js"), 0u);
+        } else {
+            EXPECT_NEAR(num(k.at("h_onset_line_corrected_1e-34Js"), 1), c.corrected, 0.0005);
+            EXPECT_NEAR(num(k.at("h_onset_line_corrected_1e-34Js"), 2), c.sigmaCorrected, 0.0005);
+            // onset_expect.py's file_zero: K alpha and K beta in first order
+            EXPECT_TRUE(
+                kvtest::contains(r.out, "real-mo-nacl-35kv-2to10deg.xry: -0.0169 +- 0.0023"));
+            EXPECT_TRUE(kvtest::contains(
+                r.out, "real-mo-nacl-35kv-1series-from0deg.xry: -0.1333 +- 0.0059"));
+            EXPECT_TRUE(kvtest::contains(r.out, "real-mo-nacl-26kv-2to6deg.xry: none"));
+        }
+    }
+    // Each series' onset limit (the same script).
+    const auto nine =
+        table(duaneHunt(kReal / "xry" / "mo-nacl-22to35kv-9series-duanehunt.xry").out);
+    std::map<std::string, std::pair<double, double>> limits;
+    for (const Row& row : nine)
+        if (row[0] == "lambda_min_onset_pm")
+            limits[row[3].substr(0, row[3].find(','))] = {num(row, 1), num(row, 2)};
+    EXPECT_EQ(limits.count("series 3"), 0u);
+    for (const auto& [series, lambda, sigma] : {std::tuple{"series 1", 54.964, 0.128},
+                                                {"series 5", 42.977, 0.055},
+                                                {"series 8", 35.168, 0.086},
+                                                {"series 9", 34.263, 0.137}}) {
+        SCOPED_TRACE(series);
+        ASSERT_EQ(limits.count(series), 1u);
+        EXPECT_NEAR(limits[series].first, lambda, 0.002);
+        EXPECT_NEAR(limits[series].second, sigma, 0.002);
+    }
+}
+
+// The box shows the onset model below the flank rule's rows, and the
+// journal has its h and method sigma (the figures of the test above).
+TEST(DuaneHuntFrontEnds, TheBoxAndTheJournalGiveTheOnsetModel) {
+    const MenuRun menu =
+        menuDuaneHunt(kvtest::readFile(kReal / "xry" / "mo-nacl-22to35kv-9series-duanehunt.xry"));
+    ASSERT_TRUE(menu.finished);
+    EXPECT_TRUE(screenHas(menu, "  h = (6.637 ± 0.027) E-34 J s  (tablas 6.626)"));
+    EXPECT_TRUE(screenHas(menu, "  Modelo del inicio: h = (6.592 ± 0.033) E-34 J s"));
+    EXPECT_TRUE(screenHas(menu, "  σ del método = 0.071 E-34 J s"));
+    // (6.5915 - 6.62607015) / 6.62607015 and (6.6369 - 6.62607015) / 6.62607015
+    EXPECT_TRUE(screenHas(menu, "  Desviación de las tablas: inicio -0.5 %, flanco +0.2 %"));
+    EXPECT_TRUE(screenHas(menu, "  Ningún fichero da su cero"));
+    // The onset rows come after the series'.
+    std::size_t series9 = 0, onset = 0;
+    for (std::size_t i = 0; i < menu.screen.size(); ++i) {
+        if (kvtest::contains(menu.screen[i], "    9   35.0  ")) series9 = i;
+        if (kvtest::contains(menu.screen[i], "Modelo del inicio")) onset = i;
+    }
+    EXPECT_EQ(onset, series9 + 1);
+    ASSERT_EQ(menu.journal.count("h_onset"), 1u);
+    ASSERT_EQ(menu.journal.count("h_method_sigma"), 1u);
+    const auto value = [&](const char* q, int field) {
+        std::string line = menu.journal.at(q);
+        for (int k = 0; k < field; ++k) line = line.substr(line.find(',') + 1);
+        return std::stod(line.substr(0, line.find(',')));
+    };
+    EXPECT_NEAR(value("h_onset", 2) * 1e34, 6.5915, 0.0005);
+    EXPECT_NEAR(value("h_onset", 3) * 1e34, 0.0331, 0.0005);
+    EXPECT_NEAR(value("h_method_sigma", 2) * 1e34, 0.0706, 0.0005);
+    EXPECT_EQ(menu.journal.count("h_onset_line_corrected"), 0u);
+
+    toolkit::Texts english;
+    ASSERT_TRUE(english.loadMo(
+        kvtest::readFile(fs::path(KV_BINARY_DIR) / "locale/en/LC_MESSAGES/kelvano.mo")));
+    const MenuRun en = menuDuaneHunt(
+        kvtest::readFile(kReal / "xry" / "mo-nacl-22to35kv-9series-duanehunt.xry"), {}, &english);
+    for (const char* row :
+         {"  Onset model: h = (6.592 ± 0.033) E-34 J s", "  Method σ = 0.071 E-34 J s",
+          "  Deviation from the tables: onset -0.5 %, flank +0.2 %", "  No file gives its zero"})
+        EXPECT_TRUE(screenHas(en, row)) << row;
+}
+
 TEST(DuaneHuntTable, TheAnodeAndTheCrystalGiven) {
     core::ReferenceParams cu, kbr;
     cu.anode = "Cu";
@@ -411,7 +565,8 @@ TEST(DuaneHuntFrontEnds, ASeriesOutOfRangeIsLeftOutWithItsReasonInBoth) {
     const Printed cli = duaneHunt(dir / "range.xry");
     ASSERT_EQ(cli.status, 0) << cli.err;
     const auto rows = table(cli.out);
-    ASSERT_EQ(rows.size(), 1u + 9 + 5);
+    ASSERT_GT(rows.size(), 1u + 9 + 5);
+    EXPECT_EQ(rows[9 + 5][0], "series_used");
     EXPECT_EQ(rows[5][0], "5");
     EXPECT_EQ(rows[5][1], "28");
     EXPECT_EQ(rows[5].back(), "left out: an angle or a wavelength out of range");

@@ -10,6 +10,7 @@
 
 #include "science/duane_hunt.h"
 #include "science/line_spectrum.h"
+#include "science/onset.h"
 #include "science/reference_data.h"
 
 namespace {
@@ -75,6 +76,63 @@ TEST(DuaneHunt, SyntheticLimitsGivePlanckWithinTheirSigmas) {
     // From one series alone h reads low by the offset: e U (lambda_min) / c
     // with lambda_min 1.7 pm short.
     EXPECT_LT(science::planckFromLimit(35, lambda.back()), 0.97 * kPlanck);
+}
+
+// The onset model against an independent integration: the Kramers shape
+// by scipy's quad (to a part in a million: the model's Simpson rule), the
+// straight one in closed form (blurredRamp).
+TEST(Onset, TheModelIsTheBlurredShape) {
+    using science::OnsetShape;
+    // tools/onset_expect.py --synthetic: B 5, A 20 /pm, lambda_min 40 pm, blur 0.8 pm
+    const double kramers[][2] = {
+        {38.0, 5.031317487}, {40.0, 11.077666547}, {41.5, 32.521436171}, {44.0, 70.699583690}};
+    for (const auto& [l, mu] : kramers)
+        EXPECT_NEAR(science::onsetModel(l, 5, 20, 40, 0.8, OnsetShape::Kramers), mu, 1e-6 * mu)
+            << l;
+    for (const double l : {37.0, 40.0, 42.5})
+        EXPECT_NEAR(science::onsetModel(l, 5, 20, 40, 0.8, OnsetShape::Linear),
+                    5 + 20 * blurredRamp(l - 40, 0.8), 1e-9)
+            << l;
+    EXPECT_EQ(science::onsetModel(39.0, 5, 20, 40, 0, OnsetShape::Kramers), 5);
+}
+
+TEST(Onset, ASyntheticSeriesGivesItsLimitBack) {
+    // Without noise: the Kramers onset of the test above, 0.5 pm steps.
+    Series s;
+    for (int i = 0; i < 60; ++i) {
+        s.lambda.push_back(30 + 0.5 * i);
+        s.rate.push_back(
+            science::onsetModel(s.lambda.back(), 5, 20, 40, 0.8, science::OnsetShape::Kramers));
+    }
+    const science::OnsetLimit o = science::fitOnset(s.lambda, s.rate, 1e6, 63.2);
+    ASSERT_EQ(o.problem, science::OnsetProblem::None);
+    EXPECT_NEAR(o.lambdaMin, 40, 1e-4);
+    EXPECT_NEAR(o.blur, 0.8, 1e-4);
+    EXPECT_NEAR(o.background, 5, 1e-4);
+    // With Poisson noise, the straight shape (blurred by 1 pm) at several
+    // voltages: each limit within its sigmas, and h.
+    std::mt19937 rng(21);
+    std::vector<double> kV, lambda, sigma;
+    for (double U : {22.0, 25.0, 28.0, 31.0, 35.0}) {
+        const double truth = kHcKeVpm / U;
+        const Series n = onset(rng, truth, truth - 12, truth + 16, 1, 10);
+        const science::OnsetLimit on =
+            science::fitOnset(n.lambda, n.rate, 10, 63.2, {science::OnsetShape::Linear, 0.6});
+        ASSERT_EQ(on.problem, science::OnsetProblem::None) << U;
+        EXPECT_NEAR(on.lambdaMin, truth, 3 * on.sigma) << U;
+        EXPECT_LT(on.sigma, 0.5) << U;
+        EXPECT_NEAR(on.blur, 1, 0.5) << U;
+        kV.push_back(U);
+        lambda.push_back(on.lambdaMin);
+        sigma.push_back(on.sigma);
+    }
+    const science::PlanckFit p = science::fitPlanck(kV, lambda, sigma);
+    EXPECT_NEAR(p.h, kPlanck, 2.5 * p.sigmaH);
+    // A rise within 1 pm: the window (four points of background and one of
+    // the rise) too short for four parameters.
+    const Series few = onset(rng, 40, 36, 50, 1, 10, 2, 500, 1);
+    EXPECT_EQ(science::fitOnset(few.lambda, few.rate, 10, 63.2).problem,
+              science::OnsetProblem::TooFewPoints);
 }
 
 TEST(DuaneHunt, WithoutCountingTimeTheFitIsUnweighted) {
