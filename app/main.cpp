@@ -233,7 +233,8 @@ struct Dispatch {
         return printDuaneHunt(d.files, d.reference, std::cout, std::cerr);
     }
     int operator()(const LinesOptions& l) const {
-        return printLines(l.file, l.series, l.fitTwoD, l.reference, std::cout, std::cerr);
+        return printLines(l.file, l.series, l.fitTwoD, l.reference, std::cout, std::cerr,
+                          l.doublet);
     }
     int operator()(const RunOptions& o) const { return run(o); }
 };
