@@ -238,6 +238,8 @@ void printDoublet(const science::DoubletFit& d, std::ostream& out) {
         out << "note\tthe separation held at the tabulated one (K alpha seen as one line)\n";
     if (const std::string scatter = analysis::scatterNote(d.errorScale); !scatter.empty())
         out << "note\tdoublet: " << scatter << "\n";
+    if (!(d.sigmaRatio < d.ratio))
+        out << "note\tthe two lines are not resolved: their ratio is not determined\n";
     out << "doublet_width_deg\t" << fixed(d.width, 4) << "\t" << fixed(d.sigmaWidth, 4) << "\n";
     out << "doublet_chi2_per_ndf\t" << (d.fit.weighted && d.ndf > 0 ? fixed(d.chi2 / d.ndf, 2) : "")
         << "\n";
