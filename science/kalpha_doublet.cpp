@@ -56,10 +56,6 @@ double dAsinDeg(double s) {
 
 }  // namespace
 
-bool hasKAlpha(const LineAnalysis& a) {
-    return a.ok && pickOrder(a).first != nullptr;
-}
-
 DoubletFit fitKAlphaDoublet(std::span<const double> angle, std::span<const double> rate,
                             double countingTime, const LineAnalysis& a, const AnodeLines& anode,
                             DoubletSeparation separation) {

@@ -70,9 +70,6 @@ struct DoubletFit {
     double tabulatedSeparation() const { return tabulated2 - tabulated1; }
 };
 
-// Whether the analysis placed a K alpha the doublet fit can start from.
-bool hasKAlpha(const LineAnalysis& a);
-
 // The doublet of the spectrum (angle, rate; countingTime 0 or NaN: not
 // known) whose lines `a` holds (analysed with `anode`).
 DoubletFit fitKAlphaDoublet(std::span<const double> angle, std::span<const double> rate,
