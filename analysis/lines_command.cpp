@@ -1,8 +1,10 @@
 // Líneas: the anode's lines in every order of the unattenuated spectrum,
 // their wavelengths fitted jointly with the goniometer's angle offset, or
-// 2d of an unknown crystal from the tabulated lines.
+// 2d of an unknown crystal from the tabulated lines; when K alpha is seen
+// as two lines, the K alpha doublet fitted to it.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "analysis/results.h"
 #include "core/journal.h"
 #include "graphs/graph_window.h"
+#include "science/kalpha_doublet.h"
 #include "science/line_spectrum.h"
 #include "science/reference_data.h"
 #include "toolkit/menu.h"
@@ -55,6 +58,64 @@ bool askFitTwoD(toolkit::Ui& ui) {
     const std::string key = ui.waitKey();
     toolkit::restoreAndRelease(s, under);
     return toolkit::isYes(question, key);
+}
+
+// The K alpha doublet of the unattenuated spectrum whose lines `s` holds,
+// when K alpha is seen there as two lines.
+std::optional<science::DoubletFit> doubletOf(const core::ProgramState& st,
+                                             const science::LineSetup& s) {
+    const science::LineAnalysis& a = s.lines;
+    bool twoLines = false;
+    for (const science::AssignedLine& l : a.lines)
+        twoLines = twoLines || l.line == science::LineName::KAlpha2;
+    const std::optional<science::AnodeLines> anode =
+        science::anodeLines(science::elementNumber(s.anode));
+    if (!twoLines || !anode) return std::nullopt;
+    const core::Spectrum& u = st.unattenuated;
+    std::vector<double> angle, rate;
+    for (int i = 1; i <= u.count; ++i) {
+        angle.push_back(u.angle[static_cast<std::size_t>(i)]);
+        rate.push_back(u.rate[static_cast<std::size_t>(i)]);
+    }
+    science::DoubletFit d =
+        science::fitKAlphaDoublet(angle, rate, core::countingTimeOf(st, u), a, *anode);
+    if (!d.ok) return std::nullopt;
+    return d;
+}
+
+// The doublet's rows (UTF-8, in the language of `texts`), at most `room`.
+void addDoubletRows(const toolkit::Texts* texts, const science::DoubletFit& d, std::size_t room,
+                    Results& results) {
+    const auto say = [texts](const char* utf8) { return toolkit::translate(texts, utf8); };
+    const std::string a1 = boxLineName(texts, science::LineName::KAlpha1),
+                      a2 = boxLineName(texts, science::LineName::KAlpha2);
+    std::vector<std::string> rows{
+        say(" Doblete K alfa, orden ") + std::to_string(d.order) +
+            say(": dos gaussianas de una anchura"),
+        " " + a1 + ": " + valueWithSigma(d.lambda1, d.sigma1) + " pm",
+        " " + a2 + ": " + valueWithSigma(d.lambda2, d.sigma2) + " pm",
+        " " + a2 + "/" + a1 + ": " + valueWithSigma(d.ratio, d.sigmaRatio),
+        d.separationFree
+            ? say(" Separación: ") + valueWithSigma(d.separation, d.sigmaSeparation) + " pm" +
+                  say(" (tablas ") + formatted("%.3f", d.tabulatedSeparation()) + ")"
+            : say(" Separación de las tablas: ") + formatted("%.3f pm", d.tabulatedSeparation())};
+    if (const std::string scatter = scatterRow(texts, d.errorScale); !scatter.empty())
+        rows.push_back(say(" Doblete:") + scatter);
+    for (std::size_t k = 0; k < rows.size() && k < room; ++k) results.row(rows[k]);
+}
+
+// The journal's words of the doublet fit.
+std::string doubletNote(const science::DoubletFit& d) {
+    std::string note = "K alpha of order " + std::to_string(d.order) +
+                       " as two Gaussians of one width " + core::roundTripText(d.width) +
+                       " deg on a straight background over " + core::roundTripText(d.from) +
+                       " to " + core::roundTripText(d.to) + " deg (" + std::to_string(d.points) +
+                       " points); separation " +
+                       (d.separationFree ? "free" : "held at the tabulated one") + ", table " +
+                       core::roundTripText(d.tabulatedSeparation()) + " pm";
+    if (const std::string scatter = scatterNote(d.errorScale); !scatter.empty())
+        note += "; " + scatter;
+    return note + "; " + weightingNote(d.timed);
 }
 
 }  // namespace
@@ -113,6 +174,11 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
     addSetupRows(ui.texts, setup, !a.offsetFitted,
                  kBoxRows > results.rows.size() ? kBoxRows - results.rows.size() : 0, extra);
     results.rows.insert(results.rows.end(), extra.rows.begin(), extra.rows.end());
+    const std::optional<science::DoubletFit> doublet = doubletOf(st, setup);
+    if (doublet)
+        addDoubletRows(ui.texts, *doublet,
+                       kBoxRows > results.rows.size() ? kBoxRows - results.rows.size() : 0,
+                       results);
     std::string how = std::to_string(a.lines.size()) + " lines, anode " + setup.anode + ", 2d " +
                       core::roundTripText(a.twoD) + " pm" + (fitted ? " (fitted)" : "");
     if (const std::string scatter = scatterNote(a.errorScale); !scatter.empty())
@@ -133,6 +199,19 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
     }
     if (a.offsetFitted) results.record({"angle_offset", a.offset, a.sigmaOffset, "deg", how});
     if (fitted) results.record({"two_d", a.twoD, a.sigmaTwoD, "pm", how});
+    if (doublet) {
+        const science::DoubletFit& d = *doublet;
+        const std::string note = doubletNote(d) + "; " + setupNote(setup);
+        results.record({"line_lambda_doublet", d.lambda1, d.sigma1, "pm",
+                        "order " + std::to_string(d.order) + " Ka1; table " +
+                            core::roundTripText(d.tabulated1) + " pm; " + note});
+        results.record({"line_lambda_doublet", d.lambda2, d.sigma2, "pm",
+                        "order " + std::to_string(d.order) + " Ka2; table " +
+                            core::roundTripText(d.tabulated2) + " pm; " + note});
+        results.record({"kalpha_ratio", d.ratio, d.sigmaRatio, "", "Ka2 / Ka1; " + note});
+        results.record(
+            {"kalpha_separation", d.separation, d.sigmaSeparation, "pm", "Ka2 - Ka1; " + note});
+    }
     showResults(st, ui, results);
     ui.screen.fillRect(1, 51, 638, 463, 0);
     graphs::showGraphWindow(st, ui);

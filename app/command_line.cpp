@@ -77,6 +77,7 @@ enum class Opt {
     Lang,
     Scale,
     FitTwoD,
+    Doublet,
     Crystal,
     Anode,
     Angle,
@@ -122,6 +123,10 @@ constexpr OptionRow kOptions[] = {
     {Opt::FitTwoD, "--fit-2d", "", "", bit(Mode::Lines),
      "with --lines: the crystal's 2d fitted from the tabulated\n"
      "lines instead of the lines' wavelengths"},
+    {Opt::Doublet, "--doublet", "", "", bit(Mode::Lines),
+     "with --lines: K alpha1 and K alpha2 fitted as two\n"
+     "Gaussians of one width, their ratio and separation (free\n"
+     "when the two are seen apart, else the tables')"},
     {Opt::Crystal, "--crystal", "", "NAME", kSpectrumModes | bit(Mode::VoltageScan),
      "the crystal whose 2d a measurement file that stores none\n"
      "is read with, and a spectrum text file (NaCl, LiF,\n"
@@ -280,7 +285,7 @@ std::string anodeSymbol(const std::string& text, std::string& why) {
 struct Settings {
     RunOptions run;
     core::ReferenceParams reference;
-    bool help = false, fitTwoD = false;
+    bool help = false, fitTwoD = false, doublet = false;
     std::optional<double> angle, perDegree;
     std::string absorber;
 };
@@ -378,6 +383,9 @@ bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
                 return false;
             }
             return true;
+        case Opt::Doublet:
+            s.doublet = true;
+            return true;
     }
     return false;
 }
@@ -459,7 +467,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             return DuaneHuntOptions{operands, s.reference};
         case Mode::Lines: {
             const NamedFile f = splitSeries(operands[0]);
-            LinesOptions l{f.path, f.series + 1, s.fitTwoD, s.reference};
+            LinesOptions l{f.path, f.series + 1, s.fitTwoD, s.reference, s.doublet};
             if (operands.size() == 2) {
                 if (f.series >= 0) return UsageError{"--lines: the series named twice"};
                 if (!parseSeries(operands[1], l.series)) return usage(*mode);

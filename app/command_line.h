@@ -44,6 +44,7 @@ struct LinesOptions {
     int series = 0;  // 1-based; 0: the first with points
     bool fitTwoD = false;
     core::ReferenceParams reference;
+    bool doublet = false;  // --doublet: K alpha fitted as a doublet
 };
 
 // The tables of rates (app/table_modes.h).

@@ -19,6 +19,7 @@
 #include "files/spectrum_reader.h"
 #include "files/xry_reader.h"
 #include "science/duane_hunt.h"
+#include "science/kalpha_doublet.h"
 #include "science/line_setup.h"
 #include "science/line_spectrum.h"
 #include "science/reference_data.h"
@@ -287,8 +288,37 @@ int printDuaneHunt(const std::vector<std::string>& named, const core::ReferenceP
     return 0;
 }
 
+namespace {
+
+// The rows of --doublet after the set-up: how the doublet was fitted, then
+// its constants.
+void printDoublet(const science::DoubletFit& d, std::ostream& out) {
+    out << "note\tK alpha doublet of order " << d.order << " fitted over " << fixed(d.from, 2)
+        << " to " << fixed(d.to, 2) << " deg (" << d.points << " points), "
+        << analysis::weightingNote(d.timed) << "\n";
+    if (!d.separationFree)
+        out << "note\tthe separation held at the tabulated one (K alpha seen as one line)\n";
+    if (const std::string scatter = analysis::scatterNote(d.errorScale); !scatter.empty())
+        out << "note\tdoublet: " << scatter << "\n";
+    if (!(d.sigmaRatio < d.ratio))
+        out << "note\tthe two lines are not resolved: their ratio is not determined\n";
+    out << "doublet_width_deg\t" << fixed(d.width, 4) << "\t" << fixed(d.sigmaWidth, 4) << "\n";
+    out << "doublet_chi2_per_ndf\t" << (d.fit.weighted && d.ndf > 0 ? fixed(d.chi2 / d.ndf, 2) : "")
+        << "\n";
+    out << "Ka1_pm\t" << fixed(d.lambda1, 4) << "\t" << fixed(d.sigma1, 4) << "\t"
+        << fixed(d.tabulated1, 3) << "\n";
+    out << "Ka2_pm\t" << fixed(d.lambda2, 4) << "\t" << fixed(d.sigma2, 4) << "\t"
+        << fixed(d.tabulated2, 3) << "\n";
+    out << "ratio\t" << fixed(d.ratio, 4) << "\t" << fixed(d.sigmaRatio, 4) << "\n";
+    out << "separation_pm\t" << fixed(d.separation, 4) << "\t" << fixed(d.sigmaSeparation, 4)
+        << "\t" << fixed(d.tabulatedSeparation(), 3) << "\n";
+}
+
+}  // namespace
+
 int printLines(const std::string& input, int series, bool fitTwoD,
-               const core::ReferenceParams& reference, std::ostream& out, std::ostream& err) {
+               const core::ReferenceParams& reference, std::ostream& out, std::ostream& err,
+               bool doublet) {
     std::string why;
     const std::optional<std::string> bytes = readWhole(input, why);
     if (!bytes) return bad(err, why);
@@ -370,6 +400,18 @@ int printLines(const std::string& input, int series, bool fitTwoD,
     out << "chi2_per_ndf\t" << (a.ndf > 0 ? fixed(a.chi2 / a.ndf, 2) : "") << "\n";
     out << "peaks_found\t" << a.peaks.size() << "\n";
     printLineSetup(setup, truncated, out);
+    if (doublet) {
+        const std::optional<science::AnodeLines> lines =
+            science::anodeLines(science::elementNumber(setup.anode));
+        science::DoubletFit d;
+        if (lines)
+            d = science::fitKAlphaDoublet(angle, rate, dt, a, *lines);
+        else
+            d.problem = "no tabulated lines of the anode";
+        // The lines' table stands without the doublet.
+        if (!d.ok) return bad(err, input + ": no K alpha doublet: " + d.problem);
+        printDoublet(d, out);
+    }
     return 0;
 }
 

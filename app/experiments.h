@@ -37,7 +37,13 @@ int printDuaneHunt(const std::vector<std::string>& inputs, const core::Reference
 // that is no line and why, and notes (disagreements with --anode and
 // --crystal, lines off the tables, the sigmas' scale, the weighting, a file
 // cut to 609 points). --anode and --crystal override what the data say.
+// `doublet`: then K alpha as a doublet (science/kalpha_doublet.h): notes on
+// the fit, its width and chi2/ndf, and last Ka1_pm, Ka2_pm, ratio and
+// separation_pm as name, value, sigma (and the tabulated value); when it
+// cannot be fitted, the table stands without them, and one line on `err`
+// says why with 1 returned.
 int printLines(const std::string& input, int series, bool fitTwoD,
-               const core::ReferenceParams& reference, std::ostream& out, std::ostream& err);
+               const core::ReferenceParams& reference, std::ostream& out, std::ostream& err,
+               bool doublet = false);
 
 }  // namespace app

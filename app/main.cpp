@@ -234,7 +234,8 @@ struct Dispatch {
         return printDuaneHunt(d.files, d.reference, std::cout, std::cerr);
     }
     int operator()(const LinesOptions& l) const {
-        return printLines(l.file, l.series, l.fitTwoD, l.reference, std::cout, std::cerr);
+        return printLines(l.file, l.series, l.fitTwoD, l.reference, std::cout, std::cerr,
+                          l.doublet);
     }
     int operator()(const DeadTimeOptions& d) const {
         return printDeadTime(d.file, std::cout, std::cerr);
