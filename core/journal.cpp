@@ -156,15 +156,13 @@ int appendToJournal(const ProgramState& st, const JournalStretch& stretch,
     if (int rc = st.drive.resolve(joinPrefix(st.config.resultsDir, kJournalName), true, file))
         return rc;
     const platform::HostFileCalls& calls = st.drive.fileCalls();
-    std::error_code ec;
-    const bool fresh = !fs::exists(file, ec) || fs::file_size(file, ec) == 0;
-    if (fresh) {
-        if (int err = platform::appendWholeLine(file, std::string(kJournalHeader) + "\r\n", calls))
-            return platform::errnoToDosError(err, true);
-    }
+    // The header goes first when the file is empty, as the append finds it
+    // under its lock: two runs starting the journal at once write it once.
+    const std::string header = std::string(kJournalHeader) + "\r\n";
     const std::string time = isoLocalTime(now);
     for (const JournalEntry& e : entries) {
-        if (int err = platform::appendWholeLine(file, journalLine(st, stretch, e, time), calls))
+        if (int err =
+                platform::appendWholeLine(file, journalLine(st, stretch, e, time), calls, {header}))
             return platform::errnoToDosError(err, true);
     }
     return 0;

@@ -305,40 +305,27 @@ int writeWholeFile(const fs::path& target, std::string_view bytes, WholeFileWrit
 
 namespace {
 
-// The length of `fd` up to and with its last "\n" (0 when it has none).
-int lengthOfWholeLines(int fd, off_t size, off_t& whole) {
-    char block[4096];
-    off_t end = size;
-    while (end > 0) {
-        const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
-        const ssize_t got = ::pread(fd, block, static_cast<std::size_t>(end - from), from);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got != end - from) return EIO;
-        for (ssize_t i = got; i > 0; --i) {
-            if (block[i - 1] == '\n') {
-                whole = from + i;
-                return 0;
-            }
-        }
-        end = from;
-    }
-    whole = 0;
-    return 0;
+bool oneLine(std::string_view line) {
+    return !line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1;
 }
 
 }  // namespace
 
-int appendWholeLine(const fs::path& file, std::string_view line, const HostFileCalls& calls) {
-    if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1) return EINVAL;
+int appendWholeLine(const fs::path& file, std::string_view line, const HostFileCalls& calls,
+                    const LineAppend& how) {
+    if (!oneLine(line) || (!how.header.empty() && !oneLine(how.header))) return EINVAL;
+    const int noFollow = how.noFollow ? O_NOFOLLOW : 0;
     bool created = true;
-    int fd =
-        ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd = ::open(file.c_str(),
+                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | noFollow, 0666);
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | noFollow);
+        // A link where no link is followed is no file to write.
+        if (fd < 0 && errno == ELOOP && how.noFollow) {
+            struct stat st {};
+            if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) errno = EACCES;
+        }
     }
     if (fd < 0) return errno;
     auto done = [fd](int err) {
@@ -352,22 +339,22 @@ int appendWholeLine(const fs::path& file, std::string_view line, const HostFileC
     if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) return done(errno);
 
-    // What an earlier crash may have cut short: a line that lacks only its
-    // "\n" is completed, anything less is dropped.
-    off_t keep = st.st_size;
-    std::string bytes(line);
-    if (keep > 0) {
+    // Under the lock: an empty file takes the header first; a last line
+    // without its end gets one.
+    const off_t keep = st.st_size;
+    std::string bytes;
+    if (keep == 0) {
+        bytes = how.header;
+    } else {
         char last = 0;
         if (::pread(fd, &last, 1, keep - 1) != 1) return done(errno != 0 ? errno : EIO);
         if (last == '\r') {
-            bytes.insert(bytes.begin(), '\n');
+            bytes = "\n";
         } else if (last != '\n') {
-            off_t whole = 0;
-            if (int err = lengthOfWholeLines(fd, keep, whole)) return done(err);
-            if (::ftruncate(fd, whole) != 0) return done(errno);
-            keep = whole;
+            bytes = line.size() >= 2 && line[line.size() - 2] == '\r' ? "\r\n" : "\n";
         }
     }
+    bytes += line;
     int err = writeAll(calls, fd, bytes, bytes.size());
     if (err == 0 && calls.fsync(fd) != 0) err = errno != 0 ? errno : EIO;
     if (err != 0) {

@@ -81,13 +81,23 @@ int writeWholeFile(const std::filesystem::path& target, std::string_view bytes,
                    WholeFileWrite::Mode mode = WholeFileWrite::Mode::Replace,
                    const HostFileCalls& calls = HostFileCalls::real());
 
+// How appendWholeLine treats the file: `header` (a line as well, or empty)
+// goes first when the file is empty, decided under the append's lock, so
+// that two runs starting the file at once write it once; noFollow: a link
+// as the file is refused (EACCES), never followed.
+struct LineAppend {
+    std::string_view header;
+    bool noFollow = false;
+};
+
 // Appends one line (ending in "\n", with no other "\n"; EINVAL otherwise) to
 // `file`, creating it if absent: one write, then fsync, under an exclusive
-// lock. A last line cut short by an earlier crash is first completed (when
-// only its "\n" is missing after "\r") or dropped. A failed append cuts the
-// file back, so every earlier line stays as it was.
+// lock. A last line without its end (a note typed in an editor, a line an
+// earlier crash cut short) is completed first: the new line's end ("\r\n" or
+// "\n"; only "\n" after a "\r") goes before the new line. A failed append
+// cuts the file back, so every earlier byte stays as it was.
 int appendWholeLine(const std::filesystem::path& file, std::string_view line,
-                    const HostFileCalls& calls = HostFileCalls::real());
+                    const HostFileCalls& calls = HostFileCalls::real(), const LineAppend& how = {});
 
 // A results file saved whole under a DOS name of drive C:, with the drive's
 // host calls. The codes are the program's error codes (see errnoToDosError).

@@ -4,15 +4,21 @@
 #include "core/journal.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <barrier>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/faulty_disk.h"
@@ -185,6 +191,64 @@ TEST_F(JournalFile, AFailedAppendKeepsEveryEarlierLineAndSaysSoOnce) {
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
     EXPECT_NE(after.back().find(",second"), std::string::npos);
+}
+
+TEST_F(JournalFile, ALastLineWithoutItsEndIsKept) {
+    // A note typed at the end in an editor, without a line end.
+    const std::string before = std::string(core::kJournalHeader) + "\r\nearlier,1\r\nmy note";
+    kvtest::writeFile(dir / "RES" / core::kJournalName, before);
+    const core::JournalEntry e[] = {{"S", 1, NAN, "", "next"}};
+    ASSERT_EQ(core::appendToJournal(st, {}, e, 0), 0);
+    const std::string after = kvtest::readFile(dir / "RES" / core::kJournalName);
+    ASSERT_EQ(after.substr(0, before.size()), before);
+    const std::vector<std::string> l = lines();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0], core::kJournalHeader);
+    EXPECT_EQ(l[2], "my note");
+    EXPECT_NE(l[3].find(",S,1,"), std::string::npos) << l[3];
+}
+
+// Host calls whose writes take a while, as on a slow disk: a second run
+// that looks at the journal meanwhile still finds it empty.
+class SlowWrites : public platform::HostFileCalls {
+  public:
+    ssize_t write(int fd, const void* data, std::size_t size) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return HostFileCalls::write(fd, data, size);
+    }
+};
+
+TEST_F(JournalFile, TwoRunsStartingTheJournalAtOnceWriteOneHeader) {
+    // Two instances of the program, each with a drive of its own, give
+    // their first result at the same moment, 40 times over.
+    const SlowWrites slow;
+    const fs::path journal = dir / "RES" / core::kJournalName;
+    int doubled = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        fs::remove(journal);
+        std::barrier start(2);
+        int rc[2] = {-1, -1};
+        auto run = [&](int k) {
+            auto own = std::make_unique<core::ProgramState>();
+            own->drive = platform::DriveC(dir, &slow);
+            own->config.resultsDir = st.config.resultsDir;
+            const core::JournalEntry e[] = {{"S", 1.0 + k, NAN, "", "run " + std::to_string(k)}};
+            start.arrive_and_wait();
+            rc[k] = core::appendToJournal(*own, {}, e, 0);
+        };
+        std::thread a(run, 0), b(run, 1);
+        a.join();
+        b.join();
+        ASSERT_EQ(rc[0], 0);
+        ASSERT_EQ(rc[1], 0);
+        const std::vector<std::string> l = lines();
+        const auto headers = std::count(l.begin(), l.end(), core::kJournalHeader);
+        ASSERT_EQ(l.size(), 2 + static_cast<std::size_t>(headers)) << "trial " << trial;
+        ASSERT_FALSE(l.empty());
+        EXPECT_EQ(l[0], core::kJournalHeader);
+        if (headers != 1) ++doubled;
+    }
+    EXPECT_EQ(doubled, 0) << "trials with the header twice";
 }
 
 }  // namespace

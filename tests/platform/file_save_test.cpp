@@ -297,30 +297,63 @@ TEST_F(FileSave, FullAndReadOnlyDisksKeepTheEarlierFile) {
     EXPECT_EQ(kvtest::readFile(at / "T.DAT"), "fits");
 }
 
-TEST_F(FileSave, AppendCompletesOrDropsALineCutShort) {
+TEST_F(FileSave, AppendCompletesALastLineWithoutItsEnd) {
+    // A note typed in an editor, or a line a crash cut short: it gets the
+    // new line's end before the new line, and nothing of it is lost.
     const std::string longHalf(5000, 'h');  // longer than one block read back
     struct Case {
-        std::string before, after;
+        std::string before, line, after;
     };
     const Case cases[] = {
-        {"", "x,1\r\n"},
-        {"a,1\r\n", "a,1\r\nx,1\r\n"},
-        {"a,1\r\nb,", "a,1\r\nx,1\r\n"},
-        {"a,1\r\nb,2\r", "a,1\r\nb,2\r\nx,1\r\n"},
-        {"half", "x,1\r\n"},
-        {"a,1\r\n" + longHalf, "a,1\r\nx,1\r\n"},
-        {longHalf + "\n" + longHalf, longHalf + "\nx,1\r\n"},
+        {"", "x,1\r\n", "x,1\r\n"},
+        {"a,1\r\n", "x,1\r\n", "a,1\r\nx,1\r\n"},
+        {"a,1\r\nb,", "x,1\r\n", "a,1\r\nb,\r\nx,1\r\n"},
+        {"a,1\r\nb,2\r", "x,1\r\n", "a,1\r\nb,2\r\nx,1\r\n"},
+        {"my note", "x,1\r\n", "my note\r\nx,1\r\n"},
+        {"a,1\r\n" + longHalf, "x,1\r\n", "a,1\r\n" + longHalf + "\r\nx,1\r\n"},
+        {longHalf + "\n" + longHalf, "x\n", longHalf + "\n" + longHalf + "\nx\n"},
+        {"a\n"
+         "b\r",
+         "x\n", "a\nb\r\nx\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before.substr(0, 20));
         fs::remove(dir / "J.CSV");
         if (!c.before.empty()) kvtest::writeFile(dir / "J.CSV", c.before);
-        ASSERT_EQ(platform::appendWholeLine(dir / "J.CSV", "x,1\r\n"), 0);
+        ASSERT_EQ(platform::appendWholeLine(dir / "J.CSV", c.line), 0);
         EXPECT_EQ(kvtest::readFile(dir / "J.CSV"), c.after);
     }
     for (const char* bad : {"", "no end", "two\nlines\n"})
         EXPECT_EQ(platform::appendWholeLine(dir / "J.CSV", bad), EINVAL) << bad;
     EXPECT_EQ(platform::appendWholeLine(dir, "x\n"), EISDIR);
+}
+
+TEST_F(FileSave, AHeaderOnlyIntoAnEmptyFile) {
+    const platform::LineAppend withHeader{"h,h\r\n"};
+    struct Case {
+        bool exists;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {false, "", "h,h\r\nx,1\r\n"},
+        {true, "", "h,h\r\nx,1\r\n"},
+        {true, "a,1\r\n", "a,1\r\nx,1\r\n"},
+        {true, "note", "note\r\nx,1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        fs::remove(dir / "J.CSV");
+        if (c.exists) kvtest::writeFile(dir / "J.CSV", c.before);
+        ASSERT_EQ(platform::appendWholeLine(dir / "J.CSV", "x,1\r\n",
+                                            platform::HostFileCalls::real(), withHeader),
+                  0);
+        EXPECT_EQ(kvtest::readFile(dir / "J.CSV"), c.after);
+    }
+    // The header is a line as well.
+    EXPECT_EQ(platform::appendWholeLine(dir / "K.CSV", "x\n", platform::HostFileCalls::real(),
+                                        platform::LineAppend{"no end"}),
+              EINVAL);
+    EXPECT_FALSE(fs::exists(dir / "K.CSV"));
 }
 
 TEST_F(FileSave, FailedAppendKeepsEveryEarlierLine) {
@@ -329,7 +362,7 @@ TEST_F(FileSave, FailedAppendKeepsEveryEarlierLine) {
         bool failFsync;
     };
     const Fault faults[] = {{1, 0, false}, {2, 1, false}, {0, 0, true}};
-    for (const char* before : {"a,1\r\nb,2\r\n", "a,1\r\nb,2\r"}) {
+    for (const char* before : {"a,1\r\nb,2\r\n", "a,1\r\nb,2\r", "a,1\r\nnote"}) {
         for (const Fault& f : faults) {
             SCOPED_TRACE(testing::Message() << before << " write " << f.failWrite << " short "
                                             << f.shortWrite << " fsync " << f.failFsync);
