@@ -153,7 +153,9 @@ int appendToJournal(const ProgramState& st, const JournalStretch& stretch,
                     std::span<const JournalEntry> entries, std::time_t now) {
     if (entries.empty()) return 0;
     fs::path file;
-    if (int rc = st.drive.resolve(joinPrefix(st.config.resultsDir, kJournalName), true, file))
+    // Through links only as the drive follows them for a save; a link put
+    // in its place meanwhile is refused, not followed.
+    if (int rc = st.drive.resolveForSave(joinPrefix(st.config.resultsDir, kJournalName), file))
         return rc;
     const platform::HostFileCalls& calls = st.drive.fileCalls();
     // The header goes first when the file is empty, as the append finds it

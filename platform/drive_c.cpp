@@ -152,6 +152,77 @@ int DriveC::resolve(const std::string& dosPath, bool forCreate, fs::path& host) 
 
 namespace {
 
+// Whether `p` is `top` or lies in it; both absolute and free of links, "."
+// and "..".
+bool within(const fs::path& top, const fs::path& p) {
+    auto q = p.begin();
+    for (auto t = top.begin(); t != top.end(); ++t, ++q) {
+        if (q == p.end() || *t != *q) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DriveC::resolveForSave(const std::string& dosPath, fs::path& host) const {
+    fs::path named;
+    if (int rc = resolve(dosPath, true, named)) return rc;
+    std::error_code ec;
+    const fs::path top = fs::canonical(root_, ec);
+    if (ec) return errnoToDosError(ec.value(), true);
+    const fs::path rel = named.lexically_relative(root_);
+    if (rel.empty() || (rel.begin() != rel.end() && *rel.begin() == ".."))
+        return dos_error::kAccess;
+
+    // The names still to walk, the next one last; a link puts its own in.
+    std::vector<std::string> todo;
+    auto push = [&todo](const fs::path& names) {
+        const std::size_t at = todo.size();
+        for (const fs::path& n : names.relative_path()) todo.push_back(n.string());
+        std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(at), todo.end());
+    };
+    push(rel);
+    fs::path at = top;
+    const uid_t user = ::geteuid();
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string name = std::move(todo.back());
+        todo.pop_back();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            if (errno == ENOENT && todo.empty()) {  // a new name
+                at = next;
+                break;
+            }
+            return errnoToDosError(errno, true);
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        // A link planted in a folder others may write to is not followed.
+        if (++links > 40) return errnoToDosError(ELOOP, true);
+        struct stat folder {};
+        if (::stat(at.c_str(), &folder) != 0) return errnoToDosError(errno, true);
+        if (st.st_uid != user && st.st_uid != folder.st_uid) return dos_error::kAccess;
+        const fs::path to = fs::read_symlink(next, ec);
+        if (ec) return errnoToDosError(ec.value(), true);
+        if (to.is_absolute()) at = to.root_path();
+        push(to);
+    }
+    if (!within(top, at)) return dos_error::kAccess;
+    host = at;
+    return 0;
+}
+
+namespace {
+
 // A host name (UTF-8) that a DOS path can name, in code page 437; false for
 // one that cannot.
 bool dosName(const std::string& utf8, std::string& out) {

@@ -37,6 +37,14 @@ class DriveC {
     // folder ("c:", "c:\", "DATOS\") resolves to that folder.
     int resolve(const std::string& dosPath, bool forCreate, std::filesystem::path& host) const;
 
+    // The file a save under `dosPath` writes (Grabar's files, the journal):
+    // resolve's name with every link on the way from the drive's folder
+    // followed, each only when it belongs to the user or to the owner of
+    // the folder that holds it, to a place that must lie inside the drive's
+    // folder. The result holds no link; a link refused gives 75 (an access
+    // error), other failures the codes of resolve and errnoToDosError.
+    int resolveForSave(const std::string& dosPath, std::filesystem::path& host) const;
+
     // One entry of a folder: its name in code page 437 and whether it is a
     // folder (a link counts as what it points to).
     struct FolderEntry {

@@ -173,11 +173,13 @@ bool isTemporaryName(std::string_view name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
-int WholeFileWrite::begin(const fs::path& target, Mode mode) {
+int WholeFileWrite::begin(const fs::path& target, Mode mode, Links links) {
     abandon();
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
     if (mode == Mode::ReplaceOrPipe) {
         // A pipe has no earlier bytes to keep: it takes the bytes as they come.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int fd =
+            ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | noFollow);
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
             const int fl = ::fcntl(fd, F_GETFL);
@@ -193,7 +195,7 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode) {
     mode_ = mode;
     // A new name is never made through a link: a link of that name is taken.
     fs::path p = target;
-    if (mode == Mode::Replace) {
+    if (mode == Mode::Replace && links == Links::Follow) {
         if (int err = followLinks(p)) return err;
     }
 
@@ -202,9 +204,10 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode) {
     if (::lstat(p.c_str(), &old) == 0) {
         exists = true;
         if (mode == Mode::NoReplace) return EEXIST;
+        if (S_ISLNK(old.st_mode) && links == Links::Refuse) return EACCES;
         // Opened as it would be for writing in place, but left unchanged.
-        const int fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return errno;
+        const int fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | noFollow);
+        if (fd < 0) return errno == ELOOP && links == Links::Refuse ? EACCES : errno;
         if (::fstat(fd, &old) != 0) {
             const int err = errno;
             ::close(fd);
@@ -370,8 +373,8 @@ DosFileSave::DosFileSave(const DriveC& drive) : drive_(drive), file_(drive.fileC
 int DosFileSave::open(const std::string& dosPath) {
     file_.abandon();
     fs::path host;
-    if (int rc = drive_.resolve(dosPath, true, host)) return rc;
-    const int err = file_.begin(host);
+    if (int rc = drive_.resolveForSave(dosPath, host)) return rc;
+    const int err = file_.begin(host, WholeFileWrite::Mode::Replace, WholeFileWrite::Links::Refuse);
     return err == 0 ? 0 : errnoToDosError(err, true);
 }
 

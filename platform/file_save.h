@@ -49,6 +49,11 @@ class WholeFileWrite {
         ReplaceOrPipe,  // Replace, and a pipe (/dev/stdout into a pipe) written directly
     };
 
+    // Links::Refuse: the target is a name that holds no link (as
+    // DriveC::resolveForSave gives it); a link found there all the same is
+    // refused (EACCES), never followed.
+    enum class Links { Follow, Refuse };
+
     explicit WholeFileWrite(const HostFileCalls& calls = HostFileCalls::real()) : calls_(calls) {}
     ~WholeFileWrite() { abandon(); }
     WholeFileWrite(const WholeFileWrite&) = delete;
@@ -58,7 +63,8 @@ class WholeFileWrite {
     // writing, without changing it: a folder gives EISDIR, a read-only file
     // EACCES), clears stale temporary files of its folder and creates the
     // temporary file.
-    int begin(const std::filesystem::path& target, Mode mode = Mode::Replace);
+    int begin(const std::filesystem::path& target, Mode mode = Mode::Replace,
+              Links links = Links::Follow);
     int write(std::string_view bytes);  // in pieces of at most kPiece bytes
     int commit();                       // fsync, rename, fsync of the folder
     void abandon();
@@ -100,7 +106,8 @@ int appendWholeLine(const std::filesystem::path& file, std::string_view line,
                     const HostFileCalls& calls = HostFileCalls::real(), const LineAppend& how = {});
 
 // A results file saved whole under a DOS name of drive C:, with the drive's
-// host calls. The codes are the program's error codes (see errnoToDosError).
+// host calls, through links only as DriveC::resolveForSave follows them.
+// The codes are the program's error codes (see errnoToDosError).
 class DosFileSave {
   public:
     explicit DosFileSave(const DriveC& drive);

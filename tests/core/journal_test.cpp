@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -249,6 +250,53 @@ TEST_F(JournalFile, TwoRunsStartingTheJournalAtOnceWriteOneHeader) {
         if (headers != 1) ++doubled;
     }
     EXPECT_EQ(doubled, 0) << "trials with the header twice";
+}
+
+TEST_F(JournalFile, ALinkIsFollowedOnlyInsideTheDriveAndWhenItIsTheUsers) {
+    // The drive is a folder of its own, with a file beside it that a link
+    // planted in the results folder might name.
+    const fs::path root = dir / "C", res = root / "RES";
+    fs::create_directories(res);
+    kvtest::writeFile(dir / "outside.csv", "theirs\r\n");
+    kvtest::writeFile(res / "OTHER.CSV", "");
+    st.drive = platform::DriveC(root);
+    const fs::path journal = res / core::kJournalName;
+    const core::JournalEntry e[] = {{"S", 1, NAN, "", "x"}};
+    struct Case {
+        const char* what;
+        std::string to;
+        uid_t owner;  // 0: the user's own
+        int rc;
+        const char* written;  // the file under RES that gets the line
+    };
+    const std::vector<Case> cases = {
+        {"to a file in the drive", "OTHER.CSV", 0, 0, "OTHER.CSV"},
+        {"out of the drive", "../../outside.csv", 0, 75, nullptr},
+        {"out, absolute", (dir / "outside.csv").string(), 0, 75, nullptr},
+        {"of another user", "OTHER.CSV", 4242, 75, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != 0 && ::geteuid() != 0) {
+            std::printf("skipped '%s': only root can give a link to another user\n", c.what);
+            continue;
+        }
+        kvtest::writeFile(res / "OTHER.CSV", "");
+        fs::remove(journal);
+        fs::create_symlink(c.to, journal);
+        if (c.owner != 0) {
+            ASSERT_EQ(::lchown(journal.c_str(), c.owner, c.owner), 0);
+        }
+        EXPECT_EQ(core::appendToJournal(st, {}, e, 0), c.rc);
+        EXPECT_TRUE(fs::is_symlink(journal));
+        EXPECT_EQ(kvtest::readFile(dir / "outside.csv"), "theirs\r\n");
+        const std::string other = kvtest::readFile(res / "OTHER.CSV");
+        if (c.written) {
+            EXPECT_EQ(other.substr(0, other.find("\r\n")), core::kJournalHeader);
+        } else {
+            EXPECT_EQ(other, "");
+        }
+    }
 }
 
 }  // namespace

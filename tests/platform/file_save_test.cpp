@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -451,9 +452,14 @@ TEST_F(DosSave, AnExistingNameIsKeptAndANewOneIsTakenAsTyped) {
 }
 
 TEST_F(DosSave, HostFailuresGiveTheProgramsCodes) {
+    // A device in the drive's folder is written in place (a link to one
+    // outside it is refused as every link out of the drive is).
+    if (::mknod((dir / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
+        EXPECT_EQ(save("c:FULL", "some text\r\n"), 61);
+    }
     if (fs::exists("/dev/full")) {
-        fs::create_symlink("/dev/full", dir / "full");
-        EXPECT_EQ(save("c:FULL", "some text\r\n"), 61);  // a device, written in place
+        fs::create_symlink("/dev/full", dir / "devfull");
+        EXPECT_EQ(save("c:DEVFULL", "some text\r\n"), 75);
     }
     struct Fault {
         int err, rc;
@@ -480,6 +486,133 @@ TEST_F(DosSave, UnwritableFileOrFolderGivesAccessError) {
     EXPECT_EQ(save("c:datos\\new.dat", "x"), 75);
     fs::permissions(dir / "DATOS", fs::perms::owner_all);
     EXPECT_EQ(kvtest::readFile(dir / "readme.txt"), "r");
+}
+
+// Links in drive C:, as a shared lab folder may hold them: Grabar follows
+// one only when it belongs to the user or to the folder's owner, and only
+// to a place inside the drive's folder.
+class SaveThroughLinks : public kvtest::TempDirTest {
+  protected:
+    SaveThroughLinks() : kvtest::TempDirTest("savelinks") {}
+    void SetUp() override {
+        TempDirTest::SetUp();
+        root = dir / "C";
+        kvtest::writeFile(root / "DATOS" / "REAL.DAT", "earlier");
+        kvtest::writeFile(dir / "outside.txt", "secret");
+        fs::create_directory(dir / "OUT");
+    }
+    int save(const std::string& dos) {
+        const platform::DriveC drive(root);
+        platform::DosFileSave file(drive);
+        if (int rc = file.open(dos)) return rc;
+        if (int rc = file.write("new")) return rc;
+        return file.commit();
+    }
+    // Everything outside the drive's folder, as it was made.
+    void expectOutsideUntouched() {
+        EXPECT_EQ(kvtest::readFile(dir / "outside.txt"), "secret");
+        EXPECT_EQ(kvtest::folderNames(dir / "OUT"), Names{});
+        EXPECT_EQ(kvtest::folderNames(dir), (Names{"C", "OUT", "outside.txt"}));
+    }
+    fs::path root;
+};
+
+TEST_F(SaveThroughLinks, OnlyToAPlaceInsideTheDrive) {
+    struct Link {
+        const char* name;
+        std::string to;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+        const char* dos;
+        int rc;
+        const char* written;  // under the root; null: nothing anywhere
+    };
+    const std::string abs = (dir / "C").string(), out = dir.string();
+    const Case cases[] = {
+        {"relative", {{"T.DAT", "DATOS/REAL.DAT"}}, "c:t.dat", 0, "DATOS/REAL.DAT"},
+        {"absolute", {{"T.DAT", abs + "/DATOS/REAL.DAT"}}, "c:T.DAT", 0, "DATOS/REAL.DAT"},
+        {"chain",
+         {{"T.DAT", "U.DAT"}, {"U.DAT", "DATOS/REAL.DAT"}},
+         "c:T.DAT",
+         0,
+         "DATOS/REAL.DAT"},
+        {"to a new name", {{"T.DAT", "DATOS/NEW.DAT"}}, "c:T.DAT", 0, "DATOS/NEW.DAT"},
+        {"folder link inside", {{"ENLACE", "DATOS"}}, "c:enlace\\real.dat", 0, "DATOS/REAL.DAT"},
+        {"out, relative", {{"T.DAT", "../outside.txt"}}, "c:T.DAT", 75, nullptr},
+        {"out, absolute", {{"T.DAT", out + "/outside.txt"}}, "c:T.DAT", 75, nullptr},
+        {"out at the chain's end",
+         {{"T.DAT", "U.DAT"}, {"U.DAT", "../outside.txt"}},
+         "c:T.DAT",
+         75,
+         nullptr},
+        {"out to a new name", {{"T.DAT", "../OUT/new.dat"}}, "c:T.DAT", 75, nullptr},
+        {"out through a folder link",
+         {{"T.DAT", "SALE/new.dat"}, {"SALE", "../OUT"}},
+         "c:T.DAT",
+         75,
+         nullptr},
+        {"a folder link out", {{"SALE", "../OUT"}}, "c:sale\\new.dat", 75, nullptr},
+        {"out and back in", {{"T.DAT", "../C/DATOS/REAL.DAT"}}, "c:T.DAT", 0, "DATOS/REAL.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        kvtest::writeFile(root / "DATOS" / "REAL.DAT", "earlier");
+        for (const Link& l : c.links) fs::create_symlink(l.to, root / l.name);
+        EXPECT_EQ(save(c.dos), c.rc);
+        expectOutsideUntouched();
+        if (c.written) {
+            EXPECT_EQ(kvtest::readFile(root / c.written), "new");
+            for (const Link& l : c.links) EXPECT_TRUE(fs::is_symlink(root / l.name)) << l.name;
+        }
+        if (!c.written || std::string(c.written) != "DATOS/REAL.DAT") {
+            EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "earlier");
+        }
+        for (const fs::path& folder : {root, root / "DATOS"})
+            for (const std::string& name : kvtest::folderNames(folder))
+                EXPECT_FALSE(platform::isTemporaryName(name)) << name;
+    }
+}
+
+TEST_F(SaveThroughLinks, ALinkOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    const uid_t other = 4242;
+    fs::create_symlink("DATOS/REAL.DAT", root / "T.DAT");
+    ASSERT_EQ(::lchown((root / "T.DAT").c_str(), other, other), 0);
+    EXPECT_EQ(save("c:T.DAT"), 75);
+    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "earlier");
+    EXPECT_TRUE(fs::is_symlink(root / "T.DAT"));
+    // Placed by the owner of the folder that holds it: followed.
+    ASSERT_EQ(::chown(root.c_str(), other, other), 0);
+    EXPECT_EQ(save("c:T.DAT"), 0);
+    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "new");
+    // A folder link of another user on the way is refused as well.
+    ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
+    fs::create_directory_symlink("DATOS", root / "ENLACE");
+    ASSERT_EQ(::lchown((root / "ENLACE").c_str(), other, other), 0);
+    EXPECT_EQ(save("c:enlace\\real.dat"), 75);
+    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "new");
+}
+
+TEST_F(FileSave, AnAppendThatFollowsNoLinkRefusesOne) {
+    kvtest::writeFile(dir / "REAL.CSV", "a,1\r\n");
+    fs::create_symlink("REAL.CSV", dir / "J.CSV");
+    platform::LineAppend noFollow;
+    noFollow.noFollow = true;
+    EXPECT_EQ(platform::appendWholeLine(dir / "J.CSV", "x\r\n", platform::HostFileCalls::real(),
+                                        noFollow),
+              EACCES);
+    fs::create_symlink("NONE.CSV", dir / "K.CSV");  // a link to nothing is no new file
+    EXPECT_EQ(platform::appendWholeLine(dir / "K.CSV", "x\r\n", platform::HostFileCalls::real(),
+                                        noFollow),
+              EACCES);
+    EXPECT_EQ(kvtest::readFile(dir / "REAL.CSV"), "a,1\r\n");
+    EXPECT_EQ(kvtest::folderNames(dir), (Names{"J.CSV", "K.CSV", "REAL.CSV"}));
+    EXPECT_EQ(platform::appendWholeLine(dir / "REAL.CSV", "x\r\n", platform::HostFileCalls::real(),
+                                        noFollow),
+              0);
 }
 
 }  // namespace
