@@ -69,6 +69,20 @@ void BM_GrabarNewName(benchmark::State& bm) {
 }
 BENCHMARK(BM_GrabarNewName)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+// The host's own part: the same save under its host name, the folder
+// cleared of stale temporary files at the first save only.
+void BM_SaveWholeFile(benchmark::State& bm) {
+    CrowdedFolder dir(bm.range(0), "whole");
+    platform::SweptFolders swept;
+    const fs::path target = dir.path / "RES" / "SALIDA.TXT";
+    for (auto _ : bm) {
+        if (platform::writeWholeFile(target, kResults, platform::WholeFileWrite::Mode::Replace,
+                                     platform::HostFileCalls::real(), &swept) != 0)
+            bm.SkipWithError("the save failed");
+    }
+}
+BENCHMARK(BM_SaveWholeFile)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
 // A measurement file of 100 series: the two series of a real scan (with
 // and without a Cu foil) repeated 50 times.
 std::string hundredSeries() {

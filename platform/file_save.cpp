@@ -1,6 +1,7 @@
 // Whole-file saves through a temporary file, and whole-line appends.
 #include "platform/file_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <vector>
 
 #include "platform/drive_c.h"
 
@@ -58,6 +60,21 @@ int HostFileCalls::rename(const char* from, const char* to, bool replace) const 
     ::unlink(from);
     return 0;
 #endif
+}
+
+int HostFileCalls::listNames(const char* folder,
+                             const std::function<void(const char*)>& each) const {
+    DIR* d = ::opendir(folder);
+    if (d == nullptr) return errno;
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] != '.' || (n[1] != '\0' && (n[1] != '.' || n[2] != '\0'))) each(n);
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(d);
+    return err;
 }
 
 const HostFileCalls& HostFileCalls::real() {
@@ -128,11 +145,13 @@ int syncFolder(const fs::path& folder, const HostFileCalls& calls) {
 
 // Removes the temporary files of `folder` that no running save holds (each
 // save keeps its temporary file locked until the file is renamed or gone).
-void clearStaleTemps(const fs::path& folder) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isTemporaryName(it->path().filename().string())) continue;
-        const fs::path p = it->path();
+void clearStaleTemps(const fs::path& folder, const HostFileCalls& calls) {
+    std::vector<std::string> temps;
+    calls.listNames(folder.c_str(), [&temps](const char* name) {
+        if (isTemporaryName(name)) temps.emplace_back(name);
+    });
+    for (const std::string& name : temps) {
+        const fs::path p = folder / name;
         const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held {};
@@ -163,6 +182,16 @@ int writeAll(const HostFileCalls& calls, int fd, std::string_view bytes, std::si
 }
 
 }  // namespace
+
+bool SweptFolders::firstTime(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return done_
+        .emplace(static_cast<unsigned long long>(st.st_dev),
+                 static_cast<unsigned long long>(st.st_ino))
+        .second;
+}
 
 bool isTemporaryName(std::string_view name) {
     if (name.size() != kTempPrefix.size() + kTempRandom + kTempSuffix.size()) return false;
@@ -228,7 +257,7 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode, Links links) {
     }
 
     const fs::path folder = folderOf(p);
-    clearStaleTemps(folder);
+    if (swept_ == nullptr || swept_->firstTime(folder)) clearStaleTemps(folder, calls_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path temp = folder / newTempName();
         const int fd =
@@ -299,8 +328,8 @@ int WholeFileWrite::fail(int err) {
 }
 
 int writeWholeFile(const fs::path& target, std::string_view bytes, WholeFileWrite::Mode mode,
-                   const HostFileCalls& calls) {
-    WholeFileWrite file(calls);
+                   const HostFileCalls& calls, SweptFolders* swept) {
+    WholeFileWrite file(calls, swept);
     if (int err = file.begin(target, mode)) return err;
     if (int err = file.write(bytes)) return err;
     return file.commit();
@@ -368,7 +397,8 @@ int appendWholeLine(const fs::path& file, std::string_view line, const HostFileC
     return done(err);
 }
 
-DosFileSave::DosFileSave(const DriveC& drive) : drive_(drive), file_(drive.fileCalls()) {}
+DosFileSave::DosFileSave(const DriveC& drive)
+    : drive_(drive), file_(drive.fileCalls(), &drive.sweptFolders()) {}
 
 int DosFileSave::open(const std::string& dosPath) {
     file_.abandon();

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -613,6 +614,90 @@ TEST_F(FileSave, AnAppendThatFollowsNoLinkRefusesOne) {
     EXPECT_EQ(platform::appendWholeLine(dir / "REAL.CSV", "x\r\n", platform::HostFileCalls::real(),
                                         noFollow),
               0);
+}
+
+// Host calls that count how often a folder is listed.
+class CountedListings : public platform::HostFileCalls {
+  public:
+    mutable int listings = 0;
+    int listNames(const char* folder, const std::function<void(const char*)>& each) const override {
+        ++listings;
+        return HostFileCalls::listNames(folder, each);
+    }
+};
+
+// A save costs the same in a crowded folder as in an empty one: names are
+// found without listing the folder at each save, and stale temporary files
+// are looked for once per folder and run.
+TEST_F(DosSave, ACrowdedFolderIsListedOncePerRun) {
+    fs::create_directory(dir / "RES");
+    for (int i = 0; i < 300; ++i) kvtest::writeFile(dir / "RES" / ("M" + std::to_string(i)), "x");
+    kvtest::writeFile(dir / "RES" / "SALIDA.TXT", "earlier");
+    kvtest::writeFile(dir / "RES" / ".kelvano-0000000000.tmp", "left by a killed run");
+    CountedListings counted;
+    const platform::DriveC counting(dir, &counted);
+    auto saveAs = [&counting](const std::string& dos, const std::string& bytes) {
+        platform::DosFileSave file(counting);
+        if (int rc = file.open(dos)) return rc;
+        if (int rc = file.write(bytes)) return rc;
+        return file.commit();
+    };
+    // Both names found without regard to case: the root and RES listed
+    // once, RES looked through for stale files once.
+    ASSERT_EQ(saveAs("c:\\res\\salida.txt", "1"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "SALIDA.TXT"), "1");
+    EXPECT_FALSE(fs::exists(dir / "RES" / ".kelvano-0000000000.tmp"));
+    const int first = counted.listings;
+    EXPECT_LE(first, 3);
+
+    // Saves over it and under new names, and files made, renamed and
+    // removed behind the program's back: each name still found without
+    // regard to case, and no folder listed again.
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(saveAs("c:\\res\\salida.txt", std::to_string(k)), 0);
+        ASSERT_EQ(saveAs("c:\\RES\\Nuevo" + std::to_string(k) + ".Dat", "n"), 0);
+        EXPECT_EQ(kvtest::readFile(dir / "RES" / ("Nuevo" + std::to_string(k) + ".Dat")), "n");
+    }
+    ASSERT_EQ(saveAs("c:\\res\\NUEVO0.DAT", "again"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "Nuevo0.Dat"), "again");
+    kvtest::writeFile(dir / "RES" / "OTRO.DAT", "made by another program");
+    ASSERT_EQ(saveAs("c:\\res\\otro.dat", "replaced"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "OTRO.DAT"), "replaced");
+    fs::rename(dir / "RES" / "OTRO.DAT", dir / "RES" / "Andere.Dat");
+    ASSERT_EQ(saveAs("c:\\res\\ANDERE.DAT", "found"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "Andere.Dat"), "found");
+    ASSERT_EQ(saveAs("c:\\res\\otro.dat", "new"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "otro.dat"), "new");
+    fs::remove(dir / "RES" / "SALIDA.TXT");
+    ASSERT_EQ(saveAs("c:\\res\\salida.txt", "as typed"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "salida.txt"), "as typed");
+    fs::create_directory(dir / "Res2");
+    ASSERT_EQ(saveAs("c:\\RES2\\x.dat", "in a folder made meanwhile"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "Res2" / "x.dat"), "in a folder made meanwhile");
+    EXPECT_LE(counted.listings, first + 2) << "Res2 is new: looked through once";
+    EXPECT_EQ(kvtest::folderNames(dir / "RES").size(), 300u + 8u);
+}
+
+TEST_F(FileSave, SavesThatShareAMemoryClearAFolderOnce) {
+    kvtest::writeFile(dir / ".kelvano-0000000000.tmp", "stale");
+    CountedListings counted;
+    platform::SweptFolders swept;
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_EQ(platform::writeWholeFile(dir / ("S-" + std::to_string(k) + ".DAT"), "x",
+                                           WholeFileWrite::Mode::Replace, counted, &swept),
+                  0);
+    }
+    EXPECT_EQ(counted.listings, 1);
+    EXPECT_FALSE(fs::exists(dir / ".kelvano-0000000000.tmp"));
+    // Another folder is a folder of its own.
+    fs::create_directory(dir / "sub");
+    kvtest::writeFile(dir / "sub" / ".kelvano-1111111111.tmp", "stale");
+    ASSERT_EQ(platform::writeWholeFile(dir / "sub" / "T.DAT", "x", WholeFileWrite::Mode::Replace,
+                                       counted, &swept),
+              0);
+    EXPECT_EQ(counted.listings, 2);
+    EXPECT_EQ(kvtest::folderNames(dir / "sub"), Names{"T.DAT"});
 }
 
 }  // namespace
