@@ -30,6 +30,9 @@ class DriveC {
   public:
     // calls: the host calls saves go through (null: the real ones).
     explicit DriveC(std::filesystem::path root = ".", const HostFileCalls* calls = nullptr);
+    // Copied, never moved from: a copy shares what the drive remembers.
+    DriveC(const DriveC&) = default;
+    DriveC& operator=(const DriveC&) = default;
     const std::filesystem::path& root() const { return root_; }
     const HostFileCalls& fileCalls() const;
     // The folders the drive's saves have cleared of stale temporary files.
