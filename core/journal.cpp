@@ -163,8 +163,8 @@ int appendToJournal(const ProgramState& st, const JournalStretch& stretch,
     const std::string header = std::string(kJournalHeader) + "\r\n";
     const std::string time = isoLocalTime(now);
     for (const JournalEntry& e : entries) {
-        if (int err =
-                platform::appendWholeLine(file, journalLine(st, stretch, e, time), calls, {header}))
+        if (int err = platform::appendWholeLine(file, journalLine(st, stretch, e, time), calls,
+                                                {.header = header, .noFollow = true}))
             return platform::errnoToDosError(err, true);
     }
     return 0;

@@ -597,7 +597,9 @@ TEST_F(SaveThroughLinks, ALinkOfAnotherUserIsRefused) {
     EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "new");
 }
 
-TEST_F(FileSave, AnAppendThatFollowsNoLinkRefusesOne) {
+TEST_F(FileSave, WhatFollowsNoLinkRefusesOne) {
+    // A link swapped in after the name was checked: a save or an append
+    // that takes the name as free of links refuses it.
     kvtest::writeFile(dir / "REAL.CSV", "a,1\r\n");
     fs::create_symlink("REAL.CSV", dir / "J.CSV");
     platform::LineAppend noFollow;
@@ -609,6 +611,11 @@ TEST_F(FileSave, AnAppendThatFollowsNoLinkRefusesOne) {
     EXPECT_EQ(platform::appendWholeLine(dir / "K.CSV", "x\r\n", platform::HostFileCalls::real(),
                                         noFollow),
               EACCES);
+    for (WholeFileWrite::Mode mode :
+         {WholeFileWrite::Mode::Replace, WholeFileWrite::Mode::ReplaceOrPipe}) {
+        WholeFileWrite save;
+        EXPECT_EQ(save.begin(dir / "J.CSV", mode, WholeFileWrite::Links::Refuse), EACCES);
+    }
     EXPECT_EQ(kvtest::readFile(dir / "REAL.CSV"), "a,1\r\n");
     EXPECT_EQ(kvtest::folderNames(dir), (Names{"J.CSV", "K.CSV", "REAL.CSV"}));
     EXPECT_EQ(platform::appendWholeLine(dir / "REAL.CSV", "x\r\n", platform::HostFileCalls::real(),
