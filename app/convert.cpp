@@ -159,6 +159,7 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
     if (makeDir && !fs::create_directories(dir, ec))
         return bad("cannot make the folder '" + dir + "': " + ec.message());
     int written = 0;
+    platform::SweptFolders swept;  // stale temporary files looked for once, not at every file
     for (std::size_t k = 0; k < n; ++k) {
         if (!wanted(k)) continue;
         const files::XryPoints& pts = points[k];
@@ -182,7 +183,8 @@ int convertMeasurementFile(const std::string& input, const std::string& dir, std
         }
         // Written whole or not at all: an earlier file of the name stays
         // as it was when the write fails.
-        if (platform::writeWholeFile(target, text) != 0) {
+        if (platform::writeWholeFile(target, text, platform::WholeFileWrite::Mode::Replace,
+                                     platform::HostFileCalls::real(), &swept) != 0) {
             return bad("cannot write '" + target.string() + "'" +
                        (written > 0 ? " (the files named above are kept)" : ""));
         }

@@ -153,18 +153,18 @@ int appendToJournal(const ProgramState& st, const JournalStretch& stretch,
                     std::span<const JournalEntry> entries, std::time_t now) {
     if (entries.empty()) return 0;
     fs::path file;
-    if (int rc = st.drive.resolve(joinPrefix(st.config.resultsDir, kJournalName), true, file))
+    // Through links only as the drive follows them for a save; a link put
+    // in its place meanwhile is refused, not followed.
+    if (int rc = st.drive.resolveForSave(joinPrefix(st.config.resultsDir, kJournalName), file))
         return rc;
     const platform::HostFileCalls& calls = st.drive.fileCalls();
-    std::error_code ec;
-    const bool fresh = !fs::exists(file, ec) || fs::file_size(file, ec) == 0;
-    if (fresh) {
-        if (int err = platform::appendWholeLine(file, std::string(kJournalHeader) + "\r\n", calls))
-            return platform::errnoToDosError(err, true);
-    }
+    // The header goes first when the file is empty, as the append finds it
+    // under its lock: two runs starting the journal at once write it once.
+    const std::string header = std::string(kJournalHeader) + "\r\n";
     const std::string time = isoLocalTime(now);
     for (const JournalEntry& e : entries) {
-        if (int err = platform::appendWholeLine(file, journalLine(st, stretch, e, time), calls))
+        if (int err = platform::appendWholeLine(file, journalLine(st, stretch, e, time), calls,
+                                                {.header = header, .noFollow = true}))
             return platform::errnoToDosError(err, true);
     }
     return 0;

@@ -4,7 +4,7 @@
 //
 // The file is CSV (RFC 4180: fields with a comma, a quote or a line break
 // are quoted, quotes doubled; lines end in CRLF), UTF-8, '.' as the decimal
-// point. It starts with a header line, written when the file is created.
+// point. It starts with a header line, written when the file is empty.
 // A result's value and sigma are written as the shortest text that reads
 // back as the same double; a value the program holds in single precision
 // (the parameters, the midpoint of an edge, a peak's intensity) as the
@@ -79,9 +79,10 @@ std::string journalLine(const ProgramState& st, const JournalStretch& stretch,
                         const JournalEntry& entry, std::string_view time);
 
 // Appends the entries to KELVANO.CSV of the results folder, one whole line
-// each (platform::appendWholeLine), the header first when the file is new.
-// Returns 0 or the program's error code of the first failure; the lines
-// after it are not tried, and no earlier line is lost.
+// each (platform::appendWholeLine), the header first when the file is
+// empty. A last line without its end (a note typed in an editor) is kept
+// and completed. Returns 0 or the program's error code of the first
+// failure; the lines after it are not tried, and no earlier line is lost.
 int appendToJournal(const ProgramState& st, const JournalStretch& stretch,
                     std::span<const JournalEntry> entries, std::time_t now);
 

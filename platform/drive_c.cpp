@@ -7,10 +7,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define KV_FOLDER_NOTICES 1
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#endif
 
 #include "platform/file_save.h"
 #include "vga/cp437.h"
@@ -57,37 +68,233 @@ bool isDirectory(const fs::path& p) {
 
 enum class Match { Found, Missing, Unlistable };
 
+}  // namespace
+
+// The names of the folders findEntry has listed, by their folded form, so
+// that a folder is listed once and not at every look. On Linux the system's
+// change notices (inotify) keep them up to date: a change any program makes
+// is seen at the next look. Without them (the web page), on a file system
+// that another machine may change (NFS, SMB, FUSE) and when the system
+// gives no notices (their limit reached), a folder is listed at each look.
+class FolderNames {
+  public:
+    FolderNames() = default;
+    ~FolderNames() {
+#if KV_FOLDER_NOTICES
+        if (fd_ >= 0 && pid_ == ::getpid()) ::close(fd_);
+#endif
+    }
+    FolderNames(const FolderNames&) = delete;
+    FolderNames& operator=(const FolderNames&) = delete;
+
+    // The names in `dir` that fold to `want`, sorted; 0 or the errno value
+    // of the listing.
+    int find(const fs::path& dir, const std::u32string& want, const HostFileCalls& calls,
+             std::vector<std::string>& hits);
+
+  private:
+    static int listDirectly(const fs::path& dir, const std::u32string& want,
+                            const HostFileCalls& calls, std::vector<std::string>& hits) {
+        const int err = calls.listNames(dir.c_str(), [&](const char* name) {
+            if (foldName(name) == want) hits.emplace_back(name);
+        });
+        std::sort(hits.begin(), hits.end());
+        return err;
+    }
+
+#if KV_FOLDER_NOTICES
+    struct Folder {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        unsigned long long used = 0;
+        std::unordered_map<std::u32string, std::set<std::string>> byFold;
+    };
+    static constexpr std::size_t kMaxFolders = 64;
+    static constexpr std::uint32_t kMask =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
+
+    bool notices();
+    void takeNotices();
+    void forget(int wd) {
+        ::inotify_rm_watch(fd_, wd);
+        folders_.erase(wd);
+    }
+    Folder* folderOf(const struct stat& st) {
+        for (auto& [wd, f] : folders_)
+            if (f.dev == st.st_dev && f.ino == st.st_ino) return &f;
+        return nullptr;
+    }
+
+    int fd_ = -1;
+    pid_t pid_ = 0;
+    bool tried_ = false;
+    unsigned long long clock_ = 0;
+    std::map<int, Folder> folders_;  // by watch descriptor
+#endif
+    std::mutex mutex_;
+};
+
+#if KV_FOLDER_NOTICES
+
+namespace {
+
+// A file system whose changes all pass through this machine's kernel, so
+// that its change notices tell every one.
+bool localFileSystem(const fs::path& dir) {
+    struct statfs fsInfo {};
+    if (::statfs(dir.c_str(), &fsInfo) != 0) return false;
+    switch (static_cast<unsigned long>(fsInfo.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0x858458F6:  // ramfs
+        case 0x794C7630:  // overlayfs
+        case 0xF2F52010:  // f2fs
+        case 0x4D44:      // vfat
+        case 0x2011BAB0:  // exfat
+        case 0x5346544E:  // ntfs
+        case 0x7366746E:  // ntfs3
+        case 0x2FC12FC1:  // zfs
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// Whether the notices can be used here: made at the first look, and never
+// those of a parent process (a child shares its descriptor).
+bool FolderNames::notices() {
+    if (!tried_) {
+        tried_ = true;
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        pid_ = ::getpid();
+    }
+    return fd_ >= 0 && pid_ == ::getpid();
+}
+
+// Applies the notices that have come since the last look.
+void FolderNames::takeNotices() {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+            inotify_event e{};
+            std::memcpy(&e, buffer + at, sizeof e);
+            const char* name = buffer + at + sizeof e;
+            at += static_cast<ssize_t>(sizeof e + e.len);
+            if (e.mask & IN_Q_OVERFLOW) {  // notices lost: nothing kept can be trusted
+                while (!folders_.empty()) forget(folders_.begin()->first);
+                continue;
+            }
+            const auto it = folders_.find(e.wd);
+            if (it == folders_.end()) continue;
+            if (e.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+                forget(e.wd);
+                continue;
+            }
+            if (e.len == 0) continue;
+            const std::string n(name, ::strnlen(name, e.len));
+            const std::u32string folded = foldName(n);
+            if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
+                it->second.byFold[folded].insert(n);
+            } else if (e.mask & (IN_DELETE | IN_MOVED_FROM)) {
+                const auto names = it->second.byFold.find(folded);
+                if (names != it->second.byFold.end()) {
+                    names->second.erase(n);
+                    if (names->second.empty()) it->second.byFold.erase(names);
+                }
+            }
+        }
+    }
+}
+
+int FolderNames::find(const fs::path& dir, const std::u32string& want, const HostFileCalls& calls,
+                      std::vector<std::string>& hits) {
+    hits.clear();
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return listDirectly(dir, want, calls, hits);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!notices()) return listDirectly(dir, want, calls, hits);
+    takeNotices();
+    Folder* f = folderOf(st);
+    if (f == nullptr) {
+        if (!localFileSystem(dir)) return listDirectly(dir, want, calls, hits);
+        if (folders_.size() >= kMaxFolders) {
+            auto oldest = std::min_element(
+                folders_.begin(), folders_.end(),
+                [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+            forget(oldest->first);
+        }
+        // Watched first, then listed: what changes meanwhile comes as a
+        // notice and is applied to the list.
+        const int wd = ::inotify_add_watch(fd_, dir.c_str(), kMask);
+        if (wd < 0) return listDirectly(dir, want, calls, hits);
+        Folder fresh;
+        fresh.dev = st.st_dev;
+        fresh.ino = st.st_ino;
+        const int err = calls.listNames(
+            dir.c_str(), [&fresh](const char* name) { fresh.byFold[foldName(name)].insert(name); });
+        if (err != 0) {
+            forget(wd);
+            return err;
+        }
+        folders_[wd] = std::move(fresh);
+        takeNotices();
+        f = folderOf(st);
+        if (f == nullptr) return listDirectly(dir, want, calls, hits);
+    }
+    f->used = ++clock_;
+    const auto names = f->byFold.find(want);
+    if (names != f->byFold.end()) hits.assign(names->second.begin(), names->second.end());
+    return 0;
+}
+
+#else
+
+int FolderNames::find(const fs::path& dir, const std::u32string& want, const HostFileCalls& calls,
+                      std::vector<std::string>& hits) {
+    hits.clear();
+    return listDirectly(dir, want, calls, hits);
+}
+
+#endif
+
+namespace {
+
 // Finds `name` (UTF-8) in `dir`: the exact name first, else the first
 // case-insensitive match in sorted order. wantDir: only folders count.
-Match findEntry(const fs::path& dir, const std::string& name, bool wantDir, fs::path& found) {
+Match findEntry(const fs::path& dir, const std::string& name, bool wantDir, FolderNames& names,
+                const HostFileCalls& calls, fs::path& found) {
     fs::path exact = dir / name;
     if (entryExists(exact) && (!wantDir || isDirectory(exact))) {
         found = exact;
         return Match::Found;
     }
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
-        return ec == std::errc::permission_denied ? Match::Unlistable : Match::Missing;
-    }
-    std::u32string want = foldName(name);
     std::vector<std::string> hits;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        std::string entry = it->path().filename().string();
-        if (foldName(entry) != want) continue;
-        if (wantDir && !isDirectory(it->path())) continue;
-        hits.push_back(std::move(entry));
+    if (int err = names.find(dir, foldName(name), calls, hits)) {
+        return err == EACCES ? Match::Unlistable : Match::Missing;
     }
-    if (hits.empty()) return Match::Missing;
-    std::sort(hits.begin(), hits.end());
-    found = dir / hits.front();
-    return Match::Found;
+    for (const std::string& hit : hits) {
+        const fs::path p = dir / hit;
+        if (!entryExists(p) || (wantDir && !isDirectory(p))) continue;
+        found = p;
+        return Match::Found;
+    }
+    return Match::Missing;
 }
 
 }  // namespace
 
-DriveC::DriveC(fs::path root, const HostFileCalls* calls) : root_(std::move(root)), calls_(calls) {}
+DriveC::DriveC(fs::path root, const HostFileCalls* calls)
+    : root_(std::move(root)),
+      calls_(calls),
+      names_(std::make_shared<FolderNames>()),
+      swept_(std::make_shared<SweptFolders>()) {}
 
 const HostFileCalls& DriveC::fileCalls() const {
     return calls_ ? *calls_ : HostFileCalls::real();
@@ -130,7 +337,7 @@ int DriveC::resolve(const std::string& dosPath, bool forCreate, fs::path& host) 
         }
         std::string name = vga::toUtf8(n);
         fs::path found;
-        Match m = findEntry(stack.back(), name, !last, found);
+        Match m = findEntry(stack.back(), name, !last, *names_, fileCalls(), found);
         if (m == Match::Unlistable) return dos_error::kAccess;
         if (!last) {
             if (m == Match::Missing) return dos_error::kPathNotFound;
@@ -147,6 +354,77 @@ int DriveC::resolve(const std::string& dosPath, bool forCreate, fs::path& host) 
     }
     // The path named a folder (or the root).
     host = stack.back();
+    return 0;
+}
+
+namespace {
+
+// Whether `p` is `top` or lies in it; both absolute and free of links, "."
+// and "..".
+bool within(const fs::path& top, const fs::path& p) {
+    auto q = p.begin();
+    for (auto t = top.begin(); t != top.end(); ++t, ++q) {
+        if (q == p.end() || *t != *q) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DriveC::resolveForSave(const std::string& dosPath, fs::path& host) const {
+    fs::path named;
+    if (int rc = resolve(dosPath, true, named)) return rc;
+    std::error_code ec;
+    const fs::path top = fs::canonical(root_, ec);
+    if (ec) return errnoToDosError(ec.value(), true);
+    const fs::path rel = named.lexically_relative(root_);
+    if (rel.empty() || (rel.begin() != rel.end() && *rel.begin() == ".."))
+        return dos_error::kAccess;
+
+    // The names still to walk, the next one last; a link puts its own in.
+    std::vector<std::string> todo;
+    auto push = [&todo](const fs::path& names) {
+        const std::size_t at = todo.size();
+        for (const fs::path& n : names.relative_path()) todo.push_back(n.string());
+        std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(at), todo.end());
+    };
+    push(rel);
+    fs::path at = top;
+    const uid_t user = ::geteuid();
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string name = std::move(todo.back());
+        todo.pop_back();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / name;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            if (errno == ENOENT && todo.empty()) {  // a new name
+                at = next;
+                break;
+            }
+            return errnoToDosError(errno, true);
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        // A link planted in a folder others may write to is not followed.
+        if (++links > 40) return errnoToDosError(ELOOP, true);
+        struct stat folder {};
+        if (::stat(at.c_str(), &folder) != 0) return errnoToDosError(errno, true);
+        if (st.st_uid != user && st.st_uid != folder.st_uid) return dos_error::kAccess;
+        const fs::path to = fs::read_symlink(next, ec);
+        if (ec) return errnoToDosError(ec.value(), true);
+        if (to.is_absolute()) at = to.root_path();
+        push(to);
+    }
+    if (!within(top, at)) return dos_error::kAccess;
+    host = at;
     return 0;
 }
 

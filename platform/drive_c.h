@@ -2,17 +2,23 @@
 // program reads through (it saves files whole, platform/file_save.h). DOS
 // paths: drive letter c or C (or none), "\" as separator, existing names
 // matched without regard to case, a new file created as typed. Host
-// failures map onto the program's error codes.
+// failures map onto the program's error codes. A name is found by its own
+// name first; a folder is listed for a match without regard to case once,
+// and then its names are kept, so that a crowded folder costs no more than
+// an empty one.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 
 class HostFileCalls;
+class SweptFolders;
+class FolderNames;
 
 namespace dos_error {
 constexpr int kDeviceTimeout = 24, kFileNotFound = 53, kDiskFull = 61, kPastEnd = 62,
@@ -24,8 +30,13 @@ class DriveC {
   public:
     // calls: the host calls saves go through (null: the real ones).
     explicit DriveC(std::filesystem::path root = ".", const HostFileCalls* calls = nullptr);
+    // Copied, never moved from: a copy shares what the drive remembers.
+    DriveC(const DriveC&) = default;
+    DriveC& operator=(const DriveC&) = default;
     const std::filesystem::path& root() const { return root_; }
     const HostFileCalls& fileCalls() const;
+    // The folders the drive's saves have cleared of stale temporary files.
+    SweptFolders& sweptFolders() const { return *swept_; }
 
     // Maps a DOS path to the host. forCreate: the last name may be new.
     // Returns 0 or an error code (71 other drive, 76 path not found, 53 file
@@ -36,6 +47,14 @@ class DriveC {
     // placed in the folder by its owner are followed). A name that ends in a
     // folder ("c:", "c:\", "DATOS\") resolves to that folder.
     int resolve(const std::string& dosPath, bool forCreate, std::filesystem::path& host) const;
+
+    // The file a save under `dosPath` writes (Grabar's files, the journal):
+    // resolve's name with every link on the way from the drive's folder
+    // followed, each only when it belongs to the user or to the owner of
+    // the folder that holds it, to a place that must lie inside the drive's
+    // folder. The result holds no link; a link refused gives 75 (an access
+    // error), other failures the codes of resolve and errnoToDosError.
+    int resolveForSave(const std::string& dosPath, std::filesystem::path& host) const;
 
     // One entry of a folder: its name in code page 437 and whether it is a
     // folder (a link counts as what it points to).
@@ -58,6 +77,11 @@ class DriveC {
   private:
     std::filesystem::path root_;
     const HostFileCalls* calls_;
+    // What the drive remembers of its folders between calls (shared by its
+    // copies): the names of the folders it has listed, kept up to date by
+    // the system's change notices, and the folders it has cleared.
+    std::shared_ptr<FolderNames> names_;
+    std::shared_ptr<SweptFolders> swept_;
 };
 
 // Maps an errno value to the program's error code:

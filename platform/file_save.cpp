@@ -1,6 +1,7 @@
 // Whole-file saves through a temporary file, and whole-line appends.
 #include "platform/file_save.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <vector>
 
 #include "platform/drive_c.h"
 
@@ -58,6 +60,21 @@ int HostFileCalls::rename(const char* from, const char* to, bool replace) const 
     ::unlink(from);
     return 0;
 #endif
+}
+
+int HostFileCalls::listNames(const char* folder,
+                             const std::function<void(const char*)>& each) const {
+    DIR* d = ::opendir(folder);
+    if (d == nullptr) return errno;
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] != '.' || (n[1] != '\0' && (n[1] != '.' || n[2] != '\0'))) each(n);
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(d);
+    return err;
 }
 
 const HostFileCalls& HostFileCalls::real() {
@@ -128,11 +145,13 @@ int syncFolder(const fs::path& folder, const HostFileCalls& calls) {
 
 // Removes the temporary files of `folder` that no running save holds (each
 // save keeps its temporary file locked until the file is renamed or gone).
-void clearStaleTemps(const fs::path& folder) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isTemporaryName(it->path().filename().string())) continue;
-        const fs::path p = it->path();
+void clearStaleTemps(const fs::path& folder, const HostFileCalls& calls) {
+    std::vector<std::string> temps;
+    calls.listNames(folder.c_str(), [&temps](const char* name) {
+        if (isTemporaryName(name)) temps.emplace_back(name);
+    });
+    for (const std::string& name : temps) {
+        const fs::path p = folder / name;
         const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held {};
@@ -164,6 +183,16 @@ int writeAll(const HostFileCalls& calls, int fd, std::string_view bytes, std::si
 
 }  // namespace
 
+bool SweptFolders::firstTime(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return done_
+        .emplace(static_cast<unsigned long long>(st.st_dev),
+                 static_cast<unsigned long long>(st.st_ino))
+        .second;
+}
+
 bool isTemporaryName(std::string_view name) {
     if (name.size() != kTempPrefix.size() + kTempRandom + kTempSuffix.size()) return false;
     if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return false;
@@ -173,11 +202,13 @@ bool isTemporaryName(std::string_view name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
-int WholeFileWrite::begin(const fs::path& target, Mode mode) {
+int WholeFileWrite::begin(const fs::path& target, Mode mode, Links links) {
     abandon();
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
     if (mode == Mode::ReplaceOrPipe) {
         // A pipe has no earlier bytes to keep: it takes the bytes as they come.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int fd =
+            ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | noFollow);
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
             const int fl = ::fcntl(fd, F_GETFL);
@@ -193,7 +224,7 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode) {
     mode_ = mode;
     // A new name is never made through a link: a link of that name is taken.
     fs::path p = target;
-    if (mode == Mode::Replace) {
+    if (mode == Mode::Replace && links == Links::Follow) {
         if (int err = followLinks(p)) return err;
     }
 
@@ -202,9 +233,10 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode) {
     if (::lstat(p.c_str(), &old) == 0) {
         exists = true;
         if (mode == Mode::NoReplace) return EEXIST;
+        if (S_ISLNK(old.st_mode) && links == Links::Refuse) return EACCES;
         // Opened as it would be for writing in place, but left unchanged.
-        const int fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return errno;
+        const int fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | noFollow);
+        if (fd < 0) return errno == ELOOP && links == Links::Refuse ? EACCES : errno;
         if (::fstat(fd, &old) != 0) {
             const int err = errno;
             ::close(fd);
@@ -225,7 +257,7 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode) {
     }
 
     const fs::path folder = folderOf(p);
-    clearStaleTemps(folder);
+    if (swept_ == nullptr || swept_->firstTime(folder)) clearStaleTemps(folder, calls_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path temp = folder / newTempName();
         const int fd =
@@ -296,8 +328,8 @@ int WholeFileWrite::fail(int err) {
 }
 
 int writeWholeFile(const fs::path& target, std::string_view bytes, WholeFileWrite::Mode mode,
-                   const HostFileCalls& calls) {
-    WholeFileWrite file(calls);
+                   const HostFileCalls& calls, SweptFolders* swept) {
+    WholeFileWrite file(calls, swept);
     if (int err = file.begin(target, mode)) return err;
     if (int err = file.write(bytes)) return err;
     return file.commit();
@@ -305,40 +337,27 @@ int writeWholeFile(const fs::path& target, std::string_view bytes, WholeFileWrit
 
 namespace {
 
-// The length of `fd` up to and with its last "\n" (0 when it has none).
-int lengthOfWholeLines(int fd, off_t size, off_t& whole) {
-    char block[4096];
-    off_t end = size;
-    while (end > 0) {
-        const off_t from = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
-        const ssize_t got = ::pread(fd, block, static_cast<std::size_t>(end - from), from);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got != end - from) return EIO;
-        for (ssize_t i = got; i > 0; --i) {
-            if (block[i - 1] == '\n') {
-                whole = from + i;
-                return 0;
-            }
-        }
-        end = from;
-    }
-    whole = 0;
-    return 0;
+bool oneLine(std::string_view line) {
+    return !line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1;
 }
 
 }  // namespace
 
-int appendWholeLine(const fs::path& file, std::string_view line, const HostFileCalls& calls) {
-    if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1) return EINVAL;
+int appendWholeLine(const fs::path& file, std::string_view line, const HostFileCalls& calls,
+                    const LineAppend& how) {
+    if (!oneLine(line) || (!how.header.empty() && !oneLine(how.header))) return EINVAL;
+    const int noFollow = how.noFollow ? O_NOFOLLOW : 0;
     bool created = true;
-    int fd =
-        ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd = ::open(file.c_str(),
+                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | noFollow, 0666);
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | noFollow);
+        // A link where no link is followed is no file to write.
+        if (fd < 0 && errno == ELOOP && how.noFollow) {
+            struct stat st {};
+            if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) errno = EACCES;
+        }
     }
     if (fd < 0) return errno;
     auto done = [fd](int err) {
@@ -352,22 +371,22 @@ int appendWholeLine(const fs::path& file, std::string_view line, const HostFileC
     if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) return done(errno);
 
-    // What an earlier crash may have cut short: a line that lacks only its
-    // "\n" is completed, anything less is dropped.
-    off_t keep = st.st_size;
-    std::string bytes(line);
-    if (keep > 0) {
+    // Under the lock: an empty file takes the header first; a last line
+    // without its end gets one.
+    const off_t keep = st.st_size;
+    std::string bytes;
+    if (keep == 0) {
+        bytes = how.header;
+    } else {
         char last = 0;
         if (::pread(fd, &last, 1, keep - 1) != 1) return done(errno != 0 ? errno : EIO);
         if (last == '\r') {
-            bytes.insert(bytes.begin(), '\n');
+            bytes = "\n";
         } else if (last != '\n') {
-            off_t whole = 0;
-            if (int err = lengthOfWholeLines(fd, keep, whole)) return done(err);
-            if (::ftruncate(fd, whole) != 0) return done(errno);
-            keep = whole;
+            bytes = line.size() >= 2 && line[line.size() - 2] == '\r' ? "\r\n" : "\n";
         }
     }
+    bytes += line;
     int err = writeAll(calls, fd, bytes, bytes.size());
     if (err == 0 && calls.fsync(fd) != 0) err = errno != 0 ? errno : EIO;
     if (err != 0) {
@@ -378,13 +397,14 @@ int appendWholeLine(const fs::path& file, std::string_view line, const HostFileC
     return done(err);
 }
 
-DosFileSave::DosFileSave(const DriveC& drive) : drive_(drive), file_(drive.fileCalls()) {}
+DosFileSave::DosFileSave(const DriveC& drive)
+    : drive_(drive), file_(drive.fileCalls(), &drive.sweptFolders()) {}
 
 int DosFileSave::open(const std::string& dosPath) {
     file_.abandon();
     fs::path host;
-    if (int rc = drive_.resolve(dosPath, true, host)) return rc;
-    const int err = file_.begin(host);
+    if (int rc = drive_.resolveForSave(dosPath, host)) return rc;
+    const int err = file_.begin(host, WholeFileWrite::Mode::Replace, WholeFileWrite::Links::Refuse);
     return err == 0 ? 0 : errnoToDosError(err, true);
 }
 

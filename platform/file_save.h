@@ -8,8 +8,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -25,13 +29,30 @@ class HostFileCalls {
     // replace: rename over an existing `to`; otherwise fail with EEXIST when
     // `to` exists (a hard link where the file system cannot rename so).
     virtual int rename(const char* from, const char* to, bool replace) const;
+    // Calls `each` with every name in `folder` but "." and ".."; 0 or an
+    // errno value.
+    virtual int listNames(const char* folder, const std::function<void(const char*)>& each) const;
     static const HostFileCalls& real();
+};
+
+// The folders a run has already looked through for stale temporary files:
+// saves that share one do so once per folder, not at every save (listing a
+// folder of thousands of files costs more than the save).
+class SweptFolders {
+  public:
+    // True the first time `folder` is asked for (and whenever it cannot be
+    // told apart).
+    bool firstTime(const std::filesystem::path& folder);
+
+  private:
+    std::mutex mutex_;
+    std::set<std::pair<unsigned long long, unsigned long long>> done_;  // device, inode
 };
 
 // A name the program gives its temporary files (".kelvano-" and ten
 // characters 0-9 a-z, then ".tmp"). Such a file is never a spectrum or a
 // results file; one left by a run that was killed goes at the next save in
-// its folder.
+// its folder (for saves that share SweptFolders, the first one of a run).
 bool isTemporaryName(std::string_view fileName);
 
 // One file written whole: begin() creates the temporary file, write() adds
@@ -49,16 +70,26 @@ class WholeFileWrite {
         ReplaceOrPipe,  // Replace, and a pipe (/dev/stdout into a pipe) written directly
     };
 
-    explicit WholeFileWrite(const HostFileCalls& calls = HostFileCalls::real()) : calls_(calls) {}
+    // Links::Refuse: the target is a name that holds no link (as
+    // DriveC::resolveForSave gives it); a link found there all the same is
+    // refused (EACCES), never followed.
+    enum class Links { Follow, Refuse };
+
+    // swept: the folders already cleared of stale temporary files (null:
+    // the folder is cleared at every begin()).
+    explicit WholeFileWrite(const HostFileCalls& calls = HostFileCalls::real(),
+                            SweptFolders* swept = nullptr)
+        : calls_(calls), swept_(swept) {}
     ~WholeFileWrite() { abandon(); }
     WholeFileWrite(const WholeFileWrite&) = delete;
     WholeFileWrite& operator=(const WholeFileWrite&) = delete;
 
     // Checks that the target can be written (an existing one is opened for
     // writing, without changing it: a folder gives EISDIR, a read-only file
-    // EACCES), clears stale temporary files of its folder and creates the
-    // temporary file.
-    int begin(const std::filesystem::path& target, Mode mode = Mode::Replace);
+    // EACCES), clears stale temporary files of its folder (unless the
+    // SweptFolders given has it already) and creates the temporary file.
+    int begin(const std::filesystem::path& target, Mode mode = Mode::Replace,
+              Links links = Links::Follow);
     int write(std::string_view bytes);  // in pieces of at most kPiece bytes
     int commit();                       // fsync, rename, fsync of the folder
     void abandon();
@@ -70,6 +101,7 @@ class WholeFileWrite {
     int fail(int err);
 
     const HostFileCalls& calls_;
+    SweptFolders* swept_;
     int fd_ = -1;
     bool direct_ = false;  // a device, written in place
     Mode mode_ = Mode::Replace;
@@ -79,18 +111,30 @@ class WholeFileWrite {
 // begin, write and commit in one.
 int writeWholeFile(const std::filesystem::path& target, std::string_view bytes,
                    WholeFileWrite::Mode mode = WholeFileWrite::Mode::Replace,
-                   const HostFileCalls& calls = HostFileCalls::real());
+                   const HostFileCalls& calls = HostFileCalls::real(),
+                   SweptFolders* swept = nullptr);
+
+// How appendWholeLine treats the file: `header` (a line as well, or empty)
+// goes first when the file is empty, decided under the append's lock, so
+// that two runs starting the file at once write it once; noFollow: a link
+// as the file is refused (EACCES), never followed.
+struct LineAppend {
+    std::string_view header;
+    bool noFollow = false;
+};
 
 // Appends one line (ending in "\n", with no other "\n"; EINVAL otherwise) to
 // `file`, creating it if absent: one write, then fsync, under an exclusive
-// lock. A last line cut short by an earlier crash is first completed (when
-// only its "\n" is missing after "\r") or dropped. A failed append cuts the
-// file back, so every earlier line stays as it was.
+// lock. A last line without its end (a note typed in an editor, a line an
+// earlier crash cut short) is completed first: the new line's end ("\r\n" or
+// "\n"; only "\n" after a "\r") goes before the new line. A failed append
+// cuts the file back, so every earlier byte stays as it was.
 int appendWholeLine(const std::filesystem::path& file, std::string_view line,
-                    const HostFileCalls& calls = HostFileCalls::real());
+                    const HostFileCalls& calls = HostFileCalls::real(), const LineAppend& how = {});
 
 // A results file saved whole under a DOS name of drive C:, with the drive's
-// host calls. The codes are the program's error codes (see errnoToDosError).
+// host calls, through links only as DriveC::resolveForSave follows them.
+// The codes are the program's error codes (see errnoToDosError).
 class DosFileSave {
   public:
     explicit DosFileSave(const DriveC& drive);

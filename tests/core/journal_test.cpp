@@ -4,15 +4,22 @@
 #include "core/journal.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <barrier>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/faulty_disk.h"
@@ -185,6 +192,111 @@ TEST_F(JournalFile, AFailedAppendKeepsEveryEarlierLineAndSaysSoOnce) {
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
     EXPECT_NE(after.back().find(",second"), std::string::npos);
+}
+
+TEST_F(JournalFile, ALastLineWithoutItsEndIsKept) {
+    // A note typed at the end in an editor, without a line end.
+    const std::string before = std::string(core::kJournalHeader) + "\r\nearlier,1\r\nmy note";
+    kvtest::writeFile(dir / "RES" / core::kJournalName, before);
+    const core::JournalEntry e[] = {{"S", 1, NAN, "", "next"}};
+    ASSERT_EQ(core::appendToJournal(st, {}, e, 0), 0);
+    const std::string after = kvtest::readFile(dir / "RES" / core::kJournalName);
+    ASSERT_EQ(after.substr(0, before.size()), before);
+    const std::vector<std::string> l = lines();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0], core::kJournalHeader);
+    EXPECT_EQ(l[2], "my note");
+    EXPECT_NE(l[3].find(",S,1,"), std::string::npos) << l[3];
+}
+
+// Host calls whose writes take a while, as on a slow disk: a second run
+// that looks at the journal meanwhile still finds it empty.
+class SlowWrites : public platform::HostFileCalls {
+  public:
+    ssize_t write(int fd, const void* data, std::size_t size) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return HostFileCalls::write(fd, data, size);
+    }
+};
+
+TEST_F(JournalFile, TwoRunsStartingTheJournalAtOnceWriteOneHeader) {
+    // Two instances of the program, each with a drive of its own, give
+    // their first result at the same moment, 40 times over.
+    const SlowWrites slow;
+    const fs::path journal = dir / "RES" / core::kJournalName;
+    int doubled = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        fs::remove(journal);
+        std::barrier start(2);
+        int rc[2] = {-1, -1};
+        auto run = [&](int k) {
+            auto own = std::make_unique<core::ProgramState>();
+            own->drive = platform::DriveC(dir, &slow);
+            own->config.resultsDir = st.config.resultsDir;
+            const core::JournalEntry e[] = {{"S", 1.0 + k, NAN, "", "run " + std::to_string(k)}};
+            start.arrive_and_wait();
+            rc[k] = core::appendToJournal(*own, {}, e, 0);
+        };
+        std::thread a(run, 0), b(run, 1);
+        a.join();
+        b.join();
+        ASSERT_EQ(rc[0], 0);
+        ASSERT_EQ(rc[1], 0);
+        const std::vector<std::string> l = lines();
+        const auto headers = std::count(l.begin(), l.end(), core::kJournalHeader);
+        ASSERT_EQ(l.size(), 2 + static_cast<std::size_t>(headers)) << "trial " << trial;
+        ASSERT_FALSE(l.empty());
+        EXPECT_EQ(l[0], core::kJournalHeader);
+        if (headers != 1) ++doubled;
+    }
+    EXPECT_EQ(doubled, 0) << "trials with the header twice";
+}
+
+TEST_F(JournalFile, ALinkIsFollowedOnlyInsideTheDriveAndWhenItIsTheUsers) {
+    // The drive is a folder of its own, with a file beside it that a link
+    // planted in the results folder might name.
+    const fs::path root = dir / "C", res = root / "RES";
+    fs::create_directories(res);
+    kvtest::writeFile(dir / "outside.csv", "theirs\r\n");
+    kvtest::writeFile(res / "OTHER.CSV", "");
+    st.drive = platform::DriveC(root);
+    const fs::path journal = res / core::kJournalName;
+    const core::JournalEntry e[] = {{"S", 1, NAN, "", "x"}};
+    struct Case {
+        const char* what;
+        std::string to;
+        uid_t owner;  // 0: the user's own
+        int rc;
+        const char* written;  // the file under RES that gets the line
+    };
+    const std::vector<Case> cases = {
+        {"to a file in the drive", "OTHER.CSV", 0, 0, "OTHER.CSV"},
+        {"out of the drive", "../../outside.csv", 0, 75, nullptr},
+        {"out, absolute", (dir / "outside.csv").string(), 0, 75, nullptr},
+        {"of another user", "OTHER.CSV", 4242, 75, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != 0 && ::geteuid() != 0) {
+            std::printf("skipped '%s': only root can give a link to another user\n", c.what);
+            continue;
+        }
+        kvtest::writeFile(res / "OTHER.CSV", "");
+        fs::remove(journal);
+        fs::create_symlink(c.to, journal);
+        if (c.owner != 0) {
+            ASSERT_EQ(::lchown(journal.c_str(), c.owner, c.owner), 0);
+        }
+        EXPECT_EQ(core::appendToJournal(st, {}, e, 0), c.rc);
+        EXPECT_TRUE(fs::is_symlink(journal));
+        EXPECT_EQ(kvtest::readFile(dir / "outside.csv"), "theirs\r\n");
+        const std::string other = kvtest::readFile(res / "OTHER.CSV");
+        if (c.written) {
+            EXPECT_EQ(other.substr(0, other.find("\r\n")), core::kJournalHeader);
+        } else {
+            EXPECT_EQ(other, "");
+        }
+    }
 }
 
 }  // namespace

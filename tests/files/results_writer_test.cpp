@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/state.h"
@@ -235,10 +238,10 @@ TEST_F(ResultsWriter, RefusalsAskAgainAndEscWritesNothing) {
 }
 
 TEST_F(ResultsWriter, FailedWriteStopsAndSaysSoOnce) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    std::error_code ec;
-    fs::create_symlink("/dev/full", dir / "FULL.DAT", ec);
-    if (ec) GTEST_SKIP() << "cannot link /dev/full: " << ec.message();
+    // A device of drive C: that is always full, as /dev/full is (a link to
+    // that one would lead out of the drive, which a save refuses).
+    if (::mknod((dir / "FULL.DAT").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device here: " << std::strerror(errno);
     // One message for the first failing line; a second one would ask for a
     // key the script does not have.
     auto d = prepared("FULL.DAT{enter}{text msg}x", core::GRAPH_DERIVATIVE);

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -297,30 +299,63 @@ TEST_F(FileSave, FullAndReadOnlyDisksKeepTheEarlierFile) {
     EXPECT_EQ(kvtest::readFile(at / "T.DAT"), "fits");
 }
 
-TEST_F(FileSave, AppendCompletesOrDropsALineCutShort) {
+TEST_F(FileSave, AppendCompletesALastLineWithoutItsEnd) {
+    // A note typed in an editor, or a line a crash cut short: it gets the
+    // new line's end before the new line, and nothing of it is lost.
     const std::string longHalf(5000, 'h');  // longer than one block read back
     struct Case {
-        std::string before, after;
+        std::string before, line, after;
     };
     const Case cases[] = {
-        {"", "x,1\r\n"},
-        {"a,1\r\n", "a,1\r\nx,1\r\n"},
-        {"a,1\r\nb,", "a,1\r\nx,1\r\n"},
-        {"a,1\r\nb,2\r", "a,1\r\nb,2\r\nx,1\r\n"},
-        {"half", "x,1\r\n"},
-        {"a,1\r\n" + longHalf, "a,1\r\nx,1\r\n"},
-        {longHalf + "\n" + longHalf, longHalf + "\nx,1\r\n"},
+        {"", "x,1\r\n", "x,1\r\n"},
+        {"a,1\r\n", "x,1\r\n", "a,1\r\nx,1\r\n"},
+        {"a,1\r\nb,", "x,1\r\n", "a,1\r\nb,\r\nx,1\r\n"},
+        {"a,1\r\nb,2\r", "x,1\r\n", "a,1\r\nb,2\r\nx,1\r\n"},
+        {"my note", "x,1\r\n", "my note\r\nx,1\r\n"},
+        {"a,1\r\n" + longHalf, "x,1\r\n", "a,1\r\n" + longHalf + "\r\nx,1\r\n"},
+        {longHalf + "\n" + longHalf, "x\n", longHalf + "\n" + longHalf + "\nx\n"},
+        {"a\n"
+         "b\r",
+         "x\n", "a\nb\r\nx\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before.substr(0, 20));
         fs::remove(dir / "J.CSV");
         if (!c.before.empty()) kvtest::writeFile(dir / "J.CSV", c.before);
-        ASSERT_EQ(platform::appendWholeLine(dir / "J.CSV", "x,1\r\n"), 0);
+        ASSERT_EQ(platform::appendWholeLine(dir / "J.CSV", c.line), 0);
         EXPECT_EQ(kvtest::readFile(dir / "J.CSV"), c.after);
     }
     for (const char* bad : {"", "no end", "two\nlines\n"})
         EXPECT_EQ(platform::appendWholeLine(dir / "J.CSV", bad), EINVAL) << bad;
     EXPECT_EQ(platform::appendWholeLine(dir, "x\n"), EISDIR);
+}
+
+TEST_F(FileSave, AHeaderOnlyIntoAnEmptyFile) {
+    const platform::LineAppend withHeader{"h,h\r\n"};
+    struct Case {
+        bool exists;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {false, "", "h,h\r\nx,1\r\n"},
+        {true, "", "h,h\r\nx,1\r\n"},
+        {true, "a,1\r\n", "a,1\r\nx,1\r\n"},
+        {true, "note", "note\r\nx,1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        fs::remove(dir / "J.CSV");
+        if (c.exists) kvtest::writeFile(dir / "J.CSV", c.before);
+        ASSERT_EQ(platform::appendWholeLine(dir / "J.CSV", "x,1\r\n",
+                                            platform::HostFileCalls::real(), withHeader),
+                  0);
+        EXPECT_EQ(kvtest::readFile(dir / "J.CSV"), c.after);
+    }
+    // The header is a line as well.
+    EXPECT_EQ(platform::appendWholeLine(dir / "K.CSV", "x\n", platform::HostFileCalls::real(),
+                                        platform::LineAppend{"no end"}),
+              EINVAL);
+    EXPECT_FALSE(fs::exists(dir / "K.CSV"));
 }
 
 TEST_F(FileSave, FailedAppendKeepsEveryEarlierLine) {
@@ -329,7 +364,7 @@ TEST_F(FileSave, FailedAppendKeepsEveryEarlierLine) {
         bool failFsync;
     };
     const Fault faults[] = {{1, 0, false}, {2, 1, false}, {0, 0, true}};
-    for (const char* before : {"a,1\r\nb,2\r\n", "a,1\r\nb,2\r"}) {
+    for (const char* before : {"a,1\r\nb,2\r\n", "a,1\r\nb,2\r", "a,1\r\nnote"}) {
         for (const Fault& f : faults) {
             SCOPED_TRACE(testing::Message() << before << " write " << f.failWrite << " short "
                                             << f.shortWrite << " fsync " << f.failFsync);
@@ -418,9 +453,14 @@ TEST_F(DosSave, AnExistingNameIsKeptAndANewOneIsTakenAsTyped) {
 }
 
 TEST_F(DosSave, HostFailuresGiveTheProgramsCodes) {
+    // A device in the drive's folder is written in place (a link to one
+    // outside it is refused as every link out of the drive is).
+    if (::mknod((dir / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
+        EXPECT_EQ(save("c:FULL", "some text\r\n"), 61);
+    }
     if (fs::exists("/dev/full")) {
-        fs::create_symlink("/dev/full", dir / "full");
-        EXPECT_EQ(save("c:FULL", "some text\r\n"), 61);  // a device, written in place
+        fs::create_symlink("/dev/full", dir / "devfull");
+        EXPECT_EQ(save("c:DEVFULL", "some text\r\n"), 75);
     }
     struct Fault {
         int err, rc;
@@ -447,6 +487,224 @@ TEST_F(DosSave, UnwritableFileOrFolderGivesAccessError) {
     EXPECT_EQ(save("c:datos\\new.dat", "x"), 75);
     fs::permissions(dir / "DATOS", fs::perms::owner_all);
     EXPECT_EQ(kvtest::readFile(dir / "readme.txt"), "r");
+}
+
+// Links in drive C:, as a shared lab folder may hold them: Grabar follows
+// one only when it belongs to the user or to the folder's owner, and only
+// to a place inside the drive's folder.
+class SaveThroughLinks : public kvtest::TempDirTest {
+  protected:
+    SaveThroughLinks() : kvtest::TempDirTest("savelinks") {}
+    void SetUp() override {
+        TempDirTest::SetUp();
+        root = dir / "C";
+        kvtest::writeFile(root / "DATOS" / "REAL.DAT", "earlier");
+        kvtest::writeFile(dir / "outside.txt", "secret");
+        fs::create_directory(dir / "OUT");
+    }
+    int save(const std::string& dos) {
+        const platform::DriveC drive(root);
+        platform::DosFileSave file(drive);
+        if (int rc = file.open(dos)) return rc;
+        if (int rc = file.write("new")) return rc;
+        return file.commit();
+    }
+    // Everything outside the drive's folder, as it was made.
+    void expectOutsideUntouched() {
+        EXPECT_EQ(kvtest::readFile(dir / "outside.txt"), "secret");
+        EXPECT_EQ(kvtest::folderNames(dir / "OUT"), Names{});
+        EXPECT_EQ(kvtest::folderNames(dir), (Names{"C", "OUT", "outside.txt"}));
+    }
+    fs::path root;
+};
+
+TEST_F(SaveThroughLinks, OnlyToAPlaceInsideTheDrive) {
+    struct Link {
+        const char* name;
+        std::string to;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+        const char* dos;
+        int rc;
+        const char* written;  // under the root; null: nothing anywhere
+    };
+    const std::string abs = (dir / "C").string(), out = dir.string();
+    const Case cases[] = {
+        {"relative", {{"T.DAT", "DATOS/REAL.DAT"}}, "c:t.dat", 0, "DATOS/REAL.DAT"},
+        {"absolute", {{"T.DAT", abs + "/DATOS/REAL.DAT"}}, "c:T.DAT", 0, "DATOS/REAL.DAT"},
+        {"chain",
+         {{"T.DAT", "U.DAT"}, {"U.DAT", "DATOS/REAL.DAT"}},
+         "c:T.DAT",
+         0,
+         "DATOS/REAL.DAT"},
+        {"to a new name", {{"T.DAT", "DATOS/NEW.DAT"}}, "c:T.DAT", 0, "DATOS/NEW.DAT"},
+        {"folder link inside", {{"ENLACE", "DATOS"}}, "c:enlace\\real.dat", 0, "DATOS/REAL.DAT"},
+        {"out, relative", {{"T.DAT", "../outside.txt"}}, "c:T.DAT", 75, nullptr},
+        {"out, absolute", {{"T.DAT", out + "/outside.txt"}}, "c:T.DAT", 75, nullptr},
+        {"out at the chain's end",
+         {{"T.DAT", "U.DAT"}, {"U.DAT", "../outside.txt"}},
+         "c:T.DAT",
+         75,
+         nullptr},
+        {"out to a new name", {{"T.DAT", "../OUT/new.dat"}}, "c:T.DAT", 75, nullptr},
+        {"out through a folder link",
+         {{"T.DAT", "SALE/new.dat"}, {"SALE", "../OUT"}},
+         "c:T.DAT",
+         75,
+         nullptr},
+        {"a folder link out", {{"SALE", "../OUT"}}, "c:sale\\new.dat", 75, nullptr},
+        {"out and back in", {{"T.DAT", "../C/DATOS/REAL.DAT"}}, "c:T.DAT", 0, "DATOS/REAL.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        kvtest::writeFile(root / "DATOS" / "REAL.DAT", "earlier");
+        for (const Link& l : c.links) fs::create_symlink(l.to, root / l.name);
+        EXPECT_EQ(save(c.dos), c.rc);
+        expectOutsideUntouched();
+        if (c.written) {
+            EXPECT_EQ(kvtest::readFile(root / c.written), "new");
+            for (const Link& l : c.links) EXPECT_TRUE(fs::is_symlink(root / l.name)) << l.name;
+        }
+        if (!c.written || std::string(c.written) != "DATOS/REAL.DAT") {
+            EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "earlier");
+        }
+        for (const fs::path& folder : {root, root / "DATOS"})
+            for (const std::string& name : kvtest::folderNames(folder))
+                EXPECT_FALSE(platform::isTemporaryName(name)) << name;
+    }
+}
+
+TEST_F(SaveThroughLinks, ALinkOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    const uid_t other = 4242;
+    fs::create_symlink("DATOS/REAL.DAT", root / "T.DAT");
+    ASSERT_EQ(::lchown((root / "T.DAT").c_str(), other, other), 0);
+    EXPECT_EQ(save("c:T.DAT"), 75);
+    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "earlier");
+    EXPECT_TRUE(fs::is_symlink(root / "T.DAT"));
+    // Placed by the owner of the folder that holds it: followed.
+    ASSERT_EQ(::chown(root.c_str(), other, other), 0);
+    EXPECT_EQ(save("c:T.DAT"), 0);
+    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "new");
+    // A folder link of another user on the way is refused as well.
+    ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
+    fs::create_directory_symlink("DATOS", root / "ENLACE");
+    ASSERT_EQ(::lchown((root / "ENLACE").c_str(), other, other), 0);
+    EXPECT_EQ(save("c:enlace\\real.dat"), 75);
+    EXPECT_EQ(kvtest::readFile(root / "DATOS" / "REAL.DAT"), "new");
+}
+
+TEST_F(FileSave, WhatFollowsNoLinkRefusesOne) {
+    // A link swapped in after the name was checked: a save or an append
+    // that takes the name as free of links refuses it.
+    kvtest::writeFile(dir / "REAL.CSV", "a,1\r\n");
+    fs::create_symlink("REAL.CSV", dir / "J.CSV");
+    platform::LineAppend noFollow;
+    noFollow.noFollow = true;
+    EXPECT_EQ(platform::appendWholeLine(dir / "J.CSV", "x\r\n", platform::HostFileCalls::real(),
+                                        noFollow),
+              EACCES);
+    fs::create_symlink("NONE.CSV", dir / "K.CSV");  // a link to nothing is no new file
+    EXPECT_EQ(platform::appendWholeLine(dir / "K.CSV", "x\r\n", platform::HostFileCalls::real(),
+                                        noFollow),
+              EACCES);
+    for (WholeFileWrite::Mode mode :
+         {WholeFileWrite::Mode::Replace, WholeFileWrite::Mode::ReplaceOrPipe}) {
+        WholeFileWrite save;
+        EXPECT_EQ(save.begin(dir / "J.CSV", mode, WholeFileWrite::Links::Refuse), EACCES);
+    }
+    EXPECT_EQ(kvtest::readFile(dir / "REAL.CSV"), "a,1\r\n");
+    EXPECT_EQ(kvtest::folderNames(dir), (Names{"J.CSV", "K.CSV", "REAL.CSV"}));
+    EXPECT_EQ(platform::appendWholeLine(dir / "REAL.CSV", "x\r\n", platform::HostFileCalls::real(),
+                                        noFollow),
+              0);
+}
+
+// Host calls that count how often a folder is listed.
+class CountedListings : public platform::HostFileCalls {
+  public:
+    mutable int listings = 0;
+    int listNames(const char* folder, const std::function<void(const char*)>& each) const override {
+        ++listings;
+        return HostFileCalls::listNames(folder, each);
+    }
+};
+
+// A save costs the same in a crowded folder as in an empty one: names are
+// found without listing the folder at each save, and stale temporary files
+// are looked for once per folder and run.
+TEST_F(DosSave, ACrowdedFolderIsListedOncePerRun) {
+    fs::create_directory(dir / "RES");
+    for (int i = 0; i < 300; ++i) kvtest::writeFile(dir / "RES" / ("M" + std::to_string(i)), "x");
+    kvtest::writeFile(dir / "RES" / "SALIDA.TXT", "earlier");
+    kvtest::writeFile(dir / "RES" / ".kelvano-0000000000.tmp", "left by a killed run");
+    CountedListings counted;
+    const platform::DriveC counting(dir, &counted);
+    auto saveAs = [&counting](const std::string& dos, const std::string& bytes) {
+        platform::DosFileSave file(counting);
+        if (int rc = file.open(dos)) return rc;
+        if (int rc = file.write(bytes)) return rc;
+        return file.commit();
+    };
+    // Both names found without regard to case: the root and RES listed
+    // once, RES looked through for stale files once.
+    ASSERT_EQ(saveAs("c:\\res\\salida.txt", "1"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "SALIDA.TXT"), "1");
+    EXPECT_FALSE(fs::exists(dir / "RES" / ".kelvano-0000000000.tmp"));
+    const int first = counted.listings;
+    EXPECT_LE(first, 3);
+
+    // Saves over it and under new names, and files made, renamed and
+    // removed behind the program's back: each name still found without
+    // regard to case, and no folder listed again.
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(saveAs("c:\\res\\salida.txt", std::to_string(k)), 0);
+        ASSERT_EQ(saveAs("c:\\RES\\Nuevo" + std::to_string(k) + ".Dat", "n"), 0);
+        EXPECT_EQ(kvtest::readFile(dir / "RES" / ("Nuevo" + std::to_string(k) + ".Dat")), "n");
+    }
+    ASSERT_EQ(saveAs("c:\\res\\NUEVO0.DAT", "again"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "Nuevo0.Dat"), "again");
+    kvtest::writeFile(dir / "RES" / "OTRO.DAT", "made by another program");
+    ASSERT_EQ(saveAs("c:\\res\\otro.dat", "replaced"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "OTRO.DAT"), "replaced");
+    fs::rename(dir / "RES" / "OTRO.DAT", dir / "RES" / "Andere.Dat");
+    ASSERT_EQ(saveAs("c:\\res\\ANDERE.DAT", "found"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "Andere.Dat"), "found");
+    ASSERT_EQ(saveAs("c:\\res\\otro.dat", "new"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "otro.dat"), "new");
+    fs::remove(dir / "RES" / "SALIDA.TXT");
+    ASSERT_EQ(saveAs("c:\\res\\salida.txt", "as typed"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "RES" / "salida.txt"), "as typed");
+    fs::create_directory(dir / "Res2");
+    ASSERT_EQ(saveAs("c:\\RES2\\x.dat", "in a folder made meanwhile"), 0);
+    EXPECT_EQ(kvtest::readFile(dir / "Res2" / "x.dat"), "in a folder made meanwhile");
+    EXPECT_LE(counted.listings, first + 2) << "Res2 is new: looked through once";
+    EXPECT_EQ(kvtest::folderNames(dir / "RES").size(), 300u + 8u);
+}
+
+TEST_F(FileSave, SavesThatShareAMemoryClearAFolderOnce) {
+    kvtest::writeFile(dir / ".kelvano-0000000000.tmp", "stale");
+    CountedListings counted;
+    platform::SweptFolders swept;
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_EQ(platform::writeWholeFile(dir / ("S-" + std::to_string(k) + ".DAT"), "x",
+                                           WholeFileWrite::Mode::Replace, counted, &swept),
+                  0);
+    }
+    EXPECT_EQ(counted.listings, 1);
+    EXPECT_FALSE(fs::exists(dir / ".kelvano-0000000000.tmp"));
+    // Another folder is a folder of its own.
+    fs::create_directory(dir / "sub");
+    kvtest::writeFile(dir / "sub" / ".kelvano-1111111111.tmp", "stale");
+    ASSERT_EQ(platform::writeWholeFile(dir / "sub" / "T.DAT", "x", WholeFileWrite::Mode::Replace,
+                                       counted, &swept),
+              0);
+    EXPECT_EQ(counted.listings, 2);
+    EXPECT_EQ(kvtest::folderNames(dir / "sub"), Names{"T.DAT"});
 }
 
 }  // namespace
