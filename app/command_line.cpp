@@ -10,12 +10,13 @@ namespace app {
 
 namespace {
 
-enum class Mode { Run, Convert, DuaneHunt, Lines, Version };
+enum class Mode { Run, Convert, DuaneHunt, Lines, Version, Moseley };
 
 constexpr unsigned bit(Mode m) {
     return 1u << static_cast<unsigned>(m);
 }
-constexpr unsigned kTableModes = bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines);
+constexpr unsigned kTableModes =
+    bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines) | bit(Mode::Moseley);
 
 struct ModeRow {
     Mode mode;
@@ -45,6 +46,13 @@ constexpr ModeRow kModes[] = {
      "anode as the data give them unless --crystal or --anode\n"
      "set them"},
     {Mode::Version, "--version", "", 0, 0, "show the version"},
+    // Moseley's law over absorber scans.
+    {Mode::Moseley, "--moseley", "FILE[:ELEMENT]...", 1, kAny,
+     "the K edge (or L edges) of each absorber scan, its\n"
+     "energy and screening constant, and the Rydberg energy\n"
+     "and screening of Moseley's law over them, beside the\n"
+     "same fit on the tabulated edges; the element from the\n"
+     "file's name or heading, or as FILE:ELEMENT"},
 };
 
 enum class Opt {
@@ -59,7 +67,8 @@ enum class Opt {
     FitTwoD,
     Crystal,
     Anode,
-    Help
+    Help,
+    Emission,
 };
 
 struct OptionRow {
@@ -108,6 +117,9 @@ constexpr OptionRow kOptions[] = {
      "Mo): its K lines end the part of a series --duane-hunt\n"
      "looks at and are the lines --lines assigns"},
     {Opt::Help, "--help", "-h", "", bit(Mode::Run) | kTableModes, "show this text"},
+    {Opt::Emission, "--emission", "", "FILE", bit(Mode::Moseley),
+     "with --moseley: an emission spectrum of the same set-up,\n"
+     "whose lines give the goniometer's zero offset"},
 };
 
 constexpr const char* kIntro =
@@ -118,8 +130,8 @@ constexpr const char* kIntro =
     "Without --keys the program opens a window and is driven from the keyboard;\n"
     "F12 saves the screen as KELV0001.PNG, KELV0002.PNG, ... in the results folder.\n"
     "\n"
-    "The table modes (--convert, --duane-hunt, --lines) print a tab-separated\n"
-    "table; their options may stand anywhere after the mode's word.\n";
+    "The table modes (--convert, --duane-hunt, --lines, --moseley) print a\n"
+    "tab-separated table; their options may stand anywhere after the mode's word.\n";
 
 constexpr const char* kKeyScripts =
     "key scripts: text is typed as it stands (line ends are ignored, a line that\n"
@@ -246,6 +258,7 @@ struct Settings {
     RunOptions run;
     core::ReferenceParams reference;
     bool help = false, fitTwoD = false;
+    std::string emission;
 };
 
 // Takes an option's value; false with `why` on a bad one.
@@ -306,6 +319,9 @@ bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
             return true;
         case Opt::FitTwoD:
             s.fitTwoD = true;
+            return true;
+        case Opt::Emission:
+            s.emission = value;
             return true;
     }
     return false;
@@ -397,6 +413,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
         case Mode::Version:
             break;
+        case Mode::Moseley:
+            return MoseleyOptions{operands, s.emission, s.reference};
     }
     return VersionRequest{};
 }

@@ -46,6 +46,13 @@ struct LinesOptions {
     core::ReferenceParams reference;
 };
 
+// Moseley's law over absorber scans: FILE or FILE:ELEMENT.
+struct MoseleyOptions {
+    std::vector<std::string> files;
+    std::string emission;  // --emission; "": none
+    core::ReferenceParams reference;
+};
+
 struct VersionRequest {};
 struct HelpRequest {};
 // Not a command line kelvano takes: the message of its "kelvano: ..." line
@@ -55,7 +62,7 @@ struct UsageError {
 };
 
 using CommandLine = std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions,
-                                 VersionRequest, HelpRequest, UsageError>;
+                                 VersionRequest, HelpRequest, UsageError, MoseleyOptions>;
 
 // `args`: the words after the program's name. A table mode or --version is
 // asked for by its word first; the options of a table mode may stand

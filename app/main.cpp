@@ -25,6 +25,7 @@
 #include "app/experiments.h"
 #include "app/home_folder.h"
 #include "app/language.h"
+#include "app/moseley_table.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
 #include "toolkit/texts.h"
@@ -236,6 +237,9 @@ struct Dispatch {
         return printLines(l.file, l.series, l.fitTwoD, l.reference, std::cout, std::cerr);
     }
     int operator()(const RunOptions& o) const { return run(o); }
+    int operator()(const MoseleyOptions& m) const {
+        return printMoseley(m.files, m.emission, m.reference, std::cout, std::cerr);
+    }
 };
 
 }  // namespace
