@@ -176,7 +176,9 @@ double countingTimeOfHeading(const std::string& heading) {
 
 MoseleyResult moseley(const MoseleyInput& in) {
     MoseleyResult out;
-    const int anodeZ = science::elementNumber(in.reference.anode);
+    // The anode: the one set, else Cu, the tube of these courses.
+    const std::string anode = in.reference.anodeSet ? in.reference.anode : "Cu";
+    const int anodeZ = science::elementNumber(anode);
     const std::optional<science::AnodeLines> lines = science::anodeLines(anodeZ);
 
     auto twoDOf = [&](const MoseleyScan& s) {
@@ -196,7 +198,7 @@ MoseleyResult moseley(const MoseleyInput& in) {
         li.lambda = e.lambda;
         li.countingTime =
             std::isfinite(e.countingTime) ? e.countingTime : countingTimeOfHeading(e.heading);
-        li.anode = in.reference.anode;
+        li.anode = anode;
         li.anodeSet = true;
         li.crystal = in.reference.crystal;
         li.crystalTwoD = in.reference.crystalSet ? in.reference.crystalTwoD : twoDOf(e);

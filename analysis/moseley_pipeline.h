@@ -63,7 +63,9 @@ struct MoseleyResult {
 
 struct MoseleyInput {
     std::vector<MoseleyScan> scans;
-    core::ReferenceParams reference;  // the anode; the crystal when set
+    // The anode when set (else Cu, the tube of these courses); the crystal
+    // when set (else a text file's wavelength column gives 2d).
+    core::ReferenceParams reference;
     // An emission spectrum of the same set-up: the zero offset from its
     // lines. None: `offset` (degrees) as given.
     const MoseleyScan* emission = nullptr;

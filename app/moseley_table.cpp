@@ -72,8 +72,7 @@ int printMoseley(const std::vector<std::string>& named, const std::string& emiss
                  const core::ReferenceParams& reference, std::ostream& out, std::ostream& err) {
     analysis::MoseleyInput in;
     in.reference = reference;
-    if (!reference.anodeSet) in.reference.anode = "Cu";
-    const int anodeZ = science::elementNumber(in.reference.anode);
+    const int anodeZ = science::elementNumber(reference.anodeSet ? reference.anode : "Cu");
     for (const std::string& arg : named) {
         analysis::MoseleyScan scan;
         std::string path, why;
@@ -139,7 +138,9 @@ int printMoseley(const std::vector<std::string>& named, const std::string& emiss
         << (fitted ? fixed(m.sigmaScreening, 3) : "") << "\n";
     out << "chi2_per_ndf\t" << (fitted ? fixed(m.chi2PerNdf, 2) : "") << "\n";
     out << "R_inf_table_eV\t" << (t.ok ? fixed(t.rydberg, 3) : "") << "\t"
-        << (t.ok ? fixed(t.screening, 3) : "") << "\tscreening of the tables beside it\n";
+        << (t.ok ? fixed(t.sigmaRydberg, 3) : "") << "\tthe same fit on the tabulated edges\n";
+    out << "screening_table\t" << (t.ok ? fixed(t.screening, 3) : "") << "\t"
+        << (t.ok ? fixed(t.sigmaScreening, 3) : "") << "\n";
     out << "offset_deg\t" << fixed(r.offset, 4) << "\t" << fixed(r.sigmaOffset, 4) << "\t"
         << (r.offsetFromEmission ? "from the emission spectrum's lines" : "none") << "\n";
     if (!fitted) {

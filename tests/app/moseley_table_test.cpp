@@ -67,7 +67,7 @@ TEST(MoseleyTable, TheDortmundSetWithAndWithoutTheEmissionOffset) {
     // The tables' energies of the same elements through the same fit: near
     // 12.84 eV, far from 13.61 (the model's own bias).
     EXPECT_NEAR(std::stod(r["R_inf_table_eV"][1]), 12.84, 0.03);
-    EXPECT_NEAR(std::stod(r["R_inf_table_eV"][2]), 2.58, 0.03);
+    EXPECT_NEAR(std::stod(r["screening_table"][1]), 2.58, 0.03);
 
     // With the emission spectrum's zero offset (about +0.09 deg from the Cu
     // lines): R_inf 12.81 +- 0.25 eV.
