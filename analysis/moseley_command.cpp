@@ -4,6 +4,7 @@
 // unattenuated spectrum is taken for the emission spectrum of the same
 // set-up, whose lines give the zero offset; without one the zero error in
 // force applies.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 #include "analysis/moseley_pipeline.h"
 #include "analysis/results.h"
 #include "core/config.h"
+#include "core/graph_kinds.h"
 #include "files/file_list.h"
 #include "files/spectrum_reader.h"
+#include "graphs/graph_window.h"
 #include "platform/drive_c.h"
 #include "science/reference_data.h"
 #include "toolkit/entry_field.h"
@@ -104,7 +107,46 @@ toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui) {
     }
     const MoseleyResult r = moseley(in);
 
+    // The graph: sqrt(E) against Z, measured and tabulated, the fitted line.
+    core::Curve &c = st.curves.moseley, &tab = st.curves.moseleyTable,
+                &line = st.curves.moseleyLine;
+    c = tab = line = core::Curve{};
+    c.from = tab.from = line.from = core::FROM_NONE;
+    std::vector<std::size_t> order(r.Z.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return r.Z[a] < r.Z[b]; });
+    for (std::size_t i = 0;
+         i < order.size() && i < static_cast<std::size_t>(core::maxSpectrumPoints); ++i) {
+        const std::size_t k = order[i], p = i + 1;
+        const double y = std::sqrt(r.energy[k] * 1000);
+        c.x[p] = tab.x[p] = static_cast<float>(r.Z[k]);
+        c.y[p] = static_cast<float>(y);
+        c.dy[p] = static_cast<float>(r.sigmaEnergy[k] * 1000 / (2 * y));
+        tab.y[p] = static_cast<float>(std::sqrt(r.tabulatedEnergy[k] * 1000));
+        c.count = tab.count = static_cast<std::int16_t>(p);
+    }
+    if (r.measured.ok && c.count >= 2) {
+        for (std::size_t e = 1; e <= 2; ++e) {
+            const float z = c.x[e == 1 ? 1 : static_cast<std::size_t>(c.count)];
+            line.x[e] = z;
+            line.y[e] =
+                static_cast<float>(std::sqrt(r.measured.rydberg) * (z - r.measured.screening));
+        }
+        line.count = 2;
+    }
+    if (c.count > 0)
+        core::markComputed(st, core::GRAPH_MOSELEY);
+    else
+        core::markNotComputed(st, core::GRAPH_MOSELEY);
+
     toolkit::takeMenuOff(ui);
+    if (st.moseleyDone == 1) {
+        st.graphState = core::GRAPH_MOSELEY;
+        ui.screen.fillRect(1, 51, 638, 463, 0);
+        graphs::initLimits(st);
+        graphs::showGraphWindow(st, ui);
+    }
     Results results;
     results.stretch = {core::FROM_NONE, "angle", std::nan(""), std::nan("")};
     results.row(" Elem. Z  borde (°)         E (keV)          tablas  σK");
@@ -117,15 +159,15 @@ toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui) {
         }
         for (const MoseleyEdge& e : row.edges) {
             const bool k = e.shell == "K";
-            std::string line = " " + sym + " " + e.shell;
-            padTo(line, 6);
-            line += formatted("%2.0f  ", row.Z) + valueWithSigma(e.step.angle, e.step.sigma);
-            padTo(line, 27);
-            line += valueWithSigma(e.measured.energy, e.measured.sigmaEnergy);
-            padTo(line, 46);
-            line += formatted("%.3f", e.tabulatedKeV) +
+            std::string text = " " + sym + " " + e.shell;
+            padTo(text, 6);
+            text += formatted("%2.0f  ", row.Z) + valueWithSigma(e.step.angle, e.step.sigma);
+            padTo(text, 27);
+            text += valueWithSigma(e.measured.energy, e.measured.sigmaEnergy);
+            padTo(text, 46);
+            text += formatted("%.3f", e.tabulatedKeV) +
                     (k ? formatted("  %.2f", e.screening) : std::string());
-            results.row(line);
+            results.row(text);
             const std::string note = sym + " " + e.shell + " edge, file " + file;
             results.record({"edge_angle", e.step.angle, e.step.sigma, "°", note});
             results.record({"lambda_K", e.measured.lambda, e.measured.sigmaLambda, "pm", note});
@@ -157,6 +199,10 @@ toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui) {
     results.row(" Desplazamiento " + formatted("%.3f", r.offset) + "°" +
                 (r.offsetFromEmission ? " (líneas del espectro no atenuado)" : ""));
     showResults(st, ui, results);
+    if (st.moseleyDone == 1) {
+        ui.screen.fillRect(1, 51, 638, 463, 0);
+        graphs::showGraphWindow(st, ui);
+    }
     return toolkit::MenuOutcome::Close;
 }
 

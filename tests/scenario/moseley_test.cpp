@@ -3,11 +3,13 @@
 // command line. The expected numbers come from tools/moseley_expect.py.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -67,6 +69,17 @@ TEST_F(Moseley, SixScansMarkedInTheListGiveTheLaw) {
     EXPECT_NEAR(journal(dir, "screening")[0], 2.331, 0.005);
     EXPECT_EQ(journal(dir, "sigma_K").size(), 6u);
     EXPECT_EQ(journal(dir, "R_inf_table").size(), 1u);
+    // The graph: the six edges, the tables' six and the fitted line, whose
+    // ends lie on sqrt(R_inf) (Z - s).
+    EXPECT_EQ(run->st->graphState, core::GRAPH_MOSELEY);
+    const core::Curves& c = run->st->curves;
+    EXPECT_EQ(c.moseley.count, 6);
+    EXPECT_EQ(c.moseleyTable.count, 6);
+    ASSERT_EQ(c.moseleyLine.count, 2);
+    EXPECT_FLOAT_EQ(c.moseley.x[1], 30);
+    EXPECT_NEAR(c.moseley.y[1], std::sqrt(9614.1), 0.01);  // Zn, 9.6141 keV
+    // tools/moseley_expect.py: R_inf 12.563 eV, s 2.331.
+    EXPECT_NEAR(c.moseleyLine.y[2], std::sqrt(12.563) * (40 - 2.331), 0.02);
 }
 
 }  // namespace
