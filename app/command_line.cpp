@@ -115,7 +115,8 @@ constexpr OptionRow kOptions[] = {
     {Opt::Anode, "--anode", "", "SYMBOL", kTableModes,
      "the tube's anode, an element symbol (Mo, Cu, ...; default\n"
      "Mo): its K lines end the part of a series --duane-hunt\n"
-     "looks at and are the lines --lines assigns"},
+     "looks at and are the lines --lines assigns; --moseley\n"
+     "(default Cu) never takes their rise for an edge"},
     {Opt::Help, "--help", "-h", "", bit(Mode::Run) | kTableModes, "show this text"},
     {Opt::Emission, "--emission", "", "FILE", bit(Mode::Moseley),
      "with --moseley: an emission spectrum of the same set-up,\n"
