@@ -291,4 +291,50 @@ MoseleyResult moseley(const MoseleyInput& in) {
     return out;
 }
 
+FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unattenuated, int Z,
+                          const core::ReferenceParams& reference) {
+    FoilPairEdge out;
+    out.twoD = reference.crystalTwoD;
+    if (!reference.crystalSet && !unattenuated.lambda.empty()) {
+        const science::ColumnTwoD c = science::columnTwoD(unattenuated.angle, unattenuated.lambda);
+        if (c.agrees) out.twoD = c.twoD;
+    }
+    science::LineSetupInput li;
+    li.angle = unattenuated.angle;
+    li.rate = unattenuated.rate;
+    li.lambda = unattenuated.lambda;
+    li.countingTime = unattenuated.countingTime;
+    li.anode = reference.anode;
+    li.anodeSet = reference.anodeSet;
+    li.crystal = reference.crystal;
+    li.crystalTwoD = out.twoD;
+    li.crystalSet = true;
+    li.mode = science::LineFitMode::Offset;
+    const science::LineSetup setup = science::analyseLineSetup(li);
+    if (setup.lines.ok && setup.lines.offsetFitted) {
+        out.offset = setup.lines.offset;
+        out.sigmaOffset = setup.lines.sigmaOffset;
+        out.offsetFromLines = true;
+    }
+    std::vector<double> angle, t;
+    for (std::size_t i = 0; i < attenuated.angle.size() && i < attenuated.rate.size(); ++i)
+        for (std::size_t j = 0; j < unattenuated.angle.size() && j < unattenuated.rate.size(); ++j)
+            if (std::fabs(attenuated.angle[i] - unattenuated.angle[j]) < 1e-6 &&
+                unattenuated.rate[j] > 0) {
+                angle.push_back(attenuated.angle[i]);
+                t.push_back(attenuated.rate[i] / unattenuated.rate[j]);
+                break;
+            }
+    const double tab = energyOfEdge(Z, "K");
+    out.tabulatedPm = science::wavelengthForEnergy(tab);
+    science::EdgeSearch search;
+    search.angle = angle;
+    search.rate = t;
+    search.expected = braggAngle(out.tabulatedPm, out.twoD) + out.offset;
+    out.step = science::fitStepEdge(search);
+    if (out.step.ok)
+        out.measured = science::edgeEnergy(out.step.angle, out.step.sigma, out.twoD, out.offset);
+    return out;
+}
+
 }  // namespace analysis

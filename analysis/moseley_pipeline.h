@@ -75,4 +75,20 @@ struct MoseleyInput {
 
 MoseleyResult moseley(const MoseleyInput& in);
 
+// The K edge of a foil pair: the same step fit on the transmission T =
+// attenuated / unattenuated (at the angles both scans hold), unweighted,
+// within 1 degree of the element's tabulated edge, with the zero offset the
+// unattenuated spectrum's lines give (the anode set, else the one its lines
+// are of). The lines cancel in T: none is left out.
+struct FoilPairEdge {
+    science::StepEdge step;
+    science::EdgeEnergy measured;                           // with the offset
+    double offset = 0, sigmaOffset = science::kNoFitValue;  // degrees
+    bool offsetFromLines = false;
+    double twoD = science::kNoFitValue;
+    double tabulatedPm = science::kNoFitValue;
+};
+FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unattenuated, int Z,
+                          const core::ReferenceParams& reference);
+
 }  // namespace analysis

@@ -86,8 +86,22 @@ StepEdge fitStepEdge(const EdgeSearch& s) {
         g[4] = -p[2] * dens * u / w * (p[4] < 0 ? -1 : 1);
         return p[0] + p[1] * x + p[2] * phi;
     };
-    const FitReport f =
-        levenbergMarquardt(obs, weighted, {below, 0, above - below, 0, 0.05}, model);
+    FitReport f = levenbergMarquardt(obs, weighted, {below, 0, above - below, 0, 0.05}, model);
+    if (!f.ok()) {
+        // A step sharper than the points resolve drives the width to 0:
+        // the width is then held at a quarter of the step between them.
+        const double held = 0.25 * std::fabs(s.angle[at + 1] - s.angle[at]);
+        const FitModel heldWidth = [&model, held](std::size_t i, std::span<const double> p,
+                                                  std::span<double> g) {
+            const double q[5] = {p[0], p[1], p[2], p[3], held};
+            double g5[5];
+            const double v = model(i, q, g5);
+            for (int j = 0; j < 4; ++j) g[static_cast<std::size_t>(j)] = g5[j];
+            return v;
+        };
+        f = levenbergMarquardt(obs, weighted, {below, 0, above - below, 0}, heldWidth);
+        if (f.ok()) f.values.push_back(held);
+    }
     e.weighted = weighted;
     e.points = static_cast<int>(obs.size());
     if (!f.ok()) {

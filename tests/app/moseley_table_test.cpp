@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/moseley_pipeline.h"
 #include "app/command_line.h"
+#include "files/spectrum_reader.h"
 
 namespace {
 
@@ -109,6 +113,37 @@ TEST(MoseleyTable, ElementsExitsAndTheLEdges) {
     EXPECT_NE(std::get_if<app::UsageError>(&bare), nullptr);
     const app::CommandLine elsewhere = app::parseCommandLine({"--lines", "a", "--emission", "e"});
     EXPECT_NE(std::get_if<app::UsageError>(&elsewhere), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A spectrum text file as the pipeline takes it.
+analysis::MoseleyScan scanOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const files::TextSpectrum t = files::parseSpectrumText(std::string_view(bytes));
+    analysis::MoseleyScan s;
+    s.name = path;
+    s.angle.assign(t.points.angle.begin(), t.points.angle.end());
+    s.rate.assign(t.points.rate.begin(), t.points.rate.end());
+    s.lambda.assign(t.points.lambda.begin(), t.points.lambda.end());
+    return s;
+}
+
+TEST(FoilPair, TheZirconiumEdgeWithTheOffsetOfTheLines) {
+    // The Y3Lab foils on Mo/NaCl: the no-filter scan's Mo lines sit about
+    // 0.21 deg low; the Zr edge on T, corrected, is 68.3 +- 0.4 pm (68.9 in
+    // the tables; 2 to 2.6 pm short without the offset).
+    const analysis::MoseleyScan zr = scanOf(kLabs + "mo-nacl-2to20deg-zr-filter-y3.dat");
+    const analysis::MoseleyScan none = scanOf(kLabs + "mo-nacl-2to20deg-nofilter-y3.dat");
+    ASSERT_FALSE(zr.angle.empty());
+    const analysis::FoilPairEdge e = analysis::foilPairEdge(zr, none, 40, {});
+    ASSERT_TRUE(e.offsetFromLines);
+    EXPECT_NEAR(e.offset, -0.21, 0.02 + 0.02);
+    ASSERT_TRUE(e.step.ok) << e.step.problem;
+    EXPECT_NEAR(e.measured.lambda, 68.3, 0.4 + e.measured.sigmaLambda);
 }
 
 }  // namespace
