@@ -71,6 +71,11 @@ toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui);
 // 1/U with the fitted straight line, and Planck's constant. The loaded
 // spectra stay as they are.
 toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui);
+// Moseley: the absorber scans marked in the file list, the K (or L) edge of
+// each, E_K and sigma_K, and Moseley's law over them beside the same fit on
+// the tabulated edges (analysis/moseley_pipeline.h).
+toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui);
+
 // What Líneas works out, without the screen: the anode, the crystal's 2d
 // (the file's for a measurement file) and the counting time in force.
 science::LineAnalysis linesOf(const core::ProgramState& st, science::LineFitMode mode);
@@ -205,6 +210,7 @@ inline constexpr core::CommandRow kCalcularCommands[] = {
     {"n", refusalWithoutUnattenuated, analyseLineSpectrum},
     {"H", nullptr, runDuaneHunt},
     {"T", refusalWithoutAbsorber, measureDeadTime},
+    {"M", nullptr, runMoseley},
 };
 
 }  // namespace analysis

@@ -12,12 +12,23 @@ namespace app {
 
 namespace {
 
-enum class Mode { Run, Convert, DuaneHunt, Lines, DeadTime, VoltageScan, BeerLambert, Version };
+enum class Mode {
+    Run,
+    Convert,
+    DuaneHunt,
+    Lines,
+    Moseley,
+    DeadTime,
+    VoltageScan,
+    BeerLambert,
+    Version
+};
 
 constexpr unsigned bit(Mode m) {
     return 1u << static_cast<unsigned>(m);
 }
-constexpr unsigned kSpectrumModes = bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines);
+constexpr unsigned kSpectrumModes =
+    bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines) | bit(Mode::Moseley);
 // The tables of rates.
 constexpr unsigned kRateModes =
     bit(Mode::DeadTime) | bit(Mode::VoltageScan) | bit(Mode::BeerLambert);
@@ -65,6 +76,13 @@ constexpr ModeRow kModes[] = {
      "the thickness (mm), the rate, optionally a second rate\n"
      "and the tube current (mA) the rates are divided by"},
     {Mode::Version, "--version", "", 0, 0, "show the version"},
+    // Moseley's law over absorber scans.
+    {Mode::Moseley, "--moseley", "FILE[:ELEMENT]...", 1, kAny,
+     "the K edge (or L edges) of each absorber scan, its\n"
+     "energy and screening constant, and the Rydberg energy\n"
+     "and screening of Moseley's law over them, beside the\n"
+     "same fit on the tabulated edges; the element from the\n"
+     "file's name or heading, or as FILE:ELEMENT"},
 };
 
 enum class Opt {
@@ -83,7 +101,8 @@ enum class Opt {
     Angle,
     PerDegree,
     Absorber,
-    Help
+    Help,
+    Emission,
 };
 
 struct OptionRow {
@@ -134,7 +153,8 @@ constexpr OptionRow kOptions[] = {
     {Opt::Anode, "--anode", "", "SYMBOL", kSpectrumModes,
      "the tube's anode, an element symbol (Mo, Cu, ...; default\n"
      "Mo): its K lines end the part of a series --duane-hunt\n"
-     "looks at and are the lines --lines assigns"},
+     "looks at and are the lines --lines assigns; --moseley\n"
+     "(default Cu) never takes their rise for an edge"},
     {Opt::Angle, "--angle", "", "DEG", bit(Mode::VoltageScan),
      "with --voltage-scan: the glancing angle of the scan, in\n"
      "degrees (lambda = 2d sin(DEG), 2d of --crystal)"},
@@ -145,6 +165,9 @@ constexpr OptionRow kOptions[] = {
      "with --beer-lambert: the absorber's element (Al, Cu, ...):\n"
      "mu/rho and the wavelengths the tables give it at"},
     {Opt::Help, "--help", "-h", "", bit(Mode::Run) | kTableModes, "show this text"},
+    {Opt::Emission, "--emission", "", "FILE", bit(Mode::Moseley),
+     "with --moseley: an emission spectrum of the same set-up,\n"
+     "whose lines give the goniometer's zero offset"},
 };
 
 constexpr const char* kIntro =
@@ -155,9 +178,9 @@ constexpr const char* kIntro =
     "Without --keys the program opens a window and is driven from the keyboard;\n"
     "F12 saves the screen as KELV0001.PNG, KELV0002.PNG, ... in the results folder.\n"
     "\n"
-    "The table modes (--convert, --duane-hunt, --lines, --dead-time, --voltage-scan,\n"
-    "--beer-lambert) print a tab-separated table; their options may stand anywhere\n"
-    "after the mode's word.\n";
+    "The table modes (--convert, --duane-hunt, --lines, --moseley, --dead-time,\n"
+    "--voltage-scan, --beer-lambert) print a tab-separated table; their options\n"
+    "may stand anywhere after the mode's word.\n";
 
 constexpr const char* kKeyScripts =
     "key scripts: text is typed as it stands (line ends are ignored, a line that\n"
@@ -287,7 +310,7 @@ struct Settings {
     core::ReferenceParams reference;
     bool help = false, fitTwoD = false, doublet = false;
     std::optional<double> angle, perDegree;
-    std::string absorber;
+    std::string absorber, emission;
 };
 
 // A number of --angle or --per-degree: a decimal number, finite.
@@ -386,6 +409,9 @@ bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
         case Opt::Doublet:
             s.doublet = true;
             return true;
+        case Opt::Emission:
+            s.emission = value;
+            return true;
     }
     return false;
 }
@@ -483,6 +509,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             return BeerLambertOptions{operands[0], s.perDegree.value_or(0.05), s.absorber};
         case Mode::Version:
             break;
+        case Mode::Moseley:
+            return MoseleyOptions{operands, s.emission, s.reference};
     }
     return VersionRequest{};
 }

@@ -62,6 +62,13 @@ struct BeerLambertOptions {
     std::string absorber;     // --absorber: its element; "": none named
 };
 
+// Moseley's law over absorber scans: FILE or FILE:ELEMENT.
+struct MoseleyOptions {
+    std::vector<std::string> files;
+    std::string emission;  // --emission; "": none
+    core::ReferenceParams reference;
+};
+
 struct VersionRequest {};
 struct HelpRequest {};
 // Not a command line kelvano takes: the message of its "kelvano: ..." line
@@ -70,9 +77,9 @@ struct UsageError {
     std::string message;
 };
 
-using CommandLine =
-    std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions, DeadTimeOptions,
-                 VoltageScanOptions, BeerLambertOptions, VersionRequest, HelpRequest, UsageError>;
+using CommandLine = std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions,
+                                 DeadTimeOptions, VoltageScanOptions, BeerLambertOptions,
+                                 MoseleyOptions, VersionRequest, HelpRequest, UsageError>;
 
 // `args`: the words after the program's name. A table mode or --version is
 // asked for by its word first; the options of a table mode may stand

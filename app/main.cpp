@@ -25,6 +25,7 @@
 #include "app/experiments.h"
 #include "app/home_folder.h"
 #include "app/language.h"
+#include "app/moseley_table.h"
 #include "app/table_modes.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
@@ -247,6 +248,9 @@ struct Dispatch {
         return printBeerLambert(b.file, b.perDegree, b.absorber, std::cout, std::cerr);
     }
     int operator()(const RunOptions& o) const { return run(o); }
+    int operator()(const MoseleyOptions& m) const {
+        return printMoseley(m.files, m.emission, m.reference, std::cout, std::cerr);
+    }
 };
 
 }  // namespace

@@ -87,6 +87,19 @@ void showDuaneHunt(const ProgramState& st, GraphView& v) {
     }
 }
 
+// Moseley: the measured edges, the tabulated ones in their own colour, and
+// the fitted line under them.
+void showMoseley(const ProgramState& st, GraphView& v) {
+    v.add(curveSeries(st.curves.moseley, kAttenuatedColour));
+    if (st.curves.moseleyTable.count > 0)
+        v.add(curveSeries(st.curves.moseleyTable, kUnattenuatedColour));
+    const Curve& line = st.curves.moseleyLine;
+    if (line.count > 0) {
+        v.tabulated = {&line.x, &line.y, nullptr, count(line.count), kTabulatedColour};
+        v.hasTabulated = true;
+    }
+}
+
 // --- how the limits are fitted ---------------------------------------------------
 
 // The x range from the first and last point of each spectrum (the files
@@ -139,6 +152,10 @@ SavedColumns savedLambdaLaw(const ProgramState& st) {
 }
 SavedColumns savedDuaneHunt(const ProgramState& st) {
     const Curve& c = st.curves.duaneHunt;
+    return {{&c.x, &c.y, &c.dy}, 3, c.count, 0b11};
+}
+SavedColumns savedMoseley(const ProgramState& st) {
+    const Curve& c = st.curves.moseley;
     return {{&c.x, &c.y, &c.dy}, 3, c.count, 0b11};
 }
 // Wavelength, angle and derivative; a point is left out only when its
@@ -261,6 +278,23 @@ const GraphKind kRows[] = {
      .done = &ProgramState::duaneHuntDone,
      .dependents = {},
      .invalidatedBy = {},  // read from its own file, with no parameter
+     .shownInstead = GRAPH_NONE,
+     .redrawnBy = {}},
+    {.id = GRAPH_MOSELEY,
+     .title = "Moseley",
+     .titleNames = TitleNames::None,
+     .xLabel = "Z",
+     .yLabel = "√E(√eV)",
+     .show = showMoseley,
+     .referenceSharesZero = false,
+     .fit = nullptr,
+     .yBase = YBase::Data,
+     .saved = savedMoseley,
+     .csv = {.x = "Z", .y = "sqrt(E/eV)"},
+     .next = {GRAPH_NONE, GRAPH_NONE},
+     .done = &ProgramState::moseleyDone,
+     .dependents = {},
+     .invalidatedBy = {},  // read from its own files
      .shownInstead = GRAPH_NONE,
      .redrawnBy = {}},
 };
@@ -403,6 +437,8 @@ void describe(const ProgramState& st, const GraphKind& kind, GraphView& view) {
             break;
         case TitleNames::DuaneHuntFile:
             names = {st.curves.duaneHuntFile};
+            break;
+        case TitleNames::None:
             break;
         case TitleNames::CurveSpectrum:
             names = {st.curves.derivative.from == FROM_ATTENUATED ? st.attenuated.fileName

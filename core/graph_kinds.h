@@ -64,6 +64,7 @@ enum class TitleNames {
     Attenuated,     // the attenuated spectrum's
     CurveSpectrum,  // the spectrum the derivative came from
     DuaneHuntFile,  // the measurement file of the Duane-Hunt limits
+    None,           // no file: the title alone
 };
 
 // The data range of a graph, before the margins.

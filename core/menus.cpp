@@ -170,7 +170,7 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
              {" Salir", "S", 2, kBackToMain},
          });
 
-    fill(menus.calcular, {" Calcular", 18, 2, 53, 69, 14},
+    fill(menus.calcular, {" Calcular", 19, 2, 53, 69, 14},
          {
              {" Intens. picos", "I", 2, "Calcula la intensidad de los picos de difracción."},
              kSpacer,
@@ -194,6 +194,8 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
               "Líneas del ánodo en todos los órdenes: desplazamiento angular y lambdas, o 2d."},
              {" Tiempo muerto", "T", 2,
               "Tiempo muerto del contador: la transmisión en las líneas K frente a las tablas."},
+             {" Moseley", "M", 2,
+              "Ley de Moseley: bordes K de varios absorbentes, apantallamiento y Rydberg."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });

@@ -38,6 +38,7 @@ enum GraphState : std::int16_t {
     GRAPH_LAMBDA_LAW = 4,
     GRAPH_DERIVATIVE = 5,
     GRAPH_DUANE_HUNT = 6,
+    GRAPH_MOSELEY = 7,
 };
 
 enum AbscissaMode : std::int16_t { ABSCISSA_LAMBDA = 0, ABSCISSA_ANGLE = 1 };
@@ -112,6 +113,10 @@ struct Curves {
     // as two points at the ends; the measurement file's name as typed.
     Curve duaneHunt, duaneHuntLine;
     std::string duaneHuntFile;
+    // Moseley: x Z, y sqrt(E_K / eV), dy its sigma, one point per K edge
+    // measured; the tabulated edges of the same elements; the fitted line
+    // sqrt(E) = sqrt(R_inf) (Z - s) as two points at the ends.
+    Curve moseley, moseleyTable, moseleyLine;
 };
 
 struct AnalysisParams {
@@ -185,6 +190,7 @@ struct ProgramState {
     const GraphKindTable* graphKinds = nullptr;
     std::int16_t transmissionDone = 0, attenCoefDone = 0, lambdaLawDone = 0, derivativeDone = 0;
     std::int16_t duaneHuntDone = 0;
+    std::int16_t moseleyDone = 0;
     std::int16_t abscissaMode = ABSCISSA_LAMBDA;
     // Barras de error: the graphs draw +-sigma at each point that has one.
     bool errorBars = false;

@@ -150,7 +150,12 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path) {
+namespace {
+
+// The list; `marked` null: one file, else the files marked (the highlighted
+// one when none is).
+bool pickFrom(core::ProgramState& st, toolkit::Ui& ui, std::string& path,
+              std::vector<std::string>* marked) {
     std::vector<std::string> rel;
     int sel = 1;
     for (;;) {
@@ -172,7 +177,10 @@ bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path) {
         vga::SavedRect under = toolkit::saveUnderPullDown(ui.screen, m.header);
         const vga::SavedRect underHelp =
             ui.screen.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
-        const int chosen = toolkit::runTypeAheadList(ui, m.header, m.items, names, sel);
+        std::vector<bool> marks;
+        const int chosen = marked == nullptr
+                               ? toolkit::runTypeAheadList(ui, m.header, m.items, names, sel)
+                               : toolkit::runMarkingList(ui, m.header, m.items, names, sel, marks);
         toolkit::restoreAndRelease(ui.screen, under);
         ui.screen.putRect(underHelp, 0, 464);
         if (chosen < 1) return false;
@@ -190,9 +198,28 @@ bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path) {
                 break;
             default:
                 path = joined(rel) + e.name;
+                if (marked != nullptr) {
+                    marked->clear();
+                    for (std::size_t k = 0; k < entries.size() && k < marks.size(); ++k)
+                        if (marks[k] && entries[k].kind != ListedKind::Up &&
+                            entries[k].kind != ListedKind::Folder)
+                            marked->push_back(joined(rel) + entries[k].name);
+                    if (marked->empty()) marked->push_back(path);
+                }
                 return true;
         }
     }
+}
+
+}  // namespace
+
+bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path) {
+    return pickFrom(st, ui, path, nullptr);
+}
+
+bool pickFiles(core::ProgramState& st, toolkit::Ui& ui, std::vector<std::string>& paths) {
+    std::string path;
+    return pickFrom(st, ui, path, &paths);
 }
 
 }  // namespace files

@@ -46,4 +46,10 @@ toolkit::Menu fileListMenu(const std::vector<ListedEntry>& entries, const std::s
 // the box is put back.
 bool pickFile(core::ProgramState& st, toolkit::Ui& ui, std::string& path);
 
+// The list for a command that takes several files: Ins or the space bar
+// marks and unmarks files (a folder entered drops the marks), Return on a
+// file gives the marked ones (that file alone when none is marked) in
+// `paths`, in the order of the list. Esc gives false.
+bool pickFiles(core::ProgramState& st, toolkit::Ui& ui, std::vector<std::string>& paths);
+
 }  // namespace files

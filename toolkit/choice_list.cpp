@@ -52,12 +52,14 @@ bool startsWithFolded(const std::string& name, const std::string& prefix) {
 class ChoiceList {
   public:
     ChoiceList(Ui& ui, const MenuHeader& header, const MenuItems& items,
-               const std::vector<std::string>* names = nullptr)
+               const std::vector<std::string>* names = nullptr, std::vector<bool>* marks = nullptr)
         : ui_(ui),
           h_(header),
           items_(items),
           n_(static_cast<int>(items.size()) - 1),
-          names_(names) {
+          names_(names),
+          marks_(marks) {
+        if (marks_ != nullptr) marks_->resize(static_cast<std::size_t>(std::max(n_, 0)), false);
         rows_ = std::clamp(header.count, 1, std::max(1, n_));
         h_.count = rows_;
     }
@@ -71,6 +73,11 @@ class ChoiceList {
         for (;;) {
             const std::string k = ui_.waitKey();
             int next = sel, chosen = 0;
+            if (marks_ != nullptr && isMarkKey(k)) {
+                typed_.clear();
+                toggleMark(sel);
+                continue;
+            }
             if (names_ && !isExtended(k) && typeAhead(k, next)) {
                 // the highlight follows the typed start
             } else if (isExtended(k)) {
@@ -116,6 +123,20 @@ class ChoiceList {
     }
 
   private:
+    // Ins or the space bar marks and unmarks the highlighted entry.
+    static bool isMarkKey(const std::string& k) {
+        return (isExtended(k) && extendedCode(k) == platform::key::kInsert) ||
+               (!isExtended(k) && k == " ");
+    }
+
+    void toggleMark(int k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        (*marks_)[i] = !(*marks_)[i];
+        MenuItem& it = items_[static_cast<std::size_t>(k)];
+        if (!it.title.empty()) it.title[0] = (*marks_)[i] ? kMark : ' ';
+        highlight(k);
+    }
+
     // A key of the type-ahead list: true when it was taken (`next` is where
     // the highlight goes; a refused character sounds the bell).
     bool typeAhead(const std::string& k, int& next) {
@@ -218,14 +239,17 @@ class ChoiceList {
         return 0;
     }
 
+    static constexpr char kMark = '\xFB';  // the code page's check mark
+
     Ui& ui_;
     MenuHeader h_;
-    const MenuItems& items_;
+    MenuItems items_;  // a copy: a mark shows in an entry's first column
     int n_;
     int rows_ = 1;
     int top_ = 1;
     const std::vector<std::string>* names_;
-    std::string typed_;  // the type-ahead characters since the last other key
+    std::vector<bool>* marks_;  // null: no marking
+    std::string typed_;         // the type-ahead characters since the last other key
 };
 
 }  // namespace
@@ -237,6 +261,11 @@ int runChoiceList(Ui& ui, const MenuHeader& header, const MenuItems& items, int 
 int runTypeAheadList(Ui& ui, const MenuHeader& header, const MenuItems& items,
                      const std::vector<std::string>& names, int sel) {
     return ChoiceList(ui, header, items, &names).run(sel);
+}
+
+int runMarkingList(Ui& ui, const MenuHeader& header, const MenuItems& items,
+                   const std::vector<std::string>& names, int sel, std::vector<bool>& marks) {
+    return ChoiceList(ui, header, items, &names, &marks).run(sel);
 }
 
 }  // namespace toolkit

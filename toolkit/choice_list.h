@@ -1,6 +1,9 @@
 // A pull-down choice that may hold more entries than fit on the screen.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "toolkit/menu.h"
 #include "toolkit/ui.h"
 
@@ -26,5 +29,12 @@ int runChoiceList(Ui& ui, const MenuHeader& header, const MenuItems& items, int 
 // Return chooses the highlighted entry, Esc leaves (-1).
 int runTypeAheadList(Ui& ui, const MenuHeader& header, const MenuItems& items,
                      const std::vector<std::string>& names, int sel);
+
+// The type-ahead list where Ins or the space bar marks and unmarks the
+// highlighted entry (a check mark in its first column); `marks` gets one
+// flag per entry, marks[k - 1] for entry k. Return gives the highlighted
+// entry as before; the caller takes the marked ones with it.
+int runMarkingList(Ui& ui, const MenuHeader& header, const MenuItems& items,
+                   const std::vector<std::string>& names, int sel, std::vector<bool>& marks);
 
 }  // namespace toolkit

@@ -124,7 +124,7 @@ TEST(CommandLine, RefusesWithOneMessage) {
         {{"--lines", "f", "1", "2"}, "usage: kelvano --lines FILE [SERIES]"},
         {{"--lines", "f", "1234567"}, "usage: kelvano --lines FILE [SERIES]"},
         {{"--duane-hunt", "f", "--fit-2d"}, "option --fit-2d goes with --lines, not with"},
-        {{"--anode", "Cu"}, "option --anode goes with --convert, --duane-hunt or --lines"},
+        {{"--anode", "Cu"}, "option --anode goes with --convert, --duane-hunt, --lines"},
         {{"--lines", "f", "--keys", "k"}, "option --keys goes with a run of the program"},
         {{"--duane-hunt", "f", "--convert"}, "--convert stands alone: kelvano --convert"},
         {{"--keys", "k", "--lines", "f"}, "--lines stands alone"},

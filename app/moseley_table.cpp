@@ -1,0 +1,153 @@
+#include "app/moseley_table.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "analysis/moseley_pipeline.h"
+#include "files/spectrum_reader.h"
+#include "science/reference_data.h"
+
+namespace app {
+
+namespace {
+
+std::string fixed(double v, int decimals) {
+    if (!std::isfinite(v)) return "";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// FILE:ELEMENT, unless FILE:ELEMENT is itself a file.
+void splitElement(const std::string& arg, std::string& path, int& Z) {
+    path = arg;
+    Z = 0;
+    const std::size_t colon = arg.rfind(':');
+    if (colon == std::string::npos || colon == 0 || isFile(arg)) return;
+    const int z = analysis::elementOfWord(arg.substr(colon + 1));
+    if (z == 0) return;
+    path = arg.substr(0, colon);
+    Z = z;
+}
+
+// A spectrum text file, or a message.
+bool readScan(const std::string& path, analysis::MoseleyScan& scan, std::string& why) {
+    if (!isFile(path)) {
+        why = "cannot open '" + path + "'";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        why = "cannot read '" + path + "'";
+        return false;
+    }
+    const files::TextSpectrum t = files::parseSpectrumText(std::string_view(bytes));
+    if ((t.end != files::TextEnd::Complete && t.end != files::TextEnd::Truncated) ||
+        t.points.angle.empty()) {
+        why = path + ": line " + std::to_string(t.line) + ": not a spectrum of three columns";
+        return false;
+    }
+    scan.name = path;
+    scan.heading = bytes.substr(0, bytes.find_first_of("\r\n"));
+    scan.angle.assign(t.points.angle.begin(), t.points.angle.end());
+    scan.rate.assign(t.points.rate.begin(), t.points.rate.end());
+    scan.lambda.assign(t.points.lambda.begin(), t.points.lambda.end());
+    return true;
+}
+
+}  // namespace
+
+int printMoseley(const std::vector<std::string>& named, const std::string& emission,
+                 const core::ReferenceParams& reference, std::ostream& out, std::ostream& err) {
+    analysis::MoseleyInput in;
+    in.reference = reference;
+    const int anodeZ = science::elementNumber(reference.anodeSet ? reference.anode : "Cu");
+    for (const std::string& arg : named) {
+        analysis::MoseleyScan scan;
+        std::string path, why;
+        splitElement(arg, path, scan.Z);
+        if (!readScan(path, scan, why)) {
+            err << "kelvano: " << why << "\n";
+            return 1;
+        }
+        if (scan.Z == 0 && analysis::elementOfScan(path, scan.heading, anodeZ) == 0) {
+            err << "kelvano: " << path
+                << ": no one element in its name or heading; name it as FILE:ELEMENT\n";
+            return 2;
+        }
+        in.scans.push_back(std::move(scan));
+    }
+    analysis::MoseleyScan emissionScan;
+    if (!emission.empty()) {
+        std::string why;
+        if (!readScan(emission, emissionScan, why)) {
+            err << "kelvano: " << why << "\n";
+            return 1;
+        }
+        in.emission = &emissionScan;
+    }
+    const analysis::MoseleyResult r = analysis::moseley(in);
+
+    out << "file\telement\tZ\tedge_deg\tsigma_deg\tlambda_pm\tsigma_pm\tE_keV\tsigma_keV\tE_table_"
+           "keV\tsigma_K\tnote\n";
+    std::set<int> elements;
+    for (const analysis::MoseleyRow& row : r.rows) {
+        const std::string& file = in.scans[row.scan].name;
+        const std::string symbol = science::elementSymbol(row.Z);
+        if (!row.ok()) {
+            out << file << "\t" << symbol << "\t" << row.Z
+                << "\t\t\t\t\t\t\t\t\tno edge: " << row.problem << "\n";
+            continue;
+        }
+        for (const analysis::MoseleyEdge& e : row.edges) {
+            out << file << "\t" << symbol << "\t" << row.Z << "\t" << fixed(e.step.angle, 4) << "\t"
+                << fixed(e.step.sigma, 4) << "\t" << fixed(e.measured.lambda, 3) << "\t"
+                << fixed(e.measured.sigmaLambda, 3) << "\t" << fixed(e.measured.energy, 4) << "\t"
+                << fixed(e.measured.sigmaEnergy, 4) << "\t" << fixed(e.tabulatedKeV, 4) << "\t"
+                << fixed(e.screening, 3) << "\t" << e.shell << " edge";
+            if (e.step.errorScale > 1)
+                out << "; sigma x " << fixed(e.step.errorScale, 1) << " from the scatter";
+            if (!e.step.weighted) out << "; unweighted";
+            out << "\n";
+            if (e.shell == "K") elements.insert(row.Z);
+        }
+        if (std::isfinite(row.lDoubletScreening))
+            out << file << "\t" << symbol << "\t" << row.Z << "\t\t\t\t\t\t\t\t"
+                << fixed(row.lDoubletScreening, 3) << "\tsigma_L of the L2-L3 doublet\n";
+    }
+    const science::MoseleyFit& m = r.measured;
+    const science::MoseleyFit& t = r.tabulated;
+    const bool fitted = m.ok && elements.size() >= 2;
+    out << "R_inf_eV\t" << (fitted ? fixed(m.rydberg, 3) : "") << "\t"
+        << (fitted ? fixed(m.sigmaRydberg, 3) : "");
+    if (fitted && m.errorScale > 1)
+        out << "\tsigma x " << fixed(m.errorScale, 1) << " from the scatter";
+    out << "\n";
+    out << "screening\t" << (fitted ? fixed(m.screening, 3) : "") << "\t"
+        << (fitted ? fixed(m.sigmaScreening, 3) : "") << "\n";
+    out << "chi2_per_ndf\t" << (fitted ? fixed(m.chi2PerNdf, 2) : "") << "\n";
+    out << "R_inf_table_eV\t" << (t.ok ? fixed(t.rydberg, 3) : "") << "\t"
+        << (t.ok ? fixed(t.sigmaRydberg, 3) : "") << "\tthe same fit on the tabulated edges\n";
+    out << "screening_table\t" << (t.ok ? fixed(t.screening, 3) : "") << "\t"
+        << (t.ok ? fixed(t.sigmaScreening, 3) : "") << "\n";
+    out << "offset_deg\t" << fixed(r.offset, 4) << "\t" << fixed(r.sigmaOffset, 4) << "\t"
+        << (r.offsetFromEmission ? "from the emission spectrum's lines" : "none") << "\n";
+    if (!fitted) {
+        err << "kelvano: no Moseley fit: fewer than two elements give an edge\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace app

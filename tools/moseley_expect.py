@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""The figures the Moseley tests expect, worked out from the formulas
+with numpy/scipy, independently of the program.
+
+Each absorber scan: rate(theta) = a + b x + c Phi(x / w), x = theta -
+theta0, Phi the normal distribution function (a blurred step on a straight
+trend), weighted by counting statistics (sigma^2 = rate / dt)
+over the points within 0.6 deg of the steepest rise found within 1 deg of the
+tabulated edge. The edge's sigma is scaled by sqrt(chi2/ndf) above 1.
+lambda = 2d sin(theta0 - offset), E = hc / lambda, sigma_K = Z - sqrt(E/R),
+R = 13.6057 eV. Moseley: sqrt(E) = sqrt(R_inf) (Z - s), weighted straight
+line, sigmas scaled by sqrt(chi2/ndf) above 1.
+
+usage: tools/moseley_expect.py [OFFSET_DEG]
+"""
+import sys, math
+import numpy as np
+from scipy.optimize import least_squares
+from scipy.special import erf
+
+HC = 1239.84198  # keV pm
+TWO_D = 402.8
+DATA = "tests/data/real/labs/"
+# Tabulated K edges, keV (xraylib's EdgeEnergy, K shell).
+FILES = [("cu-lif-35kv-zn-absorber.dat", "Zn", 30, 9.6586),
+         ("cu-lif-35kv-ga-absorber.dat", "Ga", 31, 10.3671),
+         ("cu-lif-35kv-br-absorber.dat", "Br", 35, 13.4737),
+         ("cu-lif-35kv-rb-absorber.dat", "Rb", 37, 15.1997),
+         ("cu-lif-35kv-sr-absorber.dat", "Sr", 38, 16.1046),
+         ("cu-lif-35kv-zr-absorber-2.dat", "Zr", 40, 17.9976)]
+DT = 20.0
+
+
+def load(name):
+    rows = [l.split() for l in open(DATA + name).read().splitlines()[1:] if l.strip()]
+    return np.array([[float(r[0]), float(r[1])] for r in rows]).T
+
+
+def model(p, t):
+    a, b, c, t0, w = p
+    x = t - t0
+    return a + b * x + 0.5 * (1 + erf(x / (math.sqrt(2) * abs(w)))) * c
+
+
+def edge(theta, rate, tab_theta):
+    near = np.abs(theta - tab_theta) <= 1.0
+    idx = [i for i in range(len(theta) - 1) if near[i] and near[i + 1]]
+    i = max(idx, key=lambda i: rate[i + 1] - rate[i])
+    start = 0.5 * (theta[i] + theta[i + 1])
+    sel = np.abs(theta - start) <= 0.6
+    t, r = theta[sel], rate[sel]
+    s = np.sqrt(np.maximum(r, 1) / DT)
+    lo, hi = r[t < start].mean(), r[t > start].mean()
+    p0 = [lo, 0, hi - lo, start, 0.05]
+    f = least_squares(lambda p: (model(p, t) - r) / s, p0, method="lm", xtol=1e-14, ftol=1e-14)
+    J = f.jac
+    cov = np.linalg.inv(J.T @ J)
+    ndf = len(t) - 5
+    chi2 = float(np.sum(f.fun ** 2))
+    scale = max(1.0, math.sqrt(chi2 / ndf))
+    return start, f.x[3], math.sqrt(cov[3, 3]) * scale, chi2 / ndf
+
+
+def moseley(Z, E, sE=None):
+    Z = np.asarray(Z, float)
+    y = np.sqrt(np.asarray(E) * 1000)
+    w = np.ones_like(y) if sE is None else 1 / (np.asarray(sE) * 1000 / (2 * y)) ** 2
+    A = np.vstack([Z, np.ones_like(Z)]).T
+    N = A.T @ (A * w[:, None])
+    cov = np.linalg.inv(N)
+    p = cov @ (A.T @ (w * y))
+    chi2 = float(np.sum(w * (y - A @ p) ** 2))
+    ndf = len(y) - 2
+    if sE is None:
+        cov = cov * chi2 / ndf
+        scale = 1
+    else:
+        scale = max(1.0, math.sqrt(chi2 / ndf))
+    a, b = p
+    R = a * a
+    s = -b / a
+    g_R = np.array([2 * a, 0])
+    g_s = np.array([b / a ** 2, -1 / a])
+    return R, math.sqrt(g_R @ cov @ g_R) * scale, s, math.sqrt(g_s @ cov @ g_s) * scale, chi2 / ndf
+
+
+def main():
+    offset = float(sys.argv[1]) if len(sys.argv) > 1 else 0.0
+    Zs, Es, sEs, Et = [], [], [], []
+    print("element\tZ\tstart_deg\tedge_deg\tsigma_deg\tchi2_ndf\tlambda_pm\tE_keV\tsigma_keV\tE_table\tsigma_K")
+    for name, sym, Z, et in FILES:
+        th, r = load(name)
+        tab = math.degrees(math.asin(HC / et / TWO_D))
+        start, t0, st0, c = edge(th, r, tab)
+        t = math.radians(t0 - offset)
+        lam = TWO_D * math.sin(t)
+        slam = TWO_D * math.cos(t) * math.radians(st0)
+        E = HC / lam
+        sE = E * slam / lam
+        sk = Z - math.sqrt(E * 1000 / 13.6057)
+        print(f"{sym}\t{Z}\t{start:.3f}\t{t0:.4f}\t{st0:.4f}\t{c:.2f}\t{lam:.3f}\t{E:.4f}\t{sE:.4f}\t{et:.4f}\t{sk:.3f}")
+        Zs.append(Z); Es.append(E); sEs.append(sE); Et.append(et)
+    print("measured R_inf %.3f +- %.3f  s %.3f +- %.3f  chi2/ndf %.2f" % moseley(Zs, Es, sEs))
+    print("measured unweighted R_inf %.3f +- %.3f  s %.3f +- %.3f  %.2f" % moseley(Zs, Es))
+    print("tabulated R_inf %.4f  s %.4f" % moseley(Zs, Et)[0::2][:2])
+
+
+
+def doublet(Z, l2, l3, R=13.6057, alpha=7.2973525693e-3):
+    """sigma_L of the L2-L3 doublet (keV): Sommerfeld's formula solved for it."""
+    x = (l2 - l3) * 1000 / R
+    return Z - math.sqrt((4 / alpha * math.sqrt(x) - 5 * x) * (1 + 19 / 32 * alpha ** 2 * x))
+
+
+if __name__ == "__main__":
+    main()
+    print("Bi sigma_L(15.7540, 13.3267) %.4f" % doublet(83, 15.7540, 13.3267))
