@@ -9,19 +9,13 @@
 #include <set>
 
 #include "analysis/moseley_pipeline.h"
+#include "app/table_output.h"
 #include "files/spectrum_reader.h"
 #include "science/reference_data.h"
 
 namespace app {
 
 namespace {
-
-std::string fixed(double v, int decimals) {
-    if (!std::isfinite(v)) return "";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
 
 bool isFile(const std::string& path) {
     struct stat info {};
@@ -111,37 +105,38 @@ int printMoseley(const std::vector<std::string>& named, const std::string& emiss
             continue;
         }
         for (const analysis::MoseleyEdge& e : row.edges) {
-            out << file << "\t" << symbol << "\t" << row.Z << "\t" << fixed(e.step.angle, 4) << "\t"
-                << fixed(e.step.sigma, 4) << "\t" << fixed(e.measured.lambda, 3) << "\t"
-                << fixed(e.measured.sigmaLambda, 3) << "\t" << fixed(e.measured.energy, 4) << "\t"
-                << fixed(e.measured.sigmaEnergy, 4) << "\t" << fixed(e.tabulatedKeV, 4) << "\t"
-                << fixed(e.screening, 3) << "\t" << e.shell << " edge";
+            out << file << "\t" << symbol << "\t" << row.Z << "\t" << fixedText(e.step.angle, 4)
+                << "\t" << fixedText(e.step.sigma, 4) << "\t" << fixedText(e.measured.lambda, 3)
+                << "\t" << fixedText(e.measured.sigmaLambda, 3) << "\t"
+                << fixedText(e.measured.energy, 4) << "\t" << fixedText(e.measured.sigmaEnergy, 4)
+                << "\t" << fixedText(e.tabulatedKeV, 4) << "\t" << fixedText(e.screening, 3) << "\t"
+                << e.shell << " edge";
             if (e.step.errorScale > 1)
-                out << "; sigma x " << fixed(e.step.errorScale, 1) << " from the scatter";
+                out << "; sigma x " << fixedText(e.step.errorScale, 1) << " from the scatter";
             if (!e.step.weighted) out << "; unweighted";
             out << "\n";
             if (e.shell == "K") elements.insert(row.Z);
         }
         if (std::isfinite(row.lDoubletScreening))
             out << file << "\t" << symbol << "\t" << row.Z << "\t\t\t\t\t\t\t\t"
-                << fixed(row.lDoubletScreening, 3) << "\tsigma_L of the L2-L3 doublet\n";
+                << fixedText(row.lDoubletScreening, 3) << "\tsigma_L of the L2-L3 doublet\n";
     }
     const science::MoseleyFit& m = r.measured;
     const science::MoseleyFit& t = r.tabulated;
     const bool fitted = m.ok && elements.size() >= 2;
-    out << "R_inf_eV\t" << (fitted ? fixed(m.rydberg, 3) : "") << "\t"
-        << (fitted ? fixed(m.sigmaRydberg, 3) : "");
+    out << "R_inf_eV\t" << (fitted ? fixedText(m.rydberg, 3) : "") << "\t"
+        << (fitted ? fixedText(m.sigmaRydberg, 3) : "");
     if (fitted && m.errorScale > 1)
-        out << "\tsigma x " << fixed(m.errorScale, 1) << " from the scatter";
+        out << "\tsigma x " << fixedText(m.errorScale, 1) << " from the scatter";
     out << "\n";
-    out << "screening\t" << (fitted ? fixed(m.screening, 3) : "") << "\t"
-        << (fitted ? fixed(m.sigmaScreening, 3) : "") << "\n";
-    out << "chi2_per_ndf\t" << (fitted ? fixed(m.chi2PerNdf, 2) : "") << "\n";
-    out << "R_inf_table_eV\t" << (t.ok ? fixed(t.rydberg, 3) : "") << "\t"
-        << (t.ok ? fixed(t.sigmaRydberg, 3) : "") << "\tthe same fit on the tabulated edges\n";
-    out << "screening_table\t" << (t.ok ? fixed(t.screening, 3) : "") << "\t"
-        << (t.ok ? fixed(t.sigmaScreening, 3) : "") << "\n";
-    out << "offset_deg\t" << fixed(r.offset, 4) << "\t" << fixed(r.sigmaOffset, 4) << "\t"
+    out << "screening\t" << (fitted ? fixedText(m.screening, 3) : "") << "\t"
+        << (fitted ? fixedText(m.sigmaScreening, 3) : "") << "\n";
+    out << "chi2_per_ndf\t" << (fitted ? fixedText(m.chi2PerNdf, 2) : "") << "\n";
+    out << "R_inf_table_eV\t" << (t.ok ? fixedText(t.rydberg, 3) : "") << "\t"
+        << (t.ok ? fixedText(t.sigmaRydberg, 3) : "") << "\tthe same fit on the tabulated edges\n";
+    out << "screening_table\t" << (t.ok ? fixedText(t.screening, 3) : "") << "\t"
+        << (t.ok ? fixedText(t.sigmaScreening, 3) : "") << "\n";
+    out << "offset_deg\t" << fixedText(r.offset, 4) << "\t" << fixedText(r.sigmaOffset, 4) << "\t"
         << (r.offsetFromEmission ? "from the emission spectrum's lines" : "none") << "\n";
     if (!fitted) {
         err << "kelvano: no Moseley fit: fewer than two elements give an edge\n";

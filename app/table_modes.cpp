@@ -4,17 +4,14 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "analysis/results.h"
 #include "app/open_files.h"
+#include "app/table_output.h"
 #include "core/numtext.h"
 #include "files/table_reader.h"
 #include "files/xry_reader.h"
@@ -25,41 +22,10 @@ namespace app {
 
 namespace {
 
-std::string fixed(double v, int decimals) {
-    if (!std::isfinite(v)) return "";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-int bad(std::ostream& err, const std::string& message) {
-    err << "kelvano: " << message << "\n";
-    return 1;
-}
-
-std::optional<std::string> readWhole(const std::string& input, std::string& why) {
-    struct stat info {};
-    if (::stat(input.c_str(), &info) != 0) {
-        why = "cannot open '" + input + "': " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        why = "'" + input + "' is not a file";
-        return std::nullopt;
-    }
-    std::ifstream in(input, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        why = "cannot read '" + input + "'";
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 // The table of `input` with at least `fewest` and at most `most` columns.
 std::optional<files::Table> readTable(const std::string& input, std::size_t fewest,
                                       std::size_t most, const char* what, std::string& why) {
-    const std::optional<std::string> bytes = readWhole(input, why);
+    const std::optional<std::string> bytes = readWholeFile(input, why);
     if (!bytes) return std::nullopt;
     files::Table t;
     files::TableProblem p;
@@ -90,24 +56,25 @@ int printDeadTime(const std::string& input, std::ostream& out, std::ostream& err
     std::string why;
     const std::optional<files::Table> t =
         readTable(input, 2, 2, "a dead-time table has the current (mA) and the rate (1/s)", why);
-    if (!t) return bad(err, why);
+    if (!t) return refuse(err, why);
     const std::vector<double> I = t->column(0), N = t->column(1);
     const science::CurrentDeadTime dt = science::fitDeadTimeFromCurrent(I, N);
     if (!dt.ok())
-        return bad(err, input + ": the models do not fit (" + std::to_string(dt.points) +
-                            " points with a current and a rate above 0)");
+        return refuse(err, input + ": the models do not fit (" + std::to_string(dt.points) +
+                               " points with a current and a rate above 0)");
     using science::CounterModel;
     out << "I_mA\trate_per_s\tnonparalysable_per_s\tparalysable_per_s\n";
     for (std::size_t i = 0; i < I.size(); ++i) {
         out << I[i] << "\t" << N[i] << "\t";
         if (I[i] > 0 && N[i] > 0)
-            out << fixed(science::counterModel(CounterModel::NonParalysable,
-                                               dt.nonParalysable.a * I[i], dt.nonParalysable.tau),
-                         1)
+            out << fixedText(
+                       science::counterModel(CounterModel::NonParalysable,
+                                             dt.nonParalysable.a * I[i], dt.nonParalysable.tau),
+                       1)
                 << "\t"
-                << fixed(science::counterModel(CounterModel::Paralysable, dt.paralysable.a * I[i],
-                                               dt.paralysable.tau),
-                         1);
+                << fixedText(science::counterModel(CounterModel::Paralysable,
+                                                   dt.paralysable.a * I[i], dt.paralysable.tau),
+                             1);
         else
             out << "\t";
         out << "\n";
@@ -118,20 +85,21 @@ int printDeadTime(const std::string& input, std::ostream& out, std::ostream& err
     } models[] = {{"nonparalysable", dt.nonParalysable, dt.nonParalysableWeighted},
                   {"paralysable", dt.paralysable, dt.paralysableWeighted}};
     for (const auto& m : models) {
-        out << "a_" << m.name << "_per_s_mA\t" << fixed(m.unweighted.a, 0) << "\t"
-            << fixed(m.unweighted.sigmaA, 0) << "\n";
-        out << "tau_" << m.name << "_us\t" << fixed(m.unweighted.tau * 1e6, 2) << "\t"
-            << fixed(m.unweighted.sigmaTau * 1e6, 2) << "\n";
-        out << "rms_" << m.name << "_per_s\t" << fixed(m.unweighted.rms, 1) << "\n";
-        out << "tau_" << m.name << "_weighted_us\t" << fixed(m.weighted.tau * 1e6, 2) << "\t"
-            << fixed(m.weighted.sigmaTau * 1e6, 2) << "\n";
-        out << "chi2_per_ndf_" << m.name << "\t" << fixed(m.weighted.fit.chi2PerNdf(), 2) << "\n";
+        out << "a_" << m.name << "_per_s_mA\t" << fixedText(m.unweighted.a, 0) << "\t"
+            << fixedText(m.unweighted.sigmaA, 0) << "\n";
+        out << "tau_" << m.name << "_us\t" << fixedText(m.unweighted.tau * 1e6, 2) << "\t"
+            << fixedText(m.unweighted.sigmaTau * 1e6, 2) << "\n";
+        out << "rms_" << m.name << "_per_s\t" << fixedText(m.unweighted.rms, 1) << "\n";
+        out << "tau_" << m.name << "_weighted_us\t" << fixedText(m.weighted.tau * 1e6, 2) << "\t"
+            << fixedText(m.weighted.sigmaTau * 1e6, 2) << "\n";
+        out << "chi2_per_ndf_" << m.name << "\t" << fixedText(m.weighted.fit.chi2PerNdf(), 2)
+            << "\n";
     }
     const science::CounterModelFit& best =
         dt.better == CounterModel::NonParalysable ? dt.nonParalysable : dt.paralysable;
     out << "better_model\t" << modelName(dt.better) << "\n";
     const double F = std::exp(best.tau);
-    out << "F\t" << fixed(F, 7) << "\t" << fixed(F * best.sigmaTau, 7) << "\n";
+    out << "F\t" << fixedText(F, 7) << "\t" << fixedText(F * best.sigmaTau, 7) << "\n";
     out << "points_used\t" << dt.points << "\n";
     out << "note\tunweighted fits: sigma from the scatter; weighted: a rate N counts N in one "
            "second\n";
@@ -146,14 +114,15 @@ int printVoltageScan(const std::string& input, double angleDeg,
     std::string why;
     const std::optional<files::Table> t =
         readTable(input, 2, 2, "a voltage scan has the tube voltage (kV) and the rate (1/s)", why);
-    if (!t) return bad(err, why);
+    if (!t) return refuse(err, why);
     const std::vector<double> U = t->column(0), N = t->column(1);
     const science::VoltageOnset v = science::fitVoltageOnset(U, N);
     if (!v.ok())
-        return bad(err, input + ": no onset: fewer than three points rise above the background");
+        return refuse(err, input + ": no onset: fewer than three points rise above the background");
     const double twoD = reference.crystalTwoD;
     const double lambda = twoD * std::sin(angleDeg * std::acos(-1.0) / 180);
-    if (!(lambda > 0)) return bad(err, "--angle: no wavelength at " + fixed(angleDeg, 3) + " deg");
+    if (!(lambda > 0))
+        return refuse(err, "--angle: no wavelength at " + fixedText(angleDeg, 3) + " deg");
     const double h = science::planckFromOnset(v.U0, lambda);
     const double sigmaH = h * v.sigmaU0 / v.U0;
     const double p0 = v.line.value(0), p1 = v.line.value(1);
@@ -164,16 +133,16 @@ int printVoltageScan(const std::string& input, double angleDeg,
             << (onLine                     ? "line"
                 : N[i] <= 2 * v.background ? "background"
                                            : "onset")
-            << "\t" << (onLine ? fixed(p0 + p1 * U[i], 2) : std::string()) << "\n";
+            << "\t" << (onLine ? fixedText(p0 + p1 * U[i], 2) : std::string()) << "\n";
     }
-    out << "background_per_s\t" << fixed(v.background, 3) << "\n";
-    out << "slope_per_s_kV\t" << fixed(p1, 3) << "\t" << fixed(v.line.sigma(1) * v.scale, 3)
+    out << "background_per_s\t" << fixedText(v.background, 3) << "\n";
+    out << "slope_per_s_kV\t" << fixedText(p1, 3) << "\t" << fixedText(v.line.sigma(1) * v.scale, 3)
         << "\n";
-    out << "chi2_per_ndf\t" << fixed(v.line.chi2PerNdf(), 2) << "\n";
-    out << "two_d_pm\t" << fixed(twoD, 3) << "\t\t" << reference.crystal << "\n";
-    out << "lambda_pm\t" << fixed(lambda, 3) << "\n";
-    out << "U0_kV\t" << fixed(v.U0, 3) << "\t" << fixed(v.sigmaU0, 3) << "\n";
-    out << "h_1e-34Js\t" << fixed(h * 1e34, 4) << "\t" << fixed(sigmaH * 1e34, 4) << "\n";
+    out << "chi2_per_ndf\t" << fixedText(v.line.chi2PerNdf(), 2) << "\n";
+    out << "two_d_pm\t" << fixedText(twoD, 3) << "\t\t" << reference.crystal << "\n";
+    out << "lambda_pm\t" << fixedText(lambda, 3) << "\n";
+    out << "U0_kV\t" << fixedText(v.U0, 3) << "\t" << fixedText(v.sigmaU0, 3) << "\n";
+    out << "h_1e-34Js\t" << fixedText(h * 1e34, 4) << "\t" << fixedText(sigmaH * 1e34, 4) << "\n";
     out << "note\tthe line: " << v.linePoints << " points from " << v.firstLineVoltage
         << " kV, weighted: a rate N counts N in one second; the background held\n";
     scatter(out, "the line", v.scale);
@@ -185,8 +154,8 @@ int printBeerLambert(const std::string& named, double perDegreeMm, const std::st
     const NamedFile f = splitSeries(named);
     const std::string& input = f.path;
     std::string why;
-    const std::optional<std::string> bytes = readWhole(input, why);
-    if (!bytes) return bad(err, why);
+    const std::optional<std::string> bytes = readWholeFile(input, why);
+    if (!bytes) return refuse(err, why);
     std::vector<double> d, current;  // mm, mA
     std::vector<std::vector<double>> rates;
     double time = 1;
@@ -196,19 +165,19 @@ int printBeerLambert(const std::string& named, double perDegreeMm, const std::st
         files::ByteReader reader{std::string_view(*bytes)};
         files::XryProblem problem;
         if (!files::parseXry(reader, x, problem, static_cast<std::size_t>(-1)))
-            return bad(err,
-                       input + ": line " + std::to_string(problem.line) + ": " + problem.reason);
+            return refuse(err,
+                          input + ": line " + std::to_string(problem.line) + ": " + problem.reason);
         const int n = static_cast<int>(x.series.size());
         int k = f.series;
         if (k < 0)
             for (k = 0; k < n && x.series[static_cast<std::size_t>(k)].valueCount == 0;) ++k;
         if (k >= n || x.series[static_cast<std::size_t>(k)].valueCount == 0)
-            return bad(err, input + ": no series with points");
+            return refuse(err, input + ": no series with points");
         const files::XrySeries& s = x.series[static_cast<std::size_t>(k)];
         files::XryPoints pts;
         int code = 0;
         if (!files::seriesPoints(x, k, static_cast<int>(s.valueCount), pts, code))
-            return bad(err, input + ": an angle out of range");
+            return refuse(err, input + ": an angle out of range");
         rates.emplace_back();
         for (std::size_t i = 0; i < pts.angle.size(); ++i) {
             d.push_back(pts.angle[i] * perDegreeMm);
@@ -225,7 +194,7 @@ int printBeerLambert(const std::string& named, double perDegreeMm, const std::st
                       "a thickness table has the thickness (mm), the rate (1/s), "
                       "optionally a second rate and the current (mA)",
                       why);
-        if (!t) return bad(err, why);
+        if (!t) return refuse(err, why);
         d = t->column(0);
         rates.push_back(t->column(1));
         if (t->columns == 4) rates.push_back(t->column(2));
@@ -237,7 +206,8 @@ int printBeerLambert(const std::string& named, double perDegreeMm, const std::st
     for (const std::vector<double>& r : rates) {
         fits.push_back(science::fitAttenuation(dcm, r, current, time));
         if (!fits.back().ok())
-            return bad(err, input + ": no attenuation: fewer than two points with a rate above 0");
+            return refuse(err,
+                          input + ": no attenuation: fewer than two points with a rate above 0");
     }
     out << "d_mm";
     for (std::size_t c = 0; c < rates.size(); ++c)
@@ -247,34 +217,34 @@ int printBeerLambert(const std::string& named, double perDegreeMm, const std::st
         out << (c == 0 ? "\tln_rate\tfit" : "\tln_rate_2\tfit_2");
     out << "\n";
     for (std::size_t i = 0; i < d.size(); ++i) {
-        out << fixed(d[i], 4);
+        out << fixedText(d[i], 4);
         for (const std::vector<double>& r : rates) out << "\t" << r[i];
         if (!current.empty()) out << "\t" << current[i];
         for (std::size_t c = 0; c < rates.size(); ++c) {
             const double I = current.empty() ? 1.0 : current[i];
             const double y = rates[c][i] > 0 && I > 0 ? std::log(rates[c][i] / I) : std::nan("");
-            out << "\t" << fixed(y, 4) << "\t"
-                << fixed(fits[c].line.value(0) - fits[c].mu * dcm[i], 4);
+            out << "\t" << fixedText(y, 4) << "\t"
+                << fixedText(fits[c].line.value(0) - fits[c].mu * dcm[i], 4);
         }
         out << "\n";
     }
     for (std::size_t c = 0; c < fits.size(); ++c) {
         const char* suffix = c == 0 ? "" : "_2";
-        out << "mu" << suffix << "_1_per_cm\t" << fixed(fits[c].mu, 3) << "\t"
-            << fixed(fits[c].sigmaMu, 3) << "\n";
-        out << "chi2_per_ndf" << suffix << "\t" << fixed(fits[c].line.chi2PerNdf(), 2) << "\n";
+        out << "mu" << suffix << "_1_per_cm\t" << fixedText(fits[c].mu, 3) << "\t"
+            << fixedText(fits[c].sigmaMu, 3) << "\n";
+        out << "chi2_per_ndf" << suffix << "\t" << fixedText(fits[c].line.chi2PerNdf(), 2) << "\n";
     }
     out << "points_used\t" << fits[0].points << "\n";
     if (!absorber.empty()) {
         const science::AbsorberParse a = science::parseAbsorber(absorber);
         if (a.absorber) {
             const double rho = a.absorber->density;
-            out << "density_g_per_cm3\t" << fixed(rho, 4) << "\t\t" << absorber << "\n";
+            out << "density_g_per_cm3\t" << fixedText(rho, 4) << "\t\t" << absorber << "\n";
             for (std::size_t c = 0; c < fits.size(); ++c) {
                 const char* suffix = c == 0 ? "" : "_2";
                 const double m = fits[c].mu / rho, sm = fits[c].sigmaMu / rho;
-                out << "mu_over_rho" << suffix << "_cm2_per_g\t" << fixed(m, 4) << "\t"
-                    << fixed(sm, 4) << "\n";
+                out << "mu_over_rho" << suffix << "_cm2_per_g\t" << fixedText(m, 4) << "\t"
+                    << fixedText(sm, 4) << "\n";
                 const std::vector<double> at =
                     science::wavelengthsOfMassAttenuation(*a.absorber, m, 10, 300);
                 for (double l : at) {
@@ -287,12 +257,12 @@ int printBeerLambert(const std::string& named, double perDegreeMm, const std::st
                     const double sigma = lo.size() == 1 && hi.size() == 1
                                              ? std::fabs(hi[0] - lo[0]) / 2
                                              : std::nan("");
-                    out << "lambda_tabulated" << suffix << "_pm\t" << fixed(l, 2) << "\t"
-                        << fixed(sigma, 2) << "\n";
+                    out << "lambda_tabulated" << suffix << "_pm\t" << fixedText(l, 2) << "\t"
+                        << fixedText(sigma, 2) << "\n";
                 }
                 if (at.empty())
                     out << "note\tthe tables give " << absorber << " no wavelength of mu/rho "
-                        << fixed(m, 4) << " cm2/g between 10 and 300 pm\n";
+                        << fixedText(m, 4) << " cm2/g between 10 and 300 pm\n";
             }
         }
     }
