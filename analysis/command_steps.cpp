@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/graph_kinds.h"
 #include "core/menus.h"
 #include "graphs/graph_window.h"
 #include "graphs/plot.h"
@@ -16,6 +17,20 @@ void showNewGraph(core::ProgramState& st, toolkit::Ui& ui) {
     graphs::initLimits(st);
     graphs::showGraphWindow(st, ui);
     toolkit::keepMenuPicture(ui);
+}
+
+void showExperimentGraph(core::ProgramState& st, toolkit::Ui& ui, std::int16_t kind,
+                         bool computed) {
+    if (computed)
+        core::markComputed(st, kind);
+    else
+        core::markNotComputed(st, kind);
+    toolkit::takeMenuOff(ui);
+    if (!computed) return;
+    st.graphState = kind;
+    ui.screen.fillRect(1, 51, 638, 463, 0);
+    graphs::initLimits(st);
+    graphs::showGraphWindow(st, ui);
 }
 
 void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core::PointArray& y,

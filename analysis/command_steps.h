@@ -13,6 +13,11 @@ namespace analysis {
 // picture under the menu. The command then closes the menu over it.
 void showNewGraph(core::ProgramState& st, toolkit::Ui& ui);
 
+// The graph of an experiment worked out from its own files: the kind is
+// marked computed, or not when it holds no point; the menu is taken off
+// and, when computed, the graph shown in place of the one before.
+void showExperimentGraph(core::ProgramState& st, toolkit::Ui& ui, std::int16_t kind, bool computed);
+
 // Points 1..count of (x, y) that belong to one command: its work list, or
 // the few points it draws on the graph.
 struct PointList {

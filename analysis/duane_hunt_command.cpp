@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/duane_hunt_pipeline.h"
 #include "analysis/results.h"
@@ -116,18 +117,7 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
         line.count = 2;
     }
     st.curves.duaneHuntFile = typed;
-    if (c.count > 0)
-        core::markComputed(st, core::GRAPH_DUANE_HUNT);
-    else
-        core::markNotComputed(st, core::GRAPH_DUANE_HUNT);
-
-    toolkit::takeMenuOff(ui);
-    if (st.duaneHuntDone == 1) {
-        st.graphState = core::GRAPH_DUANE_HUNT;
-        ui.screen.fillRect(1, 51, 638, 463, 0);
-        graphs::initLimits(st);
-        graphs::showGraphWindow(st, ui);
-    }
+    showExperimentGraph(st, ui, core::GRAPH_DUANE_HUNT, c.count > 0);
 
     Results results;
     results.stretch = {core::FROM_NONE, "lambda", std::nan(""), std::nan("")};

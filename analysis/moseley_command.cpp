@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/moseley_pipeline.h"
 #include "analysis/results.h"
@@ -135,18 +136,7 @@ toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui) {
         }
         line.count = 2;
     }
-    if (c.count > 0)
-        core::markComputed(st, core::GRAPH_MOSELEY);
-    else
-        core::markNotComputed(st, core::GRAPH_MOSELEY);
-
-    toolkit::takeMenuOff(ui);
-    if (st.moseleyDone == 1) {
-        st.graphState = core::GRAPH_MOSELEY;
-        ui.screen.fillRect(1, 51, 638, 463, 0);
-        graphs::initLimits(st);
-        graphs::showGraphWindow(st, ui);
-    }
+    showExperimentGraph(st, ui, core::GRAPH_MOSELEY, c.count > 0);
     Results results;
     results.stretch = {core::FROM_NONE, "angle", std::nan(""), std::nan("")};
     results.row(" Elem. Z  borde (°)         E (keV)          tablas  σK");
