@@ -6,7 +6,8 @@
 // link to with a script in its address: the snapshots of a key script go
 // to the folder CAPTURAS of drive C:, each under a new name, never over a
 // file; and a save counts once the browser has stored it (a refusal, as
-// when its quota is used up, is a full disk to the program).
+// when its quota is used up, is a full disk to the program). The page
+// passes the language of the screen as on the desktop, `--lang LANG`.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "app/language.h"
 #include "platform/file_save.h"
 #include "platform/snapshot_file.h"
 #include "platform/stored_file_calls.h"
@@ -57,9 +59,22 @@ void prepareDrive(const fs::path& drive) {
     platform::writeWholeFile(marker, "1\n");
 }
 
+// The language the page asks for: `--lang LANG`, or Spanish.
+std::string askedLanguage(int argc, char** argv) {
+    std::string lang = "es";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--lang") == 0 && i + 1 < argc) {
+            lang = argv[++i];
+        } else {
+            std::cerr << "kelvano: the page passed an unknown argument '" << argv[i] << "'\n";
+        }
+    }
+    return lang;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const fs::path drive = fs::path(kHome) / "c";
     prepareDrive(drive);
     if (::chdir(drive.c_str()) != 0) std::cerr << "kelvano: cannot enter " << drive << "\n";
@@ -82,6 +97,15 @@ int main() {
         }
     });
     ui = std::make_unique<toolkit::Ui>(toolkit::Ui{*screen, page});
+    // A catalogue that is missing leaves the screen Spanish: the page is
+    // still of use, and the console says why.
+    if (const std::string lang = askedLanguage(argc, argv); lang != "es") {
+        std::string error;
+        if (app::loadLanguage(lang, kData, st->texts, error))
+            ui->texts = &st->texts;
+        else
+            std::cerr << "kelvano: --lang " << lang << ": " << error << "\n";
+    }
 
     app::StartupOptions options;
     options.dataDir = kData;

@@ -92,7 +92,8 @@ void WebPlatform::takeScript() {
     const bool ok = parseKeyScript(text, events, err);
     std::free(text);
     if (!ok) {
-        const std::string detail = "línea " + std::to_string(err.line) + ": " + err.message;
+        // The line and what is wrong with it; the page says it in its language.
+        const std::string detail = std::to_string(err.line) + ": " + err.message;
         kv_script_state("error", detail.c_str());
         return;
     }

@@ -6,7 +6,8 @@ set(KELVANO_NATIVE_BUILD "" CACHE PATH "Native build folder holding the converte
 set(KELVANO_WEB_OUT "${PROJECT_BINARY_DIR}/page" CACHE PATH "Folder the page is put in")
 if(NOT EXISTS "${KELVANO_NATIVE_BUILD}/generated/builtin_font.cpp"
    OR NOT EXISTS "${KELVANO_NATIVE_BUILD}/f1s16x32.bin"
-   OR NOT EXISTS "${KELVANO_NATIVE_BUILD}/xray-tables.txt")
+   OR NOT EXISTS "${KELVANO_NATIVE_BUILD}/xray-tables.txt"
+   OR NOT EXISTS "${KELVANO_NATIVE_BUILD}/locale/en/LC_MESSAGES/kelvano.mo")
   message(FATAL_ERROR "KELVANO_NATIVE_BUILD must name a built native folder (make build)")
 endif()
 
@@ -30,12 +31,13 @@ list(FILTER KV_WEB_SRC EXCLUDE REGEX "/(sdl_window|window_module|main)\\.cpp$")
 list(FILTER KV_WEB_SRC EXCLUDE REGEX "/science/xray_source_xraylib\\.cpp$")
 list(APPEND KV_WEB_SRC ${PROJECT_SOURCE_DIR}/web/xray_source_web.cpp)
 
-# What is packed: the demo folder, the title font, the x-ray tables.
+# What is packed: the demo folder, the title font, the x-ray tables and the
+# catalogues of the other languages (locale/LANG/LC_MESSAGES/kelvano.mo).
 set(KV_WEB_DATA ${PROJECT_BINARY_DIR}/data)
 file(REMOVE_RECURSE ${KV_WEB_DATA})
 file(COPY ${PROJECT_SOURCE_DIR}/demo DESTINATION ${KV_WEB_DATA})
 file(COPY ${KELVANO_NATIVE_BUILD}/f1s16x32.bin ${KELVANO_NATIVE_BUILD}/xray-tables.txt
-     DESTINATION ${KV_WEB_DATA})
+          ${KELVANO_NATIVE_BUILD}/locale DESTINATION ${KV_WEB_DATA})
 
 add_executable(kelvano ${KV_WEB_SRC} ${KELVANO_NATIVE_BUILD}/generated/builtin_font.cpp)
 target_include_directories(kelvano PRIVATE ${PROJECT_SOURCE_DIR} ${KV_WEB_INCLUDE})
@@ -52,7 +54,8 @@ target_link_options(kelvano PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
   "--embed-file=${KV_WEB_DATA}@/kelvano")
 set_target_properties(kelvano PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KELVANO_WEB_OUT})
-set_property(TARGET kelvano APPEND PROPERTY LINK_DEPENDS ${KV_WEB_DATA}/demo/kelvano.cnf)
+set_property(TARGET kelvano APPEND PROPERTY LINK_DEPENDS ${KV_WEB_DATA}/demo/kelvano.cnf
+                                                       ${KV_WEB_DATA}/locale/en/LC_MESSAGES/kelvano.mo)
 
 # Beside every file of the page, a copy compressed ahead for servers that
 # send one (nginx's gzip_static, say): .gz always, .br where brotli is
