@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "platform/png_writer.h"
 #include "toolkit/text.h"
+#include "toolkit/texts.h"
 #include "vga/cp437.h"
 
 namespace app {
@@ -52,7 +53,13 @@ int pictureNumber(const std::string& name) {
 
 void fail(toolkit::Ui& ui, const std::string& reasonUtf8) {
     ui.bell();
-    ui.platform.showStatus("No se ha podido guardar la pantalla:" + reasonUtf8);
+    ui.platform.showStatus(toolkit::translate(ui.texts, "No se ha podido guardar la pantalla:") +
+                           reasonUtf8);
+}
+
+// A DOS error's text as the status line gives it, in the language of the run.
+std::string reason(const toolkit::Ui& ui, int dosError) {
+    return toolkit::rtrim(toolkit::translate(ui.texts, vga::toUtf8(errorText(dosError))));
 }
 
 }  // namespace
@@ -72,7 +79,7 @@ void saveScreenPicture(const ProgramState& st, toolkit::Ui& ui) {
         if (ec) rc = platform::errnoToDosError(ec.value(), false);
     }
     if (rc != 0) {
-        fail(ui, toolkit::rtrim(vga::toUtf8(errorText(rc))));
+        fail(ui, reason(ui, rc));
         return;
     }
     for (int n = 1; n <= kLastNumber; ++n) {
@@ -82,13 +89,14 @@ void saveScreenPicture(const ProgramState& st, toolkit::Ui& ui) {
             platform::writeNewScreenshot(ui.screen, (folder / pictureName(n)).string(), why);
         if (err == EEXIST) continue;  // made since the folder was looked at
         if (err != 0) {
-            fail(ui, toolkit::rtrim(vga::toUtf8(errorText(platform::errnoToDosError(err, true)))));
+            fail(ui, reason(ui, platform::errnoToDosError(err, true)));
             return;
         }
-        ui.platform.showStatus("Pantalla guardada en " + vga::toUtf8(folderDos + pictureName(n)));
+        ui.platform.showStatus(toolkit::translate(ui.texts, "Pantalla guardada en ") +
+                               vga::toUtf8(folderDos + pictureName(n)));
         return;
     }
-    fail(ui, " ya existen KELV0001.PNG a KELV9999.PNG.");
+    fail(ui, toolkit::translate(ui.texts, " ya existen KELV0001.PNG a KELV9999.PNG."));
 }
 
 PictureKey::PictureKey(const ProgramState& st, toolkit::Ui& ui) : ui_(ui) {

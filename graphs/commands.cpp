@@ -59,7 +59,8 @@ toolkit::MenuOutcome switchGraphCommand(core::ProgramState& st, toolkit::Ui& ui)
 
 toolkit::MenuOutcome errorBarsCommand(core::ProgramState& st, toolkit::Ui& ui) {
     st.errorBars = !st.errorBars;
-    ui.platform.showStatus(st.errorBars ? "Barras de error: sí" : "Barras de error: no");
+    ui.platform.showStatus(
+        toolkit::translate(ui.texts, st.errorBars ? "Barras de error: sí" : "Barras de error: no"));
     toolkit::takeMenuOff(ui);
     showGraphWindow(st, ui);
     return toolkit::MenuOutcome::Close;
