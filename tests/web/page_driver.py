@@ -72,6 +72,7 @@ def chromium(profile, downloads=None):
         o.add_argument(a)
     if os.geteuid() == 0:
         o.add_argument("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    o.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # console_errors() reads it
     if downloads:
         o.add_experimental_option("prefs", {"download.default_directory": downloads,
                                             "download.prompt_for_download": False})
@@ -92,6 +93,11 @@ def wait_for(driver, expression, timeout=60, what=None):
         if time.monotonic() > end:
             raise AssertionError(f"timed out waiting for {what or expression}")
         time.sleep(0.05)
+
+
+def console_errors(driver):
+    """The errors written to the page's console since the last call."""
+    return [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
 
 
 def canvas_rgba(driver):

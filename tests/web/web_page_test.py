@@ -23,7 +23,16 @@
   C:\\CAPTURAS under new names and replaces nothing; one too long is refused.
 - The browser's storage full (a small quota, filled): an upload and a
   Grabar say that they failed (the program's own " Disco lleno. "), and
-  neither is there at the next visit; with room again, Grabar is stored.
+  neither is there at the next visit, nor does an upload that was to
+  replace a file; with room again, Grabar is stored.
+- The language: Spanish by default, English from the switch (the native
+  --lang en title screen), kept for the next visit, from the address too;
+  a program in use asks first. No console error in either, and every text
+  of the page has its English.
+- An upload whose name is taken on drive C: (case aside, or a long name
+  brought in before) asks: left out, kept beside under a new name, or
+  replacing the file; the same bytes again ask nothing; one answer can
+  hold for the rest of the files.
 
 Exit status 0 passed, 1 failed.
 """
@@ -33,11 +42,13 @@ import json
 import os
 import pathlib
 import random
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import urllib.parse
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -70,15 +81,15 @@ TYPED_SCRIPT = "FLaÑá¿{ctrl-left}z"
 SNAPSHOTS = "CAPTURAS"  # the page's folder of a script's snapshots, on drive C:
 
 
-def native_run(kelvano, demo, drive, script, shot):
+def native_run(kelvano, demo, drive, script, shot, lang="es"):
     kelvano = str(pathlib.Path(kelvano).resolve())
     shutil.copytree(demo, drive, dirs_exist_ok=True)
     keys = drive.parent / (drive.name + ".keys")
     keys.write_text(script, encoding="utf-8")
     # As in the page: the script's snapshots land in C:\CAPTURAS.
     (drive / SNAPSHOTS).mkdir(exist_ok=True)
-    subprocess.run([kelvano, "--keys", str(keys), "--drive-c", str(drive), "--screenshot", str(shot)],
-                   check=True, timeout=60, cwd=drive / SNAPSHOTS)
+    subprocess.run([kelvano, "--lang", lang, "--keys", str(keys), "--drive-c", str(drive),
+                    "--screenshot", str(shot)], check=True, timeout=60, cwd=drive / SNAPSHOTS)
 
 
 def same_pixels(what, canvas, png_bytes):
@@ -179,6 +190,162 @@ def download(d, name, folder):
     raise AssertionError(f"{name} was not downloaded")
 
 
+def english_gaps(page_js):
+    """The texts the page passes through t() that have no English."""
+    literal = r"'(?:[^'\\\n]|\\.)*'"
+    joined = rf"{literal}(?:\s*\+\s*{literal})*"
+
+    def text(match):
+        return "".join(re.sub(r"\\(.)", r"\1", m[1:-1]) for m in re.findall(literal, match))
+    block = page_js[page_js.index("const ENGLISH = {"):]
+    block = block[:block.index("\n  };")]
+    english = {text(m) for m in re.findall(rf"^    \[?({joined})\]?:", block, re.M)}
+    wanted = {text(m) for m in re.findall(rf"\bt\(\s*({joined})", page_js)}
+    assert wanted, "no text found in page.js"
+    return sorted(wanted - english)
+
+
+def restart_page(d, action, what):
+    """Runs `action` (a click that reloads the page); waits for the new page."""
+    d.execute_script("window.kvBefore = true")
+    action()
+    pd.wait_for(d, "!window.kvBefore && document.body.dataset.program === 'running'", 30, what)
+
+
+def no_console_error(d, what):
+    errors = pd.console_errors(d)
+    assert not errors, f"{what}: console errors {errors}"
+
+
+def check_language(d, url, titles):
+    """The switch, the remembered choice and the address's; titles: the
+    native title screens, language -> PNG bytes."""
+    d.get(url + "index.html")
+    pd.wait_for(d, "document.body.dataset.program === 'running' && kelvanoPage.frames", 30,
+                "the page to start")
+    assert d.execute_script("return [kelvanoPage.lang, document.documentElement.lang]") == ["es", "es"]
+    same_pixels("the Spanish title screen", pd.canvas_rgba(d), titles["es"])
+    no_console_error(d, "the Spanish page")
+
+    restart_page(d, lambda: d.find_element(By.CSS_SELECTOR, '#language [data-lang="en"]').click(),
+                 "the English page")
+    pd.wait_for(d, "kelvanoPage.frames", 10, "the title screen")
+    assert d.execute_script("return [kelvanoPage.lang, document.documentElement.lang]") == ["en", "en"]
+    assert "lang=en" in d.current_url, d.current_url
+    same_pixels("the English title screen after the switch", pd.canvas_rgba(d), titles["en"])
+    assert "Open files" in d.find_element(By.ID, "panel").text
+    pressed = d.find_element(By.CSS_SELECTOR, '#language [data-lang="en"]').get_attribute("aria-pressed")
+    assert pressed == "true", pressed
+    # The texts that come and go, in English too.
+    d.execute_script("kelvanoPage.runScript('{bogus}')")
+    pd.wait_for(d, "document.body.dataset.script === 'error'", 10, "the refused script")
+    assert d.find_element(By.ID, "script-state").text.startswith("Script refused, line 1: "), \
+        d.find_element(By.ID, "script-state").text
+    assert d.execute_script("return kelvanoPage.untranslated") == [], \
+        d.execute_script("return kelvanoPage.untranslated")
+    no_console_error(d, "the English page")
+
+    d.get(url + "index.html")
+    pd.wait_for(d, "document.body.dataset.program === 'running' && kelvanoPage.frames", 30,
+                "the page to start again")
+    assert d.execute_script("return kelvanoPage.lang") == "en", "the choice was not kept"
+    same_pixels("the English title screen at the next visit", pd.canvas_rgba(d), titles["en"])
+
+    # A program in use asks before it starts again.
+    d.find_element(By.ID, "screen").click()
+    ActionChains(d).send_keys("F").perform()
+    d.find_element(By.CSS_SELECTOR, '#language [data-lang="es"]').click()
+    assert "Spanish" in d.switch_to.alert.text
+    d.switch_to.alert.dismiss()
+    time.sleep(0.5)
+    assert d.execute_script("return kelvanoPage.lang") == "en"
+    restart_page(d, lambda: (d.find_element(By.CSS_SELECTOR, '#language [data-lang="es"]').click(),
+                             d.switch_to.alert.accept()), "the Spanish page")
+    assert d.execute_script("return kelvanoPage.lang") == "es"
+
+    d.get(url + "index.html?lang=en")
+    pd.wait_for(d, "document.body.dataset.program === 'running' && kelvanoPage.frames", 30,
+                "the page from an English link")
+    same_pixels("the English title screen from the address", pd.canvas_rgba(d), titles["en"])
+    d.get(url + "index.html")
+    pd.wait_for(d, "document.body.dataset.program === 'running'", 30, "the page to start again")
+    assert d.execute_script("return kelvanoPage.lang") == "es", "an address's language was kept"
+    no_console_error(d, "the pages")
+    print("ok: the language switch, kept for the next visit and from the address")
+
+
+def upload_files(d, *paths):
+    d.execute_script("document.body.dataset.upload = ''")
+    d.find_element(By.ID, "file-input").send_keys("\n".join(str(p) for p in paths))
+
+
+def answer_upload(d, button, all_of_them=False):
+    """Waits for the question about a taken name; answers it; returns its text."""
+    pd.wait_for(d, "document.body.dataset.upload === 'asking'", 10, "the question about a taken name")
+    text = d.find_element(By.ID, "upload-question").text
+    if all_of_them:
+        d.find_element(By.ID, "upload-all").click()
+    d.find_element(By.ID, button).click()
+    return text
+
+
+def wait_uploaded(d):
+    """Waits for the upload to be stored; returns what the page says of it."""
+    pd.wait_for(d, "document.body.dataset.upload === 'done'", 10, "the upload to end")
+    return d.find_element(By.ID, "status").text
+
+
+def check_taken_names(d, folder):
+    """Uploads under names that are taken on drive C:."""
+    folder.mkdir()
+    demo = pd.read_drive_file(d, "MO_ZR.DAT")
+    new = b" 10   7 \r\n"
+    (folder / "MO_ZR.DAT").write_bytes(new)
+    (folder / "mo_zr.dat").write_bytes(new + new)
+
+    upload_files(d, folder / "MO_ZR.DAT")
+    question = answer_upload(d, "upload-skip")
+    assert "MO_ZR.DAT" in question and f"{len(demo)} bytes" in question, question
+    assert "el nuevo como MO_ZR~1.DAT" in question, question
+    assert "sin copiar: MO_ZR.DAT" in wait_uploaded(d)
+    assert pd.read_drive_file(d, "MO_ZR.DAT") == demo, "left out, yet replaced"
+
+    upload_files(d, folder / "MO_ZR.DAT")
+    answer_upload(d, "upload-keep-both")
+    assert "MO_ZR.DAT → MO_ZR~1.DAT" in wait_uploaded(d)
+    assert pd.read_drive_file(d, "MO_ZR.DAT") == demo and pd.read_drive_file(d, "MO_ZR~1.DAT") == new
+
+    # The program does not heed case: mo_zr.dat is MO_ZR.DAT.
+    upload_files(d, folder / "mo_zr.dat")
+    answer_upload(d, "upload-replace")
+    assert "mo_zr.dat → MO_ZR.DAT (reemplazado)" in wait_uploaded(d)
+    assert pd.read_drive_file(d, "MO_ZR.DAT") == new + new and not drive_has(d, "mo_zr.dat")
+
+    upload_files(d, folder / "mo_zr.dat")
+    assert "(ya estaba así en C:)" in wait_uploaded(d), "the same bytes asked"
+
+    # A long name brought in again is the short one it was given.
+    long_name = folder / "long-named-spectrum.dat"
+    long_name.write_bytes(new)
+    upload_files(d, long_name)
+    assert "long-named-spectrum.dat → LONG-N~1.DAT" in wait_uploaded(d)
+    long_name.write_bytes(new + new)
+    upload_files(d, long_name)
+    assert "LONG-N~1.DAT" in answer_upload(d, "upload-replace")
+    wait_uploaded(d)
+    assert pd.read_drive_file(d, "LONG-N~1.DAT") == new + new and not drive_has(d, "LONG-N~2.DAT")
+
+    # Two taken names in one lot, one answer for both.
+    (folder / "MO_SIN.DAT").write_bytes(new)
+    upload_files(d, folder / "MO_SIN.DAT", folder / "MO_ZR.DAT")
+    question = answer_upload(d, "upload-keep-both", all_of_them=True)
+    assert "MO_SIN.DAT" in question and "(1)" in question, question
+    assert "MO_SIN.DAT → MO_SIN~1.DAT, MO_ZR.DAT → MO_ZR~2.DAT" in wait_uploaded(d)
+    assert pd.read_drive_file(d, "MO_SIN~1.DAT") == new and pd.read_drive_file(d, "MO_ZR~2.DAT") == new
+    no_console_error(d, "the uploads")
+    print("ok: an upload under a taken name asks, and each answer does what it says")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--page", required=True)
@@ -212,8 +379,16 @@ def main():
         for i, keys in enumerate(randoms):
             start = work / f"random{i - 1}" if i else a.demo
             native_run(a.kelvano, start, work / f"random{i}", keys, work / f"random{i}.png")
+        titles = {}
+        for lang in ("es", "en"):
+            native_run(a.kelvano, a.demo, work / f"title-{lang}", "", work / f"title-{lang}.png", lang)
+            titles[lang] = (work / f"title-{lang}.png").read_bytes()
         downloads = work / "downloads"
         downloads.mkdir()
+
+        gaps = english_gaps((pathlib.Path(a.page) / "page.js").read_text(encoding="utf-8"))
+        assert not gaps, f"texts of the page with no English: {gaps}"
+        print("ok: every text the page writes has its English")
 
         page = pathlib.Path(a.page)
         for f in ("index.html", "page.js", "page.css", "kelvano.svg", "kelvano.js", "kelvano.wasm"):
@@ -225,6 +400,7 @@ def main():
         sent = []
         with pd.serve(a.page, sent) as url, pd.chromium(str(work / "profile"), str(downloads)) as d:
             run_address_script(d, url, script)
+            no_console_error(d, "the page")
             assert ("kelvano.wasm", "gzip") in sent or ("kelvano.wasm", "br") in sent, sent
             print("ok: the page runs from its copies compressed ahead")
             same_pixels("the walkthrough's screen", pd.canvas_rgba(d), (work / "native.png").read_bytes())
@@ -351,6 +527,10 @@ def main():
             assert "20.000" in d.find_element(By.ID, "address-script").text
             print("ok: a link's snapshots go to C:\\CAPTURAS under new names; a long one is refused")
 
+        with pd.serve(a.page) as url, pd.chromium(str(work / "profile-lang")) as d:
+            check_language(d, url, titles)
+            check_taken_names(d, work / "uploads")
+
         # The browser's storage full: a quota of 300 KB for the page, filled.
         with pd.serve(a.page) as url, pd.chromium(str(work / "profile-full")) as d:
             d.get(url + "kelvano.svg")
@@ -367,6 +547,13 @@ def main():
             pd.wait_for(d, "!document.getElementById('storage-upload').hidden", 30, "the refused upload")
             assert "UP.DAT" in storage_notes(d)[1] and not drive_has(d, "UP.DAT"), storage_notes(d)
             assert "En C:" not in d.find_element(By.ID, "status").text
+            demo = pd.read_drive_file(d, "MO_ZR.DAT")
+            (work / "MO_ZR.DAT").write_bytes(b" 10   7 \r\n" * 100)
+            upload_files(d, work / "MO_ZR.DAT")
+            answer_upload(d, "upload-replace")
+            pd.wait_for(d, "document.body.dataset.upload === 'refused'", 30, "the refused replacement")
+            assert "MO_ZR.DAT (reemplazado)" in storage_notes(d)[1], storage_notes(d)
+            assert pd.read_drive_file(d, "MO_ZR.DAT") == demo, "a refused upload replaced the file"
             walk = pathlib.Path(a.keys).read_text(encoding="utf-8")
             d.execute_script("kelvanoPage.runScript(arguments[0])", walk + "{text GRABAR.TXT}")
             wait_script_done(d)
@@ -380,6 +567,7 @@ def main():
             d.get(url + "index.html")
             pd.wait_for(d, "document.body.dataset.program === 'running'", 30, "the page to start again")
             assert not drive_has(d, "TRANS.DAT") and not drive_has(d, "UP.DAT")
+            assert pd.read_drive_file(d, "MO_ZR.DAT") == demo, "a refused upload replaced the file"
             d.execute_script("kelvanoPage.runScript(arguments[0])", walk)
             wait_script_done(d)
             pd.wait_for(d, "kelvanoPage.persisted()", 10, "the drive to be stored")
@@ -391,6 +579,7 @@ def main():
         return 0
     except AssertionError as e:
         print("FAIL:", e)
+        traceback.print_exc()
         return 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
