@@ -14,7 +14,9 @@
 #include "files/spectrum_reader.h"
 #include "files/table_reader.h"
 #include "files/xry_reader.h"
+#include "platform/headless.h"
 #include "science/reference_data.h"
+#include "vga/screen.h"
 
 namespace analysis {
 
@@ -239,6 +241,181 @@ MoseleyScan scanOf(const std::string& name, const Parsed& p, const Parsed::Point
     return scan;
 }
 
+// Words of a name or heading that say a scan went through an absorber, and
+// those that say it did not.
+bool mentions(const std::string& text, std::initializer_list<const char*> words) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* w : words)
+        if (lower.find(w) != std::string::npos) return true;
+    return false;
+}
+bool saysUnattenuated(const std::string& name, const std::string& heading) {
+    for (const std::string* t : {&name, &heading})
+        if (mentions(*t, {"no filter", "nofilter", "no-filter", "no absorber", "no-absorber",
+                          "noabsorber", "without", "ohne", "sin filtro", "baseline"}))
+            return true;
+    return false;
+}
+bool saysAbsorber(const std::string& name, const std::string& heading) {
+    if (saysUnattenuated(name, heading)) return false;
+    for (const std::string* t : {&name, &heading})
+        if (mentions(*t, {"absorber", "filter", "foil", "absorbent", "filtro", "folie"}))
+            return true;
+    return false;
+}
+
+// The spectra of a pair in a state of their own, computed as the Calcular
+// commands compute them (Parámetros at their defaults); no error is shown.
+struct PairState {
+    PairState()
+        : st(std::make_unique<core::ProgramState>()), platform({}, nullptr), ui{screen, platform} {
+        st->errorPolicy = core::ErrorPolicy::Startup;
+    }
+    std::unique_ptr<core::ProgramState> st;
+    vga::Screen screen;
+    platform::HeadlessPlatform platform;
+    toolkit::Ui ui;
+};
+
+void loadSpectrum(const Parsed::Points& p, core::Spectrum& s) {
+    s = core::Spectrum{};
+    const int n = std::min<int>(static_cast<int>(p.angle.size()), core::maxSpectrumPoints);
+    for (int i = 1; i <= n; ++i) {
+        s.angle[i] = static_cast<float>(p.angle[static_cast<std::size_t>(i - 1)]);
+        s.rate[i] = static_cast<float>(p.rate[static_cast<std::size_t>(i - 1)]);
+        s.lambda[i] = static_cast<float>(p.lambda[static_cast<std::size_t>(i - 1)]);
+    }
+    s.count = static_cast<std::int16_t>(n);
+    s.countingTime =
+        std::isfinite(p.countingTime) ? static_cast<float>(p.countingTime) : core::noValue;
+    s.tubeVoltage = std::isfinite(p.kV) ? static_cast<float>(p.kV) : core::noValue;
+    s.twoD = p.columns ? 0 : p.usedTwoD;
+    s.twoDStored = p.storedTwoD > 0;
+    s.loaded = 1;
+}
+
+bool sameSetup(const AutoSpectrum& a, const AutoSpectrum& b) {
+    const science::LineSetup &x = a.setup, &y = b.setup;
+    if (!(std::fabs(x.twoD / y.twoD - 1) <= 0.002)) return false;
+    const auto known = [](const science::LineSetup& s) {
+        return s.anodeFrom == science::SetupSource::Lines ||
+               s.anodeFrom == science::SetupSource::User;
+    };
+    if (known(x) && known(y) && x.anode != y.anode) return false;
+    if (std::isfinite(a.kV) && std::isfinite(b.kV) && a.kV != b.kV) return false;
+    return true;
+}
+
+// The zero offset of a spectrum's lines (0 when they give none).
+double offsetOf(const science::LineSetup& s) {
+    if (!s.lines.ok) return 0;
+    if (s.lines.offsetFitted) return s.lines.offset;
+    return s.implied.ok ? s.implied.offset : 0;
+}
+
+// The transmission and the lambda-cube law of a pair. The stretch is chosen
+// without the user: the longest run of consecutive points of ln mu that have
+// a value, a transmission from 0.1 to below 1, lie (the voltage known, the
+// wavelength with the unattenuated lines' offset) between 1.15 lambda_min
+// and 0.95 of 2 lambda_min, more than three widths from every peak of the
+// unattenuated spectrum, and on one side of every edge of the filter; at
+// least five points.
+void computePair(PairState& ps, const Parsed::Points& u, const AutoSpectrum& us,
+                 const Parsed::Points& a, AutoPair& pair) {
+    core::ProgramState& st = *ps.st;
+    st.params = core::AnalysisParams{};
+    loadSpectrum(u, st.unattenuated);
+    loadSpectrum(a, st.attenuated);
+    RunErrors errors(st, ps.ui);
+    if (transmissionCurve(st, errors) <= 2) {
+        pair.warnings.push_back("no transmission: the unattenuated scan brackets too few points");
+        return;
+    }
+    attenuationCoefficients(st, errors);
+    lnLnValues(st, errors);
+    const core::Curve& t = st.curves.transmission;
+    const core::Curve& law = st.curves.lambdaLaw;
+    const std::vector<TransmissionRates> rates = transmissionRates(st);
+    for (int k = 1; k <= t.count; ++k) {
+        pair.lambda.push_back(t.x[k]);
+        pair.T.push_back(t.y[k]);
+        pair.sigmaT.push_back(core::hasValue(t.dy[static_cast<std::size_t>(k)])
+                                  ? t.dy[static_cast<std::size_t>(k)]
+                                  : kNaN);
+    }
+    const double twoD = us.setup.twoD > 0 ? us.setup.twoD : u.usedTwoD;
+    const double offset = offsetOf(us.setup);
+    const double kV = std::isfinite(us.kV) ? us.kV : a.headingKV;
+    const double lambdaMin = std::isfinite(kV) ? science::lambdaMinForVoltage(kV) : kNaN;
+    std::vector<double> edges;
+    if (pair.Z > 0)
+        for (const science::Edge& e : science::absorptionEdges(pair.Z)) edges.push_back(e.lambda);
+    const auto corrected = [&](double lambda) {
+        if (!(twoD > 0) || offset == 0) return lambda;
+        const double angle = std::asin(std::clamp(lambda / twoD, -1.0, 1.0)) - offset * M_PI / 180;
+        return twoD * std::sin(angle);
+    };
+    const auto admissible = [&](int k) {
+        if (!core::hasValue(law.x[k]) || !core::hasValue(law.y[k])) return false;
+        if (!(t.y[k] >= 0.1f && t.y[k] < 1)) return false;
+        const double lc = corrected(t.x[k]);
+        if (std::isfinite(lambdaMin) && !(lc > 1.15 * lambdaMin && lc < 0.95 * 2 * lambdaMin))
+            return false;
+        const double angle = a.angle[static_cast<std::size_t>(
+            rates[static_cast<std::size_t>(k - 1)].attenuatedPoint - 1)];
+        for (const science::SpectrumPeak& p : us.setup.lines.peaks)
+            if (std::fabs(angle - p.centre) < 3 * p.width) return false;
+        return true;
+    };
+    const auto across = [&](int k) {  // an edge between points k-1 and k
+        const double l0 = corrected(t.x[k - 1]), l1 = corrected(t.x[k]);
+        for (double e : edges)
+            if ((l0 - e) * (l1 - e) <= 0) return true;
+        return false;
+    };
+    int bestA = 0, bestB = -1;
+    for (int k = 1, start = 0; k <= t.count; ++k) {
+        if (!admissible(k)) {
+            start = 0;
+            continue;
+        }
+        if (start == 0 || across(k)) start = k;
+        if (k - start > bestB - bestA) {
+            bestA = start;
+            bestB = k;
+        }
+    }
+    if (!std::isfinite(lambdaMin)) {
+        pair.warnings.push_back("no S: the tube voltage is not known, so the stretch cannot be "
+                                "kept between lambda_min and 2 lambda_min");
+        return;
+    }
+    if (bestB - bestA + 1 < 5) {
+        pair.warnings.push_back(
+            "no S: no stretch of five points or more clear of the lines, "
+            "the edges, lambda_min, 2 lambda_min and T < 0.1");
+        return;
+    }
+    std::vector<float> x, y;
+    std::vector<double> sigma;
+    for (int k = bestA; k <= bestB; ++k) {
+        x.push_back(law.x[k]);
+        y.push_back(law.y[k]);
+        sigma.push_back(law.dy[static_cast<std::size_t>(k)]);
+    }
+    pair.law = science::fitLambdaLaw(x, y, sigma);
+    if (pair.law.line.status != science::FitStatus::Ok) pair.law = science::fitLambdaLaw(x, y, {});
+    if (pair.law.line.status != science::FitStatus::Ok) return;
+    pair.errorScale = pair.law.line.report.errorScale();
+    pair.from = t.x[bestA];
+    pair.to = t.x[bestB];
+    pair.warnings.push_back(
+        "S over " + std::to_string(bestB - bestA + 1) + " points, " + fixed(pair.from, 1) + " to " +
+        fixed(pair.to, 1) + " pm, " + (pair.law.line.weighted ? "weighted" : "unweighted") +
+        (pair.errorScale > 1 ? ", sigma x " + fixed(pair.errorScale, 1) + " from the scatter"
+                             : std::string()));
+}
 }  // namespace
 
 const char* autoKindText(AutoKind kind) {
@@ -302,7 +479,7 @@ AutoSetResult analyseAutomatically(std::span<const AutoFile> input,
         }
         if (p.kind == AutoKind::Measurement && !p.spectra.empty()) {
             const DuaneHuntFile file{&p.xry, f.name, -1};
-            DuaneHuntResult dh = duaneHunt(std::span(&file, 1), referenceOf(r, reference));
+            DuaneHuntResult dh = duaneHunt(std::span(&file, 1), referenceOf(r, reference), false);
             if (dh.rowsOf(0) > 0) {
                 duaneHuntWarnings(dh, r.warnings);
                 r.duaneHunt = std::move(dh);
@@ -341,8 +518,8 @@ AutoSetResult analyseAutomatically(std::span<const AutoFile> input,
             std::vector<DuaneHuntFile> files;
             for (std::size_t i : out.duaneHuntFiles)
                 files.push_back({&parsed[i].xry, out.files[i].name, -1});
-            out.duaneHunt =
-                duaneHunt(files, referenceOf(out.files[out.duaneHuntFiles.front()], reference));
+            out.duaneHunt = duaneHunt(
+                files, referenceOf(out.files[out.duaneHuntFiles.front()], reference), false);
         }
     }
 
@@ -353,6 +530,7 @@ AutoSetResult analyseAutomatically(std::span<const AutoFile> input,
         for (std::size_t i = 0; i < out.files.size(); ++i) {
             AutoFileResult& r = out.files[i];
             if (r.kind != AutoKind::Spectrum || parsed[i].spectra.empty()) continue;
+            if (!saysAbsorber(r.name, parsed[i].heading)) continue;
             std::string anode = reference.anodeSet ? reference.anode : linesAnodeOf(r);
             if (anode.empty()) anode = "Cu";
             const int Z = elementOfScan(r.name, parsed[i].heading, science::elementNumber(anode));
@@ -388,7 +566,103 @@ AutoSetResult analyseAutomatically(std::span<const AutoFile> input,
             }
         }
     }
-    (void)parsed;
+
+    // Pairs: a filtered scan and the unattenuated one of the same set-up.
+    {
+        struct Candidate {
+            std::size_t file;
+            int index;  // into the parsed spectra
+        };
+        std::vector<Candidate> plain, explicitPlain, filtered;
+        std::vector<std::pair<Candidate, Candidate>> found;
+        for (std::size_t i = 0; i < out.files.size(); ++i) {
+            const AutoFileResult& r = out.files[i];
+            const Parsed& p = parsed[i];
+            if (r.kind == AutoKind::Spectrum && !p.spectra.empty()) {
+                if (saysAbsorber(r.name, p.heading))
+                    filtered.push_back({i, 0});
+                else if (saysUnattenuated(r.name, p.heading))
+                    explicitPlain.push_back({i, 0});
+                else if (!r.edge)
+                    plain.push_back({i, 0});
+            }
+            // A measurement file's later scan over the first one's angles
+            // with rates below it at 9 points in 10.
+            if (r.kind == AutoKind::Measurement && p.spectra.size() >= 2) {
+                const Parsed::Points& first = p.spectra.front();
+                for (std::size_t k = 1; k < p.spectra.size(); ++k) {
+                    const Parsed::Points& s = p.spectra[k];
+                    if (s.angle.size() < 10 || s.angle.size() != first.angle.size() ||
+                        s.angle.front() != first.angle.front() || s.kV != first.kV)
+                        continue;
+                    std::size_t below = 0;
+                    for (std::size_t j = 0; j < s.rate.size(); ++j)
+                        if (s.rate[j] < first.rate[j]) ++below;
+                    if (10 * below >= 9 * s.rate.size())
+                        found.push_back({{i, 0}, {i, static_cast<int>(k)}});
+                }
+            }
+        }
+        for (const Candidate& f : filtered) {
+            const Parsed::Points& a = parsed[f.file].spectra.front();
+            const AutoSpectrum& as = out.files[f.file].spectra.front();
+            const auto fits = [&](const Candidate& c) {
+                const Parsed::Points& u = parsed[c.file].spectra.front();
+                AutoSpectrum us = out.files[c.file].spectra.front();
+                // The scans overlap over 4 fifths of the filtered one.
+                const double overlap = std::min(u.angle.back(), a.angle.back()) -
+                                       std::max(u.angle.front(), a.angle.front());
+                return sameSetup(us, as) && overlap >= 0.8 * (a.angle.back() - a.angle.front());
+            };
+            const Candidate* chosen = nullptr;
+            for (const Candidate& c : explicitPlain)
+                if (chosen == nullptr && fits(c)) chosen = &c;
+            for (const Candidate& c : plain)
+                if (chosen == nullptr && fits(c)) chosen = &c;
+            if (chosen != nullptr) found.push_back({*chosen, f});
+        }
+        if (!found.empty()) {
+            PairState ps;
+            for (const auto& [u, a] : found) {
+                AutoPair pair;
+                pair.unattenuated = u.file;
+                pair.attenuated = a.file;
+                const Parsed::Points& up =
+                    parsed[u.file].spectra[static_cast<std::size_t>(u.index)];
+                const Parsed::Points& ap =
+                    parsed[a.file].spectra[static_cast<std::size_t>(a.index)];
+                const AutoSpectrum& us =
+                    out.files[u.file].spectra[static_cast<std::size_t>(u.index)];
+                pair.unattenuatedSeries = up.series;
+                pair.attenuatedSeries = ap.series;
+                if (out.files[a.file].edge) pair.Z = out.files[a.file].edge->Z;
+                computePair(ps, up, us, ap, pair);
+                // The foil's K edge on the transmission, when the scan holds it.
+                if (pair.Z > 0 && us.setup.lines.ok) {
+                    const std::vector<science::Edge> e = science::absorptionEdges(pair.Z);
+                    const double twoD = us.setup.twoD;
+                    const double off = offsetOf(us.setup);
+                    const double from = twoD * std::sin((ap.angle.front() - off) * M_PI / 180);
+                    const double to = twoD * std::sin((ap.angle.back() - off) * M_PI / 180);
+                    if (!e.empty() && std::string(e.front().shell) == "K" &&
+                        e.front().lambda > from && e.front().lambda < to) {
+                        core::ReferenceParams ref = reference;
+                        if (!ref.anodeSet) {
+                            ref.anode = us.setup.anode;
+                            ref.anodeSet = us.setup.anodeFrom == science::SetupSource::Lines;
+                        }
+                        pair.edge = foilPairEdge(scanOf(out.files[a.file].name, parsed[a.file], ap),
+                                                 scanOf(out.files[u.file].name, parsed[u.file], up),
+                                                 pair.Z, ref);
+                        if (!pair.edge->step.ok)
+                            pair.warnings.push_back("no K edge on the transmission: " +
+                                                    pair.edge->step.problem);
+                    }
+                }
+                out.pairs.push_back(std::move(pair));
+            }
+        }
+    }
     return out;
 }
 
