@@ -9,20 +9,26 @@
 //     measurement file): the set-up and the lines with the zero offset
 //     (science::analyseLineSetup, as kelvano --lines);
 //   - every measurement file with a tube voltage: the short-wavelength limit
-//     of each series, h when two or more give one
-//     (analysis::duaneHunt, as kelvano --duane-hunt FILE);
+//     of each series by the flank rule, h when two or more give one
+//     (analysis::duaneHunt without the onset model, as the flank rule's rows
+//     of kelvano --duane-hunt FILE with the anode the file's lines are of);
 //   - a single-voltage set (two or more measurement files of one voltage
 //     each, no two of the same, of one anode and 2d): h over all of them (as
 //     kelvano --duane-hunt FILES);
-//   - every spectrum text file whose name or heading names one element other
-//     than the anode: its absorption edge (analysis::moseley, as kelvano
-//     --moseley), and Moseley's R_inf over the scans of one anode when two or
-//     more elements give a K edge;
-//   - a pair of an unattenuated spectrum and a filtered one of the same
-//     set-up (the same anode, 2d and voltage, the filtered scan's angles
-//     inside the other's): the transmission, the lambda-cube law's S over
-//     the stretch the automatic choice gives, and the foil's K edge on the
-//     transmission (analysis::foilPairEdge).
+//   - every spectrum text file whose name or heading says it went through an
+//     absorber ("absorber", "filter", "foil", ...; not "no filter",
+//     "baseline", ...) and names one element other than the anode: its
+//     absorption edge (analysis::moseley, as kelvano --moseley FILE with the
+//     anode of its lines, else Cu), and Moseley's R_inf over the scans of one
+//     anode when two or more elements give a K edge;
+//   - a pair of a filtered spectrum and an unattenuated one of the same
+//     set-up (the same 2d and anode, the same voltage when both are known,
+//     the scans overlapping over four fifths of the filtered one), or a later
+//     series of a measurement file over the first one's angles with rates
+//     below it at 9 points in 10: the transmission as Curva transmisión
+//     computes it, the lambda-cube law's S over the stretch chosen without
+//     the user (see AutoPair), and with the filter's element the foil's K
+//     edge on the transmission (analysis::foilPairEdge).
 #pragma once
 
 #include <cstddef>
@@ -95,8 +101,13 @@ struct AutoPair {
     // The transmission T = r / R at the attenuated points the unattenuated
     // scan brackets (the parameters of Parámetros at their defaults).
     std::vector<double> lambda, T, sigmaT;
-    // The lambda-cube law fitted to ln mu = ln(-ln T) + const over the
-    // stretch chosen (from, to in pm): S does not depend on the thickness.
+    // The lambda-cube law fitted to ln mu = ln(-ln T / d) over the stretch
+    // chosen (from, to in pm; S does not depend on the thickness d): the
+    // longest run of points with T from 0.1 to below 1, between 1.15
+    // lambda_min and 0.95 of 2 lambda_min (with the offset of the
+    // unattenuated spectrum's lines), more than three widths from its peaks
+    // and on one side of each edge of the filter; five points at least, and
+    // the tube voltage known.
     double from = science::kNoFitValue, to = science::kNoFitValue;
     science::LambdaLawFit law;
     double errorScale = 1;             // sqrt(chi2/ndf) when above 1: S's sigma is scaled by it

@@ -412,3 +412,44 @@ TEST(Summary, CommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spectrum text file of LiF at 30 kV: angle, rate and lambda = 2d sin.
+std::string lifScan(const char* heading, double (*rate)(double lambda)) {
+    std::string out = std::string(heading) + "\n";
+    for (int i = 0; i <= 120; ++i) {
+        const double angle = 4 + 0.05 * i;
+        const double lambda = 402.8 * std::sin(angle * M_PI / 180);
+        char line[96];
+        std::snprintf(line, sizeof line, "%.2f %.6f %.4f\n", angle, rate(lambda), lambda);
+        out += line;
+    }
+    return out;
+}
+
+TEST(Summary, TheLambdaCubeLawOfAPairGivesTheExponentOfItsTransmission) {
+    // T = exp(-c lambda^3) through the filter: ln(-ln T) = 3 ln lambda + ln c,
+    // so S = 3. The rates are low so that the default dead-time factor F
+    // changes T by less than 0.1 %.
+    const std::vector<analysis::AutoFile> files = {
+        {"g-nofilter.dat", lifScan("Mo anode, LiF, 30 kV, no filter", [](double) { return 1.0; }),
+         ""},
+        {"g-al-filter.dat",
+         lifScan("Mo anode, LiF, 30 kV, Al filter",
+                 [](double l) { return std::exp(-1.6 * std::pow(l / 80, 3)); }),
+         ""}};
+    const analysis::AutoSetResult r = analysis::analyseAutomatically(files, {});
+    ASSERT_EQ(r.pairs.size(), 1u);
+    const analysis::AutoPair& p = r.pairs[0];
+    EXPECT_EQ(p.unattenuated, 0u);
+    EXPECT_EQ(p.attenuated, 1u);
+    ASSERT_EQ(p.law.line.status, science::FitStatus::Ok);
+    EXPECT_NEAR(p.law.S, 3, 0.01);
+    // The stretch keeps clear of lambda_min (41.3 pm at 30 kV) and 2 lambda_min.
+    EXPECT_GE(p.from, 1.15 * 1239.84 / 30);
+    EXPECT_LE(p.to, 0.95 * 2 * 1239.84 / 30);
+    EXPECT_GT(p.to - p.from, 20);
+}
+
+}  // namespace
