@@ -143,7 +143,7 @@ std::size_t DuaneHuntResult::rowsOf(std::size_t file) const {
 }
 
 DuaneHuntResult duaneHunt(std::span<const DuaneHuntFile> files,
-                          const core::ReferenceParams& reference) {
+                          const core::ReferenceParams& reference, bool onsetModel) {
     const std::optional<science::AnodeLines> anode =
         science::anodeLines(science::elementNumber(reference.anode));
     const double shortest = anode ? anode->kBeta1 : std::nan("");
@@ -154,7 +154,8 @@ DuaneHuntResult duaneHunt(std::span<const DuaneHuntFile> files,
     std::vector<std::size_t> fileOf;
     for (std::size_t f = 0; f < files.size(); ++f) {
         const files::XryFile& x = *files[f].file;
-        out.zeros.push_back(anode ? fileZero(x, *anode, reference.crystalTwoD) : FileZero{});
+        out.zeros.push_back(anode && onsetModel ? fileZero(x, *anode, reference.crystalTwoD)
+                                                : FileZero{});
         out.anyZero = out.anyZero || out.zeros.back().fitted;
         for (std::size_t k = 0; k < x.series.size(); ++k) {
             if (files[f].series >= 0 && k != static_cast<std::size_t>(files[f].series)) continue;
@@ -182,6 +183,10 @@ DuaneHuntResult duaneHunt(std::span<const DuaneHuntFile> files,
                 out.lambdaMin.push_back(row.limit.lambdaMin);
                 out.sigma.push_back(row.limit.sigma);
             }
+            if (!onsetModel) {
+                out.rows.push_back(row);
+                continue;
+            }
             if (row.reason != DuaneHuntReason::TooFewPoints &&
                 row.reason != DuaneHuntReason::NoBackground)
                 kept.push_back({l, r, row.kV, row.countingTime});
@@ -202,6 +207,7 @@ DuaneHuntResult duaneHunt(std::span<const DuaneHuntFile> files,
         return p.line.status == science::FitStatus::Ok && p.line.chi2PerNdf > 2;
     };
     out.inconsistent = disagree(out.onsetFit) || disagree(out.fit);
+    if (!onsetModel) return out;
 
     // The variants: the flank band and the window fraction, the two shapes.
     for (const auto& [low, high] : {std::pair{0.05, 0.50}, {0.15, 0.65}, {0.30, 0.90}})

@@ -101,8 +101,10 @@ struct DuaneHuntResult {
 // each series looked at, and the crystal's 2d, taken where a file stores
 // none. A series whose points do not fit single precision gets its row with
 // the reason OutOfRange; a series without points or without a positive
-// voltage gets no row.
+// voltage gets no row. Without `onsetModel` the flank rule alone: its
+// limits and h, with no onset fit, variants or zeros (and `inconsistent`
+// from the flank rule's line alone).
 DuaneHuntResult duaneHunt(std::span<const DuaneHuntFile> files,
-                          const core::ReferenceParams& reference);
+                          const core::ReferenceParams& reference, bool onsetModel = true);
 
 }  // namespace analysis

@@ -21,14 +21,15 @@ enum class Mode {
     DeadTime,
     VoltageScan,
     BeerLambert,
+    Summary,
     Version
 };
 
 constexpr unsigned bit(Mode m) {
     return 1u << static_cast<unsigned>(m);
 }
-constexpr unsigned kSpectrumModes =
-    bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines) | bit(Mode::Moseley);
+constexpr unsigned kSpectrumModes = bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines) |
+                                    bit(Mode::Moseley) | bit(Mode::Summary);
 // The tables of rates.
 constexpr unsigned kRateModes =
     bit(Mode::DeadTime) | bit(Mode::VoltageScan) | bit(Mode::BeerLambert);
@@ -83,6 +84,13 @@ constexpr ModeRow kModes[] = {
      "and screening of Moseley's law over them, beside the\n"
      "same fit on the tabulated edges; the element from the\n"
      "file's name or heading, or as FILE:ELEMENT"},
+    // The class summary over folders of files.
+    {Mode::Summary, "--summary", "OUT.html|OUT.csv DIR...", 2, kAny,
+     "the class summary: every file the program reads under the\n"
+     "folders DIR (one folder per group), a row each with the\n"
+     "set-up, lines and offset, Duane-Hunt, edges, R_inf and S,\n"
+     "and the warnings, as an HTML page or CSV in OUT and as a\n"
+     "table"},
 };
 
 enum class Opt {
@@ -132,11 +140,11 @@ constexpr OptionRow kOptions[] = {
      "drive C: is the working folder kelvano in the documents\n"
      "folder ($XDG_DOCUMENTS_DIR, else ~/kelvano), made on first\n"
      "use with the demo spectra in it (the desktop entry's way)"},
-    {Opt::Lang, "--lang", "", "LANG", bit(Mode::Run) | bit(Mode::Convert),
+    {Opt::Lang, "--lang", "", "LANG", bit(Mode::Run) | bit(Mode::Convert) | bit(Mode::Summary),
      "the language of the screen: es (Spanish, the default) or\n"
      "en (English); a window run takes en from LANG,\n"
      "LC_MESSAGES or LC_ALL too; with --convert, that of the\n"
-     "files' headings (default es)"},
+     "files' headings, with --summary of its page (default es)"},
     {Opt::Scale, "--scale", "", "N", bit(Mode::Run),
      "window scale 1..16 (default: the largest that fits)"},
     {Opt::FitTwoD, "--fit-2d", "", "", bit(Mode::Lines),
@@ -179,8 +187,8 @@ constexpr const char* kIntro =
     "F12 saves the screen as KELV0001.PNG, KELV0002.PNG, ... in the results folder.\n"
     "\n"
     "The table modes (--convert, --duane-hunt, --lines, --moseley, --dead-time,\n"
-    "--voltage-scan, --beer-lambert) print a tab-separated table; their options\n"
-    "may stand anywhere after the mode's word.\n";
+    "--voltage-scan, --beer-lambert, --summary) print a tab-separated table; their\n"
+    "options may stand anywhere after the mode's word.\n";
 
 constexpr const char* kKeyScripts =
     "key scripts: text is typed as it stands (line ends are ignored, a line that\n"
@@ -511,6 +519,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             break;
         case Mode::Moseley:
             return MoseleyOptions{operands, s.emission, s.reference};
+        case Mode::Summary: {
+            std::string lower = operands[0];
+            for (char& c : lower)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            const auto endsIn = [&lower](std::string_view end) {
+                return lower.size() > end.size() &&
+                       lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+            };
+            if (!endsIn(".html") && !endsIn(".htm") && !endsIn(".csv"))
+                return UsageError{"--summary writes OUT.html or OUT.csv, not '" + operands[0] +
+                                  "'"};
+            return SummaryOptions{operands[0],
+                                  std::vector<std::string>(operands.begin() + 1, operands.end()),
+                                  s.reference, s.run.lang};
+        }
     }
     return VersionRequest{};
 }

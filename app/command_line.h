@@ -69,6 +69,14 @@ struct MoseleyOptions {
     core::ReferenceParams reference;
 };
 
+// The class summary (app/summary.h): OUT.html or OUT.csv and the folders.
+struct SummaryOptions {
+    std::string out;
+    std::vector<std::string> folders;
+    core::ReferenceParams reference;
+    std::string lang;  // --lang: the language of the page; "": Spanish
+};
+
 struct VersionRequest {};
 struct HelpRequest {};
 // Not a command line kelvano takes: the message of its "kelvano: ..." line
@@ -77,9 +85,10 @@ struct UsageError {
     std::string message;
 };
 
-using CommandLine = std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions,
-                                 DeadTimeOptions, VoltageScanOptions, BeerLambertOptions,
-                                 MoseleyOptions, VersionRequest, HelpRequest, UsageError>;
+using CommandLine =
+    std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions, DeadTimeOptions,
+                 VoltageScanOptions, BeerLambertOptions, MoseleyOptions, SummaryOptions,
+                 VersionRequest, HelpRequest, UsageError>;
 
 // `args`: the words after the program's name. A table mode or --version is
 // asked for by its word first; the options of a table mode may stand

@@ -26,6 +26,7 @@
 #include "app/home_folder.h"
 #include "app/language.h"
 #include "app/moseley_table.h"
+#include "app/summary.h"
 #include "app/table_modes.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
@@ -250,6 +251,19 @@ struct Dispatch {
     int operator()(const RunOptions& o) const { return run(o); }
     int operator()(const MoseleyOptions& m) const {
         return printMoseley(m.files, m.emission, m.reference, std::cout, std::cerr);
+    }
+    int operator()(const SummaryOptions& s) const {
+        toolkit::Texts texts;
+        if (!s.lang.empty() && s.lang != "es") {
+            std::string error;
+            if (!loadLanguage(s.lang, programDataDir(), texts, error)) {
+                std::cerr << "kelvano: --lang " << s.lang << ": " << oneLine(error) << "\n";
+                return 2;
+            }
+        }
+        return writeSummary(s.out, s.folders, s.reference,
+                            s.lang.empty() || s.lang == "es" ? nullptr : &texts, std::cout,
+                            std::cerr);
     }
 };
 
