@@ -44,6 +44,7 @@ void storeSpectrum(core::Spectrum& slot, bool ok, const SpectrumPoints& points,
     slot.twoD = 0;
     slot.twoDStored = false;
     slot.fileName = name;
+    slot.checksumKnown = false;
 }
 
 const char* const kFewPointsMessage = "  Fichero con menos de dos puntos. ";
@@ -179,6 +180,10 @@ bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& fi
         toolkit::showMessage(ui, vga::cp(kExportedCsv));
     } else {
         ok = readTextFile(st, ui, in, file, slot, name);
+    }
+    if (ok) {
+        slot.checksum = file.checksum();
+        slot.checksumKnown = file.lastReadError() == 0;
     }
     file.close();
     if (ok) {
