@@ -55,7 +55,7 @@ struct ReportPoint {
 };
 
 struct ReportSeries {
-    std::string name;  // UTF-8, shown as is in the key ("" none)
+    std::string name;  // UTF-8, in the key, translated when the catalogue has it ("" none)
     SeriesStyle style = SeriesStyle::Data;
     std::vector<ReportPoint> points;
 };

@@ -209,6 +209,8 @@ struct ProgramState {
     std::string lastOutputName;
     // The name of the last CSV export, as typed (CP437).
     std::string lastExportName;
+    // The name of the last report written, as typed (CP437; "": none yet).
+    std::string lastReportName;
 
     // The texts of the screen in the language of the run (empty: Spanish);
     // the Ui points at them (toolkit::Ui::texts).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/journal.h"
 #include "files/svg_figure.h"
 
 namespace files {
@@ -25,7 +26,7 @@ const char* const kStyle =
     ".fit{fill:none;stroke:#1f4e9c;stroke-width:1.6}.tab{fill:none;stroke:#2c7a2c;"
     "stroke-width:1.2;stroke-dasharray:5 3}.ref{fill:none;stroke:#999;stroke-width:.8}"
     ".stretch{fill:#f2e6b3;stroke:none}.mark{stroke:#7b3fa0;stroke-dasharray:2 2}"
-    ".zero{stroke:#666}";
+    ".zero{stroke:#666}.oln{fill:none;stroke:#555;stroke-width:.7}";
 
 std::string tr(const toolkit::Texts* texts, const char* msgid) {
     return toolkit::translate(texts, msgid);
@@ -122,9 +123,15 @@ void results(std::string& out, const core::ReportSection& s, const toolkit::Text
     out += "<h3>" + xmlText(tr(texts, "Resultados (como en KELVANO.CSV)")) + "</h3>\n<table>\n" +
            header({tr(texts, "Magnitud"), tr(texts, "Valor(σ)"), tr(texts, "Unidad"),
                    tr(texts, "Nota")});
-    for (const core::JournalEntry& e : s.entries)
-        out += "<tr>" + cell(e.quantity) + cell(valueParen(e.value, e.sigma), true) + cell(e.unit) +
+    // Each row carries the numbers as the journal writes them.
+    for (const core::JournalEntry& e : s.entries) {
+        const std::string value = e.single ? core::roundTripText(static_cast<float>(e.value))
+                                           : core::roundTripText(e.value);
+        out += "<tr class=\"entry\" data-quantity=\"" + xmlText(e.quantity) + "\" data-value=\"" +
+               value + "\" data-sigma=\"" + core::roundTripText(e.sigma) + "\">" +
+               cell(e.quantity) + cell(valueParen(e.value, e.sigma), true) + cell(e.unit) +
                "<td class=\"note\">" + xmlText(e.note) + "</td></tr>\n";
+    }
     out += "</table>\n";
 }
 
@@ -177,7 +184,7 @@ std::string reportHtml(std::span<const core::ReportSection> sections, const Repo
     out += "<tr><th>" + xmlText(tr(texts, "Secciones")) + "</th>" +
            cell(std::to_string(sections.size())) + "</tr>\n</table>\n";
     if (sections.empty())
-        out += "<p>" + xmlText(tr(texts, "Todavía no se ha calculado nada.")) + "</p>\n";
+        out += "<p>" + xmlText(tr(texts, "Todavía no hay resultados calculados.")) + "</p>\n";
     else {
         out += "<ol class=\"contents\">\n";
         for (const core::ReportSection& s : sections)

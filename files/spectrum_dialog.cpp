@@ -275,6 +275,8 @@ bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::st
                 core::raiseError(st, ui, problem.code);
             } else {
                 ok = true;
+                x.checksum = file.checksum();
+                x.checksumKnown = true;
             }
         }
         file.close();

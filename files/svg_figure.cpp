@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace files {
 
@@ -113,6 +114,7 @@ void yTicks(std::string& out, const Plot& p, int wanted) {
 // The marks and error bars of measured points; classes `mark` and `bar`.
 void points(std::string& out, const Plot& p, const std::vector<core::ReportPoint>& pts,
             const char* mark, const char* bar, const char* style) {
+    const char* radius = std::string_view(mark) == "opt" ? "1.3" : "2.4";
     for (const core::ReportPoint& q : pts) {
         if (!p.inside(q.x, q.y)) continue;
         const double x = p.px(q.x), y = p.py(q.y);
@@ -123,7 +125,7 @@ void points(std::string& out, const Plot& p, const std::vector<core::ReportPoint
                    num(p.py(top)) + "\" x2=\"" + num(x) + "\" y2=\"" + num(p.py(bottom)) + "\"/>\n";
         }
         out += std::string("<circle class=\"") + mark + "\" " + style + "cx=\"" + num(x) +
-               "\" cy=\"" + num(y) + "\" r=\"2.4\"/>\n";
+               "\" cy=\"" + num(y) + "\" r=\"" + radius + "\"/>\n";
     }
 }
 
@@ -266,7 +268,8 @@ std::string svgFigure(const core::ReportFigure& f, const toolkit::Texts* texts, 
             "stroke-width:1}.fit{fill:none;stroke:#1f4e9c;stroke-width:1.6}.tab{fill:none;"
             "stroke:#2c7a2c;stroke-width:1.2;stroke-dasharray:5 3}.ref{fill:none;stroke:#999;"
             "stroke-width:0.8}.stretch{fill:#f2e6b3;stroke:none}.mark{stroke:#7b3fa0;"
-            "stroke-dasharray:2 2}.zero{stroke:#666}</style>\n";
+            "stroke-dasharray:2 "
+            "2}.zero{stroke:#666}.oln{fill:none;stroke:#555;stroke-width:.7}</style>\n";
     out += "<rect x=\"0\" y=\"0\" width=\"" + num(kWidth) + "\" height=\"" + num(height) +
            "\" fill=\"#fff\"/>\n";
     std::string title = translated(texts, f.title);
@@ -318,6 +321,8 @@ std::string svgFigure(const core::ReportFigure& f, const toolkit::Texts* texts, 
                     sample = "class=\"fit\"";
                     break;
                 case core::SeriesStyle::Other:
+                    line(out, plot, s.points, "oln");
+                    [[fallthrough]];
                 case core::SeriesStyle::Data: {
                     const std::string colour =
                         kColours[static_cast<std::size_t>(dataIndex++) % std::size(kColours)];
@@ -328,7 +333,7 @@ std::string svgFigure(const core::ReportFigure& f, const toolkit::Texts* texts, 
                     break;
                 }
             }
-            if (!s.name.empty()) key.emplace_back(s.name, sample);
+            if (!s.name.empty()) key.emplace_back(translated(texts, s.name), sample);
         }
     }
     // The key, top right inside the plot.
