@@ -136,4 +136,31 @@ TEST_F(WindowReport, TransmissionLawCalibrarAndEspesorWithTheJournalsNumbers) {
     EXPECT_GT(occurrences(svg, "class=\"rpt\""), 30u);  // the 36 points of the stretch
 }
 
+// Exportar: a name ending in .SVG gets the graph shown as the report draws
+// it, a mark per point and a bar per sigma; any other name the CSV.
+TEST_F(WindowReport, ExportarWritesSvgForASvgName) {
+    const fs::path xry = fs::path(KV_REAL_DATA_DIR) / "xry" / "mo-nacl-30kv-cu-filter-2series.xry";
+    if (!fs::exists(xry)) GTEST_SKIP() << "no file " << xry;
+    fs::copy_file(xry, dir / "CU.XRY");
+    const std::string start = "PrCu{enter}SF{enter}{enter}CU.XRY{enter}2nCU.XRY{enter}1CCCa";
+    const auto run = kvtest::runScript(dir, start + "FE" + kvtest::typed("MU.SVG"));
+    kvtest::runScript(dir, start + "FE" + kvtest::typed("MU.CSV"));
+    ASSERT_TRUE(fs::exists(dir / "MU.SVG"));
+    const std::string svg = kvtest::readFile(dir / "MU.SVG");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    const core::Curve& mu = run->st->curves.attenCoef;
+    std::size_t points = 0, sigmas = 0;
+    for (int i = 1; i <= mu.count; ++i) {
+        if (!core::hasValue(mu.x[i]) || !core::hasValue(mu.y[i])) continue;
+        ++points;
+        const float s = mu.dy[static_cast<std::size_t>(i)];
+        if (core::hasValue(s) && s > 0) ++sigmas;
+    }
+    EXPECT_EQ(occurrences(svg, "class=\"pt\""), points);
+    EXPECT_EQ(occurrences(svg, "class=\"eb\""), sigmas);
+    EXPECT_EQ(occurrences(svg, "class=\"tab\""), 1u);  // the tabulated mu of Cu
+    ASSERT_TRUE(fs::exists(dir / "MU.CSV"));
+    EXPECT_EQ(kvtest::readFile(dir / "MU.CSV").rfind("lambda (pm),mu (1/cm)", 0), 0u);
+}
+
 }  // namespace
