@@ -21,14 +21,15 @@ enum class Mode {
     DeadTime,
     VoltageScan,
     BeerLambert,
+    Report,
     Version
 };
 
 constexpr unsigned bit(Mode m) {
     return 1u << static_cast<unsigned>(m);
 }
-constexpr unsigned kSpectrumModes =
-    bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines) | bit(Mode::Moseley);
+constexpr unsigned kSpectrumModes = bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines) |
+                                    bit(Mode::Moseley) | bit(Mode::Report);
 // The tables of rates.
 constexpr unsigned kRateModes =
     bit(Mode::DeadTime) | bit(Mode::VoltageScan) | bit(Mode::BeerLambert);
@@ -83,6 +84,11 @@ constexpr ModeRow kModes[] = {
      "and screening of Moseley's law over them, beside the\n"
      "same fit on the tabulated edges; the element from the\n"
      "file's name or heading, or as FILE:ELEMENT"},
+    // The lab report of the automatic analyses.
+    {Mode::Report, "--report", "OUT.html FILE...", 2, kAny,
+     "the lab report of the analyses that fit the files (the\n"
+     "lines and zero offset, Duane-Hunt, the edges and Moseley)\n"
+     "written to OUT.html, and a table of its sections"},
 };
 
 enum class Opt {
@@ -132,7 +138,7 @@ constexpr OptionRow kOptions[] = {
      "drive C: is the working folder kelvano in the documents\n"
      "folder ($XDG_DOCUMENTS_DIR, else ~/kelvano), made on first\n"
      "use with the demo spectra in it (the desktop entry's way)"},
-    {Opt::Lang, "--lang", "", "LANG", bit(Mode::Run) | bit(Mode::Convert),
+    {Opt::Lang, "--lang", "", "LANG", bit(Mode::Run) | bit(Mode::Convert) | bit(Mode::Report),
      "the language of the screen: es (Spanish, the default) or\n"
      "en (English); a window run takes en from LANG,\n"
      "LC_MESSAGES or LC_ALL too; with --convert, that of the\n"
@@ -511,6 +517,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             break;
         case Mode::Moseley:
             return MoseleyOptions{operands, s.emission, s.reference};
+        case Mode::Report:
+            return ReportOptions{operands[0],
+                                 std::vector<std::string>(operands.begin() + 1, operands.end()),
+                                 s.reference, s.run.lang};
     }
     return VersionRequest{};
 }

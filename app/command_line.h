@@ -69,6 +69,13 @@ struct MoseleyOptions {
     core::ReferenceParams reference;
 };
 
+// The lab report of the files' automatic analyses (app/report_mode.h).
+struct ReportOptions {
+    std::string out;
+    std::vector<std::string> files;
+    core::ReferenceParams reference;
+    std::string lang;  // --lang: the report's language; "": Spanish
+};
 struct VersionRequest {};
 struct HelpRequest {};
 // Not a command line kelvano takes: the message of its "kelvano: ..." line
@@ -77,9 +84,10 @@ struct UsageError {
     std::string message;
 };
 
-using CommandLine = std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions,
-                                 DeadTimeOptions, VoltageScanOptions, BeerLambertOptions,
-                                 MoseleyOptions, VersionRequest, HelpRequest, UsageError>;
+using CommandLine =
+    std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions, DeadTimeOptions,
+                 VoltageScanOptions, BeerLambertOptions, MoseleyOptions, ReportOptions,
+                 VersionRequest, HelpRequest, UsageError>;
 
 // `args`: the words after the program's name. A table mode or --version is
 // asked for by its word first; the options of a table mode may stand

@@ -26,6 +26,7 @@
 #include "app/home_folder.h"
 #include "app/language.h"
 #include "app/moseley_table.h"
+#include "app/report_mode.h"
 #include "app/table_modes.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
@@ -250,6 +251,18 @@ struct Dispatch {
     int operator()(const RunOptions& o) const { return run(o); }
     int operator()(const MoseleyOptions& m) const {
         return printMoseley(m.files, m.emission, m.reference, std::cout, std::cerr);
+    }
+    int operator()(const ReportOptions& r) const {
+        toolkit::Texts texts;
+        if (!r.lang.empty() && r.lang != "es") {
+            std::string error;
+            if (!loadLanguage(r.lang, programDataDir(), texts, error)) {
+                std::cerr << "kelvano: --lang " << r.lang << ": " << oneLine(error) << "\n";
+                return 2;
+            }
+        }
+        return writeReport(r.out, r.files, r.reference, texts.empty() ? nullptr : &texts, std::cout,
+                           std::cerr);
     }
 };
 
