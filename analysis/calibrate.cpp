@@ -11,6 +11,7 @@
 #include "analysis/commands.h"
 #include "analysis/line_rows.h"
 #include "analysis/region.h"
+#include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "core/graph_kinds.h"
 #include "core/journal.h"
@@ -185,6 +186,25 @@ toolkit::MenuOutcome calibrateZeroError(core::ProgramState& st, toolkit::Ui& ui)
              "order " + std::to_string(l.order) + " " + science::lineNameText(l.line) +
                  ", as measured (2d sin(angle) / n); table " + core::roundTripText(l.tabulated) +
                  " pm"});
+    }
+    results.experiment = "Calibrar: error de cero";
+    results.graphFigure = false;
+    {
+        std::vector<MarkedLine> marks;
+        for (std::size_t k = 0; k < found.size(); ++k)
+            marks.push_back(
+                {c.lineLambda[k], found[k].order, science::lineNameText(found[k].line)});
+        results.figures.push_back(lineSpectrumFigure(st, marks));
+        if (c.offset.report.ok())
+            results.fits.push_back(reportFit(c.offset.report, "Desplazamiento del goniómetro",
+                                             "n λtablas = 2d sin(θ - δ)", {{"δ", "°"}},
+                                             c.lines.errorScale));
+        for (std::size_t k = 0; k < found.size(); ++k)
+            results.comparisons.push_back({std::string("λ ") +
+                                               science::lineNameText(found[k].line) +
+                                               " n=" + std::to_string(found[k].order),
+                                           "pm", c.lineLambda[k], results.entries[2 + k].sigma,
+                                           found[k].tabulated, tableSource()});
     }
     showResults(st, ui, results);
 

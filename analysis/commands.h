@@ -124,6 +124,7 @@ DeadTimeResult deadTimeOf(const core::ProgramState& st);
 // What Espesor works out over the points (lambda, T) of a stretch.
 struct ThicknessResult {
     science::ThicknessFit fit;
+    std::vector<double> mu;  // the tabulated mu at each point (1/cm)
 };
 ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const float> lambda,
                               std::span<const float> T, std::span<const double> sigmaT);

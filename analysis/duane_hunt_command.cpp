@@ -9,6 +9,7 @@
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/duane_hunt_pipeline.h"
+#include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "core/graph_kinds.h"
 #include "core/journal.h"
@@ -74,6 +75,53 @@ void onsetRows(const toolkit::Texts* texts, const DuaneHuntResult& dh, const std
 
 }  // namespace
 
+Results duaneHuntResults(std::span<const DuaneHuntFile> files, const DuaneHuntResult& dh,
+                         const core::ReferenceParams& reference, const toolkit::Texts* texts) {
+    const science::PlanckFit& fit = dh.fit;
+    const std::vector<DuaneHuntRow>& rows = dh.rows;
+    std::string names;
+    for (const DuaneHuntFile& f : files) names += (names.empty() ? "" : ", ") + f.name;
+    Results results;
+    results.stretch = {core::FROM_NONE, "lambda", std::nan(""), std::nan("")};
+
+    if (fit.line.status == science::FitStatus::Ok) {
+        results.row(" h = (" + valueWithSigma(fit.h * 1e34, fit.sigmaH * 1e34) +
+                    ") E-34 J s  (tablas 6.626)");
+        results.row(" l0 = " + valueWithSigma(fit.l0, fit.sigmaL0) + " pm");
+        if (const std::string s = scatterRow(texts, fit.errorScale); !s.empty()) results.row(s);
+    } else {
+        results.row(" h: hacen falta dos series con su límite");
+    }
+    results.row(" serie  U(kV)  lambda min(pm)   e U lambda min / c");
+    for (const DuaneHuntRow& r : rows) {
+        const std::string head =
+            formatted(" %4.0f", static_cast<double>(r.series + 1)) + formatted("  %5.1f  ", r.kV);
+        if (r.reason != DuaneHuntReason::None) {
+            results.row(head + "(" + toolkit::translate(texts, reasonScreenText(r.reason)) + ")");
+            continue;
+        }
+        results.row(
+            head + valueWithSigma(r.limit.lambdaMin, r.limit.sigma) + "   " +
+            formatted("%.3f E-34", science::planckFromLimit(r.kV, r.limit.lambdaMin) * 1e34));
+        results.record({"lambda_min", r.limit.lambdaMin, r.limit.sigma, "pm",
+                        "series " + std::to_string(r.series + 1) + " of " +
+                            std::to_string(files[r.file].file->series.size()) + ", " +
+                            core::roundTripText(r.kV) + " kV, " +
+                            std::to_string(r.limit.flankPoints) + " flank points; file " +
+                            files[r.file].name});
+    }
+    if (fit.line.status == science::FitStatus::Ok) {
+        const std::string on = std::to_string(fit.used) + " series of " + names +
+                               ", lambda_min = k / U + l0" +
+                               (fit.errorScale > 1 ? ", " + scatterNote(fit.errorScale) : "");
+        results.record({"h", fit.h, fit.sigmaH, "J s", on});
+        results.record({"lambda_min_intercept", fit.l0, fit.sigmaL0, "pm", on});
+    }
+    onsetRows(texts, dh, names, results);
+    addDuaneHuntReport(files, dh, reference, results);
+    return results;
+}
+
 toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     files::XryFile x;
     std::string typed;
@@ -119,43 +167,7 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     st.curves.duaneHuntFile = typed;
     showExperimentGraph(st, ui, core::GRAPH_DUANE_HUNT, c.count > 0);
 
-    Results results;
-    results.stretch = {core::FROM_NONE, "lambda", std::nan(""), std::nan("")};
-    const std::string n = std::to_string(x.series.size());
-    if (fit.line.status == science::FitStatus::Ok) {
-        results.row(" h = (" + valueWithSigma(fit.h * 1e34, fit.sigmaH * 1e34) +
-                    ") E-34 J s  (tablas 6.626)");
-        results.row(" l0 = " + valueWithSigma(fit.l0, fit.sigmaL0) + " pm");
-        if (const std::string s = scatterRow(ui.texts, fit.errorScale); !s.empty()) results.row(s);
-    } else {
-        results.row(" h: hacen falta dos series con su límite");
-    }
-    results.row(" serie  U(kV)  lambda min(pm)   e U lambda min / c");
-    for (const DuaneHuntRow& r : rows) {
-        const std::string head =
-            formatted(" %4.0f", static_cast<double>(r.series + 1)) + formatted("  %5.1f  ", r.kV);
-        if (r.reason != DuaneHuntReason::None) {
-            results.row(head + "(" + toolkit::translate(ui.texts, reasonScreenText(r.reason)) +
-                        ")");
-            continue;
-        }
-        results.row(
-            head + valueWithSigma(r.limit.lambdaMin, r.limit.sigma) + "   " +
-            formatted("%.3f E-34", science::planckFromLimit(r.kV, r.limit.lambdaMin) * 1e34));
-        results.record({"lambda_min", r.limit.lambdaMin, r.limit.sigma, "pm",
-                        "series " + std::to_string(r.series + 1) + " of " + n + ", " +
-                            core::roundTripText(r.kV) + " kV, " +
-                            std::to_string(r.limit.flankPoints) + " flank points; file " +
-                            input.name});
-    }
-    if (fit.line.status == science::FitStatus::Ok) {
-        const std::string on = std::to_string(fit.used) + " series of " + input.name +
-                               ", lambda_min = k / U + l0" +
-                               (fit.errorScale > 1 ? ", " + scatterNote(fit.errorScale) : "");
-        results.record({"h", fit.h, fit.sigmaH, "J s", on});
-        results.record({"lambda_min_intercept", fit.l0, fit.sigmaL0, "pm", on});
-    }
-    onsetRows(ui.texts, dh, input.name, results);
+    const Results results = duaneHuntResults(std::span(&input, 1), dh, st.reference, ui.texts);
     showResults(st, ui, results);
     if (st.duaneHuntDone == 1) {
         ui.screen.fillRect(1, 51, 638, 463, 0);

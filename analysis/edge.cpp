@@ -9,6 +9,7 @@
 #include "analysis/commands.h"
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"
+#include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "analysis/run_errors.h"
 #include "core/journal.h"
@@ -68,6 +69,34 @@ void addEdgeFitRows(Results& results, const science::EdgeFitResult& fit,
     results.record({"lambda_K_fit", fit.edge, fit.sigmaEdge * scale, "pm", note});
 }
 
+// The report's part: the step fit over the stretch, its parameters and the
+// tabulated K edge beside it.
+void addEdgeReport(Results& results, const science::EdgeFitResult& fit, const PointList& work,
+                   int a, int b) {
+    results.experiment = "Borde de absorción";
+    results.overlayFrom = work.x[a];
+    results.overlayTo = work.x[b];
+    if (fit.status != science::FitStatus::Ok) return;
+    const double scale = fit.report.errorScale();
+    results.fits.push_back(reportFit(
+        fit.report, "Escalón del borde",
+        "T = (a0 + a1 x)(1 - Φ(x/s)) + (b0 + b1 x) Φ(x/s), x = λ - λK, s in pm",
+        {{"λK", "pm"}, {"ln s", ""}, {"a0", ""}, {"a1", "1/pm"}, {"b0", ""}, {"b1", "1/pm"}},
+        scale));
+    // The model sampled finely over the stretch.
+    core::ReportSeries curve{"", core::SeriesStyle::Fit, {}};
+    const double from = work.x[a], to = work.x[b];
+    constexpr int kSteps = 200;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double l = from + (to - from) * i / kSteps;
+        curve.points.push_back(
+            {l, science::edgeModel(l, fit.edge, fit.width, fit.a0, fit.a1, fit.b0, fit.b1)});
+    }
+    results.overlay.push_back(std::move(curve));
+    results.residuals = true;
+    compareWithTable(results, "lambda_K_fit", "lambda_K_table", "λK", "pm");
+}
+
 // The transmissions of the points a..b of a work list.
 std::vector<double> transmissionsOf(const PointList& work, int a, int b) {
     std::vector<double> T;
@@ -106,6 +135,7 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
             results.row(" Barrido: " + formatted("%.2f - %.2f", low, high) +
                         " pm; sin lambda(K) medido.");
             addStretchWarnings(st, results, x1, x2, transmissionsOf(work, a, b), false);
+            results.experiment = "Borde de absorción";
             drawResultBox(ui, results.rows, 10);
             recordAndWait(st, ui, results);
             return endCommand(st, ui);
@@ -143,6 +173,7 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
             addTabulatedEdges(
                 st, results, fit.status == science::FitStatus::Ok ? fit.edge : midpoint, low, high);
             addStretchWarnings(st, results, x1, x2, transmissionsOf(work, a, b), false);
+            addEdgeReport(results, fit, work, a, b);
             drawResultBox(ui, results.rows, 10);
             recordAndWait(st, ui, results);
         }

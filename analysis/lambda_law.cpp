@@ -10,6 +10,7 @@
 #include "analysis/curves.h"
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"
+#include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "analysis/run_errors.h"
 #include "core/graph_kinds.h"
@@ -177,6 +178,21 @@ toolkit::MenuOutcome checkLambdaLaw(core::ProgramState& st, toolkit::Ui& ui) {
                 std::exp(-std::exp(static_cast<double>(work.y[k])) * st.params.absorberThickness));
         addStretchWarnings(st, results, lambdas.front(), lambdas.back(), T, true);
         addDefaultThicknessRow(st, results);
+        results.experiment = "Ley lambda cubo";
+        if (law.line.status == science::FitStatus::Ok) {
+            const double scale = law.line.report.errorScale();
+            results.fits.push_back(reportFit(law.line.report, "Recta de ln µ sobre ln λ",
+                                             "ln(µ·cm) = S ln(λ/pm) + ln(Ck·cm)",
+                                             {{"S", ""}, {"ln Ck", ""}}, scale));
+            core::ReportSeries line{"", core::SeriesStyle::Fit, {}};
+            for (const double x : {static_cast<double>(work.x[a]), static_cast<double>(work.x[b])})
+                line.points.push_back({x, law.S * x + law.lnCk});
+            results.overlay.push_back(line);
+            results.overlayFrom = work.x[a];
+            results.overlayTo = work.x[b];
+            results.residuals = true;
+            compareWithTable(results, "S", "exponent_table", "S", "");
+        }
         showResults(st, ui, results);
     }
     return endCommand(st, ui);

@@ -10,6 +10,7 @@
 
 #include "analysis/commands.h"
 #include "analysis/line_rows.h"
+#include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "core/journal.h"
 #include "graphs/graph_window.h"
@@ -120,6 +121,33 @@ std::string doubletNote(const science::DoubletFit& d) {
 
 }  // namespace
 
+// The report's part of Líneas: the spectrum with the lines marked, the
+// joint fit, and each line beside the tables.
+void addLinesReport(const core::ProgramState& st, const science::LineAnalysis& a, bool fitted,
+                    Results& results) {
+    results.experiment = "Líneas del espectro";
+    results.graphFigure = false;
+    std::vector<MarkedLine> marks;
+    for (const science::AssignedLine& l : a.lines)
+        marks.push_back({l.lambda, l.order, science::lineNameText(l.line)});
+    results.figures.push_back(lineSpectrumFigure(st, marks));
+    std::vector<std::pair<std::string, std::string>> names;
+    if (fitted) {
+        names = {{"δ", "°"}, {"2d", "pm"}};
+    } else {
+        if (a.offsetFitted) names.push_back({"δ", "°"});
+        for (const science::FittedLine& f : a.fitted)
+            names.push_back({std::string("λ ") + science::lineNameText(f.line), "pm"});
+    }
+    if (a.fit.ok() && a.fit.values.size() == names.size())
+        results.fits.push_back(
+            reportFit(a.fit, "Centros de las líneas", "n λ = 2d sin(θ - δ)", names, a.errorScale));
+    for (const science::AssignedLine& l : a.lines)
+        results.comparisons.push_back(
+            {std::string("λ ") + science::lineNameText(l.line) + " n=" + std::to_string(l.order),
+             "pm", l.lambda, l.sigma, l.tabulated, tableSource()});
+}
+
 science::LineAnalysis linesOf(const core::ProgramState& st, science::LineFitMode mode) {
     return lineSetupOf(st, mode).lines;
 }
@@ -212,6 +240,7 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
         results.record(
             {"kalpha_separation", d.separation, d.sigmaSeparation, "pm", "Ka2 - Ka1; " + note});
     }
+    addLinesReport(st, a, fitted, results);
     showResults(st, ui, results);
     ui.screen.fillRect(1, 51, 638, 463, 0);
     graphs::showGraphWindow(st, ui);

@@ -12,6 +12,7 @@
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/moseley_pipeline.h"
+#include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "core/config.h"
 #include "core/graph_kinds.h"
@@ -46,6 +47,8 @@ bool readScan(core::ProgramState& st, const std::string& path, MoseleyScan& scan
     scan.angle.assign(t.points.angle.begin(), t.points.angle.end());
     scan.rate.assign(t.points.rate.begin(), t.points.rate.end());
     scan.lambda.assign(t.points.lambda.begin(), t.points.lambda.end());
+    scan.checksum = file.checksum();
+    scan.checksumKnown = file.lastReadError() == 0;
     return true;
 }
 
@@ -74,6 +77,63 @@ int askElement(core::ProgramState& st, toolkit::Ui& ui, const std::string& name)
 }
 
 }  // namespace
+
+Results moseleyResults(const MoseleyInput& in, const MoseleyResult& r,
+                       const toolkit::Texts* texts) {
+    Results results;
+    results.stretch = {core::FROM_NONE, "angle", std::nan(""), std::nan("")};
+    results.row(" Elem. Z  borde (°)         E (keV)          tablas  σK");
+    for (const MoseleyRow& row : r.rows) {
+        const std::string sym = science::elementSymbol(row.Z);
+        const std::string file = in.scans[row.scan].name;
+        if (!row.ok()) {
+            results.row(" " + sym + "  " + file + ": sin borde");
+            continue;
+        }
+        for (const MoseleyEdge& e : row.edges) {
+            const bool k = e.shell == "K";
+            std::string text = " " + sym + " " + e.shell;
+            padTo(text, 6);
+            text += formatted("%2.0f  ", row.Z) + valueWithSigma(e.step.angle, e.step.sigma);
+            padTo(text, 27);
+            text += valueWithSigma(e.measured.energy, e.measured.sigmaEnergy);
+            padTo(text, 46);
+            text += formatted("%.3f", e.tabulatedKeV) +
+                    (k ? formatted("  %.2f", e.screening) : std::string());
+            results.row(text);
+            const std::string note = sym + " " + e.shell + " edge, file " + file;
+            results.record({"edge_angle", e.step.angle, e.step.sigma, "°", note});
+            results.record({"lambda_K", e.measured.lambda, e.measured.sigmaLambda, "pm", note});
+            results.record({"E_K", e.measured.energy, e.measured.sigmaEnergy, "keV", note});
+            if (k) results.record({"sigma_K", e.screening, std::nan(""), "", note});
+        }
+        if (std::isfinite(row.lDoubletScreening))
+            results.row(" " + sym + " L2-L3: σL = " + formatted("%.2f", row.lDoubletScreening));
+    }
+    const science::MoseleyFit& m = r.measured;
+    if (m.ok && r.Z.size() >= 2) {
+        results.row(" Moseley: R = " + valueWithSigma(m.rydberg, m.sigmaRydberg) +
+                    " eV, s = " + valueWithSigma(m.screening, m.sigmaScreening));
+        results.row(formatted(" chi2/ndf = %.2f", m.chi2PerNdf));
+        if (const std::string sc = scatterRow(texts, m.errorScale); !sc.empty()) results.row(sc);
+        const std::string note = std::to_string(r.Z.size()) + " K edges, sqrt(E) = sqrt(R)(Z - s)" +
+                                 (m.errorScale > 1 ? ", " + scatterNote(m.errorScale) : "");
+        results.record({"R_inf", m.rydberg, m.sigmaRydberg, "eV", note});
+        results.record({"screening", m.screening, m.sigmaScreening, "", note});
+    } else {
+        results.row(" Moseley: hacen falta dos elementos con su borde K");
+    }
+    if (r.tabulated.ok) {
+        results.row(" Tablas: R = " + formatted("%.3f", r.tabulated.rydberg) +
+                    " eV, s = " + formatted("%.3f", r.tabulated.screening) + " (13.606 eV)");
+        results.record({"R_inf_table", r.tabulated.rydberg, std::nan(""), "eV",
+                        "the same fit on the tabulated K edges"});
+    }
+    results.row(" Desplazamiento " + formatted("%.3f", r.offset) + "°" +
+                (r.offsetFromEmission ? " (líneas del espectro no atenuado)" : ""));
+    addMoseleyReport(in, r, results);
+    return results;
+}
 
 toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui) {
     std::vector<std::string> paths;
@@ -137,57 +197,7 @@ toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui) {
         line.count = 2;
     }
     showExperimentGraph(st, ui, core::GRAPH_MOSELEY, c.count > 0);
-    Results results;
-    results.stretch = {core::FROM_NONE, "angle", std::nan(""), std::nan("")};
-    results.row(" Elem. Z  borde (°)         E (keV)          tablas  σK");
-    for (const MoseleyRow& row : r.rows) {
-        const std::string sym = science::elementSymbol(row.Z);
-        const std::string file = in.scans[row.scan].name;
-        if (!row.ok()) {
-            results.row(" " + sym + "  " + file + ": sin borde");
-            continue;
-        }
-        for (const MoseleyEdge& e : row.edges) {
-            const bool k = e.shell == "K";
-            std::string text = " " + sym + " " + e.shell;
-            padTo(text, 6);
-            text += formatted("%2.0f  ", row.Z) + valueWithSigma(e.step.angle, e.step.sigma);
-            padTo(text, 27);
-            text += valueWithSigma(e.measured.energy, e.measured.sigmaEnergy);
-            padTo(text, 46);
-            text += formatted("%.3f", e.tabulatedKeV) +
-                    (k ? formatted("  %.2f", e.screening) : std::string());
-            results.row(text);
-            const std::string note = sym + " " + e.shell + " edge, file " + file;
-            results.record({"edge_angle", e.step.angle, e.step.sigma, "°", note});
-            results.record({"lambda_K", e.measured.lambda, e.measured.sigmaLambda, "pm", note});
-            results.record({"E_K", e.measured.energy, e.measured.sigmaEnergy, "keV", note});
-            if (k) results.record({"sigma_K", e.screening, std::nan(""), "", note});
-        }
-        if (std::isfinite(row.lDoubletScreening))
-            results.row(" " + sym + " L2-L3: σL = " + formatted("%.2f", row.lDoubletScreening));
-    }
-    const science::MoseleyFit& m = r.measured;
-    if (m.ok && r.Z.size() >= 2) {
-        results.row(" Moseley: R = " + valueWithSigma(m.rydberg, m.sigmaRydberg) +
-                    " eV, s = " + valueWithSigma(m.screening, m.sigmaScreening));
-        results.row(formatted(" chi2/ndf = %.2f", m.chi2PerNdf));
-        if (const std::string sc = scatterRow(ui.texts, m.errorScale); !sc.empty()) results.row(sc);
-        const std::string note = std::to_string(r.Z.size()) + " K edges, sqrt(E) = sqrt(R)(Z - s)" +
-                                 (m.errorScale > 1 ? ", " + scatterNote(m.errorScale) : "");
-        results.record({"R_inf", m.rydberg, m.sigmaRydberg, "eV", note});
-        results.record({"screening", m.screening, m.sigmaScreening, "", note});
-    } else {
-        results.row(" Moseley: hacen falta dos elementos con su borde K");
-    }
-    if (r.tabulated.ok) {
-        results.row(" Tablas: R = " + formatted("%.3f", r.tabulated.rydberg) +
-                    " eV, s = " + formatted("%.3f", r.tabulated.screening) + " (13.606 eV)");
-        results.record({"R_inf_table", r.tabulated.rydberg, std::nan(""), "eV",
-                        "the same fit on the tabulated K edges"});
-    }
-    results.row(" Desplazamiento " + formatted("%.3f", r.offset) + "°" +
-                (r.offsetFromEmission ? " (líneas del espectro no atenuado)" : ""));
+    const Results results = moseleyResults(in, r, ui.texts);
     showResults(st, ui, results);
     if (st.moseleyDone == 1) {
         ui.screen.fillRect(1, 51, 638, 463, 0);

@@ -7,6 +7,7 @@
 // Calcular command and kelvano --moseley take their rows from here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct MoseleyScan {
     std::vector<double> angle, rate, lambda;     // lambda: the text file's column, or empty
     double countingTime = science::kNoFitValue;  // NaN: from the heading, else unweighted
     int Z = 0;  // the element given; 0: from the name or the heading
+    // The CRC-32 of the file's bytes when the reader gave it (the report's).
+    std::uint32_t checksum = 0;
+    bool checksumKnown = false;
 };
 
 // The element a file names: 0 when none is found or several are (the

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/region.h"
+#include "analysis/report_sections.h"
 #include "toolkit/text.h"
 #include "toolkit/texts.h"
 #include "vga/cp437.h"
@@ -16,6 +17,7 @@ void Results::row(const std::string& utf8) {
 }
 
 void Results::warn(std::string rowCp437, std::string note) {
+    warningRows.push_back(rowCp437);
     rows.push_back(std::move(rowCp437));
     warnings.push_back(std::move(note));
 }
@@ -39,6 +41,7 @@ core::JournalStretch stretchOf(const core::ProgramState& st, std::int16_t spectr
 
 void recordAndWait(core::ProgramState& st, toolkit::Ui& ui, const Results& results) {
     core::journalResults(st, ui, results.stretch, results.journalEntries());
+    recordSection(st, results);
     waitAfterResult(ui);
 }
 
@@ -51,6 +54,7 @@ bool showResultsAndAsk(core::ProgramState& st, toolkit::Ui& ui, const Results& r
                        const std::string& question, const std::string& help) {
     drawResultBox(ui, results.rows);
     core::journalResults(st, ui, results.stretch, results.journalEntries());
+    recordSection(st, results);
     // Two rows below the box's frame, or at the foot of the work area.
     const int row = std::min(7 + static_cast<int>(results.rows.size()) + 3, 27);
     toolkit::drawLabelBox(ui.screen, question, row, 23, 4, 12, 1, 14, 7);

@@ -5,6 +5,7 @@
 // follows.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,26 @@ struct Results {
     // Why the result may not be trusted (UTF-8, English): added to the note
     // of every journal line, as their rows are to the box.
     std::vector<std::string> warnings;
+
+    // What the report's section adds to the rows and the journal lines
+    // (analysis/report_sections.h): the experiment's name (Spanish; none:
+    // the graph's), whether the graph shown is its first figure, drawn with
+    // `overlay` (the fit: its curve, the stretch in the graph's abscissa,
+    // the residuals of the graph's points against it) and `marks`; further
+    // figures, the fits, the comparisons with the tables, and the files read
+    // (none: the spectra the result came from).
+    std::string experiment;
+    bool graphFigure = true;
+    std::vector<core::ReportSeries> overlay;
+    std::vector<core::ReportMark> marks;
+    double overlayFrom = std::numeric_limits<double>::quiet_NaN();
+    double overlayTo = std::numeric_limits<double>::quiet_NaN();
+    bool residuals = false;
+    std::vector<core::ReportFigure> figures;
+    std::vector<core::ReportFit> fits;
+    std::vector<core::ReportComparison> comparisons;
+    std::vector<core::ReportFile> files;
+    std::vector<std::string> warningRows;  // CP437, as the box shows them
 
     // A row of the box, written in UTF-8.
     void row(const std::string& utf8);

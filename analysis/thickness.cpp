@@ -10,6 +10,7 @@
 #include "analysis/commands.h"
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"
+#include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "core/graph_kinds.h"
 #include "core/journal.h"
@@ -103,6 +104,7 @@ ThicknessResult thicknessOver(const core::ProgramState& st, std::span<const floa
             science::linearAttenuation(*parsed.absorber, st.reference.density, lambda[i]);
         const double sigma = i < sigmaT.size() ? sigmaT[i] : science::kNoFitValue;
         points.push_back({T[i], sigma, mu});
+        r.mu.push_back(mu);
     }
     r.fit = science::fitThickness(points);
     return r;
@@ -166,6 +168,24 @@ toolkit::MenuOutcome fitFoilThickness(core::ProgramState& st, toolkit::Ui& ui) {
                 note += "; " + std::to_string(nonPositive) + " points with T <= 0 left out";
             if (const std::string s = scatterNote(scale); !s.empty()) note += "; " + s;
             results.record({"thickness", f.d * 1e4, f.sigma * scale * 1e4, "µm", note});
+        }
+        results.experiment = "Espesor del absorbente";
+        results.overlayFrom = from;
+        results.overlayTo = to;
+        if (std::isfinite(f.d)) {
+            results.fits.push_back(reportFit(
+                f.report, "Espesor por las tablas",
+                "-ln T = µ(λ) d, µ = ρ (µ/ρ)(λ) " + st.reference.absorber, {{"d", "cm"}}, scale));
+            // T = exp(-mu d) at each point of the stretch.
+            core::ReportSeries curve{"", core::SeriesStyle::Fit, {}};
+            for (std::size_t i = 0; i < lambda.size() && i < r.mu.size(); ++i)
+                if (std::isfinite(r.mu[i]))
+                    curve.points.push_back({lambda[i], std::exp(-r.mu[i] * f.d)});
+            std::sort(
+                curve.points.begin(), curve.points.end(),
+                [](const core::ReportPoint& p, const core::ReportPoint& q) { return p.x < q.x; });
+            results.overlay.push_back(std::move(curve));
+            results.residuals = true;
         }
         // The offer to take d as Parámetros G, to 0.1 µm, in G's range.
         float G = 0;

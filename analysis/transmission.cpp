@@ -4,6 +4,7 @@
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/curves.h"
+#include "analysis/report_sections.h"
 #include "analysis/run_errors.h"
 #include "core/graph_kinds.h"
 #include "core/journal.h"
@@ -200,6 +201,7 @@ toolkit::MenuOutcome computeTransmission(core::ProgramState& st, toolkit::Ui& ui
     st.graphState = core::GRAPH_TRANSMISSION;
     core::markComputed(st, core::GRAPH_TRANSMISSION);
     showNewGraph(st, ui);
+    recordGraphSection(st, "Espectros y transmisión");
     return toolkit::MenuOutcome::Close;
 }
 
@@ -230,6 +232,7 @@ toolkit::MenuOutcome computeAttenuationCoefficient(core::ProgramState& st, toolk
     st.graphState = core::GRAPH_ATTEN_COEF;
     core::markComputed(st, core::GRAPH_ATTEN_COEF);
     showNewGraph(st, ui);
+    recordGraphSection(st, "Coeficiente de atenuación");
     return toolkit::MenuOutcome::Close;
 }
 

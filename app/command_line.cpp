@@ -22,6 +22,7 @@ enum class Mode {
     VoltageScan,
     BeerLambert,
     Summary,
+    Report,
     Version
 };
 
@@ -29,7 +30,7 @@ constexpr unsigned bit(Mode m) {
     return 1u << static_cast<unsigned>(m);
 }
 constexpr unsigned kSpectrumModes = bit(Mode::Convert) | bit(Mode::DuaneHunt) | bit(Mode::Lines) |
-                                    bit(Mode::Moseley) | bit(Mode::Summary);
+                                    bit(Mode::Moseley) | bit(Mode::Summary) | bit(Mode::Report);
 // The tables of rates.
 constexpr unsigned kRateModes =
     bit(Mode::DeadTime) | bit(Mode::VoltageScan) | bit(Mode::BeerLambert);
@@ -91,6 +92,11 @@ constexpr ModeRow kModes[] = {
      "set-up, lines and offset, Duane-Hunt, edges, R_inf and S,\n"
      "and the warnings, as an HTML page or CSV in OUT and as a\n"
      "table"},
+    // The lab report of the automatic analyses.
+    {Mode::Report, "--report", "OUT.html FILE...", 2, kAny,
+     "the lab report of the analyses that fit the files (the\n"
+     "lines and zero offset, Duane-Hunt, the edges and Moseley)\n"
+     "written to OUT.html, and a table of its sections"},
 };
 
 enum class Opt {
@@ -140,7 +146,8 @@ constexpr OptionRow kOptions[] = {
      "drive C: is the working folder kelvano in the documents\n"
      "folder ($XDG_DOCUMENTS_DIR, else ~/kelvano), made on first\n"
      "use with the demo spectra in it (the desktop entry's way)"},
-    {Opt::Lang, "--lang", "", "LANG", bit(Mode::Run) | bit(Mode::Convert) | bit(Mode::Summary),
+    {Opt::Lang, "--lang", "", "LANG",
+     bit(Mode::Run) | bit(Mode::Convert) | bit(Mode::Summary) | bit(Mode::Report),
      "the language of the screen: es (Spanish, the default) or\n"
      "en (English); a window run takes en from LANG,\n"
      "LC_MESSAGES or LC_ALL too; with --convert, that of the\n"
@@ -534,6 +541,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                                   std::vector<std::string>(operands.begin() + 1, operands.end()),
                                   s.reference, s.run.lang};
         }
+        case Mode::Report:
+            return ReportOptions{operands[0],
+                                 std::vector<std::string>(operands.begin() + 1, operands.end()),
+                                 s.reference, s.run.lang};
     }
     return VersionRequest{};
 }

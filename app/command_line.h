@@ -77,6 +77,13 @@ struct SummaryOptions {
     std::string lang;  // --lang: the language of the page; "": Spanish
 };
 
+// The lab report of the files' automatic analyses (app/report_mode.h).
+struct ReportOptions {
+    std::string out;
+    std::vector<std::string> files;
+    core::ReferenceParams reference;
+    std::string lang;  // --lang: the report's language; "": Spanish
+};
 struct VersionRequest {};
 struct HelpRequest {};
 // Not a command line kelvano takes: the message of its "kelvano: ..." line
@@ -88,7 +95,7 @@ struct UsageError {
 using CommandLine =
     std::variant<RunOptions, ConvertOptions, DuaneHuntOptions, LinesOptions, DeadTimeOptions,
                  VoltageScanOptions, BeerLambertOptions, MoseleyOptions, SummaryOptions,
-                 VersionRequest, HelpRequest, UsageError>;
+                 ReportOptions, VersionRequest, HelpRequest, UsageError>;
 
 // `args`: the words after the program's name. A table mode or --version is
 // asked for by its word first; the options of a table mode may stand

@@ -26,6 +26,7 @@
 #include "app/home_folder.h"
 #include "app/language.h"
 #include "app/moseley_table.h"
+#include "app/report_mode.h"
 #include "app/summary.h"
 #include "app/table_modes.h"
 #include "platform/headless.h"
@@ -254,16 +255,26 @@ struct Dispatch {
     }
     int operator()(const SummaryOptions& s) const {
         toolkit::Texts texts;
-        if (!s.lang.empty() && s.lang != "es") {
-            std::string error;
-            if (!loadLanguage(s.lang, programDataDir(), texts, error)) {
-                std::cerr << "kelvano: --lang " << s.lang << ": " << oneLine(error) << "\n";
-                return 2;
-            }
-        }
-        return writeSummary(s.out, s.folders, s.reference,
-                            s.lang.empty() || s.lang == "es" ? nullptr : &texts, std::cout,
-                            std::cerr);
+        if (!tableTexts(s.lang, texts)) return 2;
+        return writeSummary(s.out, s.folders, s.reference, texts.empty() ? nullptr : &texts,
+                            std::cout, std::cerr);
+    }
+    int operator()(const ReportOptions& r) const {
+        toolkit::Texts texts;
+        if (!tableTexts(r.lang, texts)) return 2;
+        return writeReport(r.out, r.files, r.reference, texts.empty() ? nullptr : &texts, std::cout,
+                           std::cerr);
+    }
+    // The texts of a mode's --lang (none for Spanish); false, with the
+    // usage line said, when the language cannot be loaded.
+    static bool tableTexts(const std::string& lang, toolkit::Texts& texts) {
+        if (lang.empty() || lang == "es") return true;
+        std::string error;
+        if (loadLanguage(lang, programDataDir(), texts, error)) return true;
+        std::cerr << "kelvano: --lang " << lang << ": " << oneLine(error)
+                  << "
+                     ";
+            return false;
     }
 };
 

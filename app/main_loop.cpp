@@ -9,6 +9,7 @@
 #include "analysis/commands.h"
 #include "app/exit.h"
 #include "app/parameters.h"
+#include "app/report_mode.h"
 #include "core/graph_kinds.h"
 #include "files/results_writer.h"
 #include "files/spectrum_dialog.h"
@@ -140,10 +141,17 @@ MenuOutcome exportCsv(ProgramState& st, toolkit::Ui& ui) {
     return MenuOutcome::Close;
 }
 
+// Informe: the report of everything computed since the start.
+MenuOutcome informe(ProgramState& st, toolkit::Ui& ui) {
+    files::saveReport(st, ui, reportHead());
+    return MenuOutcome::Close;
+}
+
 constexpr core::CommandRow kFicheroCommands[] = {
     {"L", nullptr, leerBox},
     {"G", files::saveRefusal, grabar},
     {"E", files::exportRefusal, exportCsv},
+    {"I", nullptr, informe},
 };
 
 // After the Fichero menu: a spectrum read while no graph is shown opens the

@@ -32,30 +32,9 @@ inline constexpr const char* kJournalHeader =
     "time,quantity,value,sigma,unit,attenuated,unattenuated,abscissa,from,to,zero_error,"
     "relative_shift,background_att,background_unatt,constant_f,thickness,counting_time,note";
 
-// One result. `quantity` is a fixed identifier (S, Ck, chi2_ndf,
-// lambda_mean, mu_mean, lambda_K, lambda_K_fit, intensity, peak_centre, and
-// those later commands add); sigma NaN is written as an empty field.
-struct JournalEntry {
-    std::string quantity;
-    double value = std::numeric_limits<double>::quiet_NaN();
-    double sigma = std::numeric_limits<double>::quiet_NaN();
-    std::string unit;  // UTF-8: "pm", "1/cm", "1/s*pm", "" for a number
-    std::string note;  // UTF-8, free text
-    // The value is a single of the program: written as the shortest text
-    // that reads back as that single.
-    bool single = false;
-};
-
-// Where the results of one command came from: the spectra (SpectrumSource
-// bits; a spectrum not named, or not loaded, leaves its column empty) and
-// the chosen stretch in the abscissa of the graph it was chosen on (the
-// abscissae are singles of the program, and written as such).
-struct JournalStretch {
-    std::int16_t spectra = FROM_BOTH;
-    const char* abscissa = "lambda";  // "lambda" or "angle"
-    double from = std::numeric_limits<double>::quiet_NaN();
-    double to = std::numeric_limits<double>::quiet_NaN();
-};
+// JournalEntry and JournalStretch are in core/report.h, which the report
+// shares.
+static_assert(JournalStretch{}.spectra == FROM_BOTH);
 
 // The counting time of a spectrum in force: its own (a series of a
 // measurement file), else the Tiempo de medida parameter when it is above

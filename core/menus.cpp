@@ -97,7 +97,7 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
     // A frame for the file name entry: one empty record.
     fill(menus.fileName, {" Nombre del Fichero", 1, 6, 16, 34, 14}, {kSpacer});
 
-    fill(menus.fichero, {" Fichero", 7, 2, 8, 16, 14},
+    fill(menus.fichero, {" Fichero", 9, 2, 8, 16, 14},
          {
              {" Leer", "L", 2, "Lectura de los espectros."},
              kSpacer,
@@ -105,6 +105,8 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
              kSpacer,
              {" Exportar", "E", 2,
               "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},
+             kSpacer,
+             {" Informe", "I", 2, "Grabar el informe de laboratorio de todo lo calculado (HTML)."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
 #include "platform/drive_c.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
@@ -69,6 +70,9 @@ struct Spectrum {
     // Whether the file stores that 2d (a measurement file whose crystal line
     // does not give 0).
     bool twoDStored = false;
+    // The CRC-32 of the file's bytes as they were read (for the report).
+    std::uint32_t checksum = 0;
+    bool checksumKnown = false;
 };
 
 // A point array without a value anywhere.
@@ -205,6 +209,8 @@ struct ProgramState {
     std::string lastOutputName;
     // The name of the last CSV export, as typed (CP437).
     std::string lastExportName;
+    // The name of the last report written, as typed (CP437; "": none yet).
+    std::string lastReportName;
 
     // The texts of the screen in the language of the run (empty: Spanish);
     // the Ui points at them (toolkit::Ui::texts).
@@ -238,6 +244,10 @@ struct ProgramState {
 
     // Set when the exit question was answered with S.
     bool exitRequested = false;
+
+    // What the commands computed since the start, one section per result,
+    // for the lab report (Fichero, Informe).
+    std::vector<ReportSection> report;
 };
 
 }  // namespace core

@@ -9,6 +9,8 @@
 #include "core/graph_kinds.h"
 #include "core/journal.h"
 #include "core/numtext.h"
+#include "files/graph_figure.h"
+#include "files/report_html.h"
 #include "platform/file_save.h"
 #include "toolkit/entry_field.h"
 #include "toolkit/menu.h"
@@ -97,7 +99,7 @@ namespace {
 // The file name dialog over the graph, and the bytes written whole under
 // the name typed; `remembered` is offered and then holds the name.
 void saveThroughDialog(core::ProgramState& st, toolkit::Ui& ui, std::string& remembered,
-                       const std::function<std::string()>& bytes) {
+                       const std::function<std::string(const std::string& typed)>& bytes) {
     vga::Screen& s = ui.screen;
     const toolkit::Menu& dialog = st.menus.fileName;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, dialog.header);
@@ -112,7 +114,7 @@ void saveThroughDialog(core::ProgramState& st, toolkit::Ui& ui, std::string& rem
         remembered = typed;
         // The whole file in one write; it replaces the earlier one only once
         // it is on the disk, so a failure leaves what was there.
-        int rc = file.write(bytes());
+        int rc = file.write(bytes(typed));
         if (rc == 0) rc = file.commit();
         if (rc != 0) {
             core::raiseError(st, ui, rc);
@@ -274,12 +276,23 @@ void saveActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
     const core::GraphKind* kind = core::findKind(st, st.graphState);
     if (kind == nullptr || kind->saved == nullptr) return;
     saveThroughDialog(st, ui, st.lastOutputName,
-                      [&st, kind] { return writeLines(st, kind->saved(st)); });
+                      [&st, kind](const std::string&) { return writeLines(st, kind->saved(st)); });
 }
 
 void exportActiveWindow(core::ProgramState& st, toolkit::Ui& ui) {
     if (core::findKind(st, st.graphState) == nullptr) return;
-    saveThroughDialog(st, ui, st.lastExportName, [&st] { return graphCsv(st); });
+    // A name ending in .SVG gets the figure as the report draws it; any
+    // other the CSV.
+    saveThroughDialog(st, ui, st.lastExportName, [&st](const std::string& typed) {
+        return namesSvg(typed) ? graphSvg(st) : graphCsv(st);
+    });
+}
+
+void saveReport(core::ProgramState& st, toolkit::Ui& ui, const ReportHead& head) {
+    if (st.lastReportName.empty()) st.lastReportName = kReportName;
+    saveThroughDialog(st, ui, st.lastReportName, [&st, &head](const std::string&) {
+        return reportHtml(st.report, head, st.texts.empty() ? nullptr : &st.texts);
+    });
 }
 
 }  // namespace files

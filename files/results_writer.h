@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/state.h"
+#include "files/report_html.h"
 #include "toolkit/ui.h"
 
 namespace files {
@@ -32,8 +33,13 @@ const char* exportRefusal(const core::ProgramState& st);
 // for each series its abscissa, its values and, when any point has one,
 // their sigmas; then one line per point, a value without a value left
 // empty. Numbers as the shortest text that reads back as the same single;
-// RFC 4180 quoting; lines end in CR LF.
+// RFC 4180 quoting; lines end in CR LF. A name ending in .SVG gets the
+// graph as the report draws it instead (files/graph_figure.h).
 void exportActiveWindow(core::ProgramState& st, toolkit::Ui& ui);
+// Fichero, Informe: the report of every section computed since the start,
+// under a name asked for as Grabar asks (INFORME.HTM first, then the last
+// one typed), written whole; errors as Grabar's.
+void saveReport(core::ProgramState& st, toolkit::Ui& ui, const ReportHead& head);
 // The bytes of that file for the graph on screen ("" with none).
 std::string graphCsv(const core::ProgramState& st);
 // The line (without its end) is the header of such a file: for each series

@@ -44,6 +44,7 @@ void storeSpectrum(core::Spectrum& slot, bool ok, const SpectrumPoints& points,
     slot.twoD = 0;
     slot.twoDStored = false;
     slot.fileName = name;
+    slot.checksumKnown = false;
 }
 
 const char* const kFewPointsMessage = "  Fichero con menos de dos puntos. ";
@@ -180,6 +181,10 @@ bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& fi
     } else {
         ok = readTextFile(st, ui, in, file, slot, name);
     }
+    if (ok) {
+        slot.checksum = file.checksum();
+        slot.checksumKnown = file.lastReadError() == 0;
+    }
     file.close();
     if (ok) {
         // " 231 puntos leídos de MO35KV.DAT" in the window title for a while.
@@ -270,6 +275,8 @@ bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::st
                 core::raiseError(st, ui, problem.code);
             } else {
                 ok = true;
+                x.checksum = file.checksum();
+                x.checksumKnown = true;
             }
         }
         file.close();

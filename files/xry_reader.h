@@ -77,6 +77,10 @@ struct XryFile {
     double twoD = 0;                           // pm as stored; 0: none entered
     std::int64_t rows = 0;
     std::vector<XrySeries> series;
+    // The CRC-32 of the file's bytes, set by whoever read them (the report
+    // gives it); not known from the parser alone.
+    std::uint32_t checksum = 0;
+    bool checksumKnown = false;
 };
 
 // Why a file was refused: the program's error code (13 a line that does

@@ -561,6 +561,8 @@ int openStream(const fs::path& host, std::FILE*& out) {
 int DosFile::openRead(const DriveC& drive, const std::string& dosPath) {
     close();
     readError_ = 0;
+    crc_ = Crc32{};
+    peeked_ = false;
     fs::path host;
     int rc = drive.resolve(dosPath, false, host);
     if (rc != 0) return rc;
@@ -587,12 +589,19 @@ int DosFile::get() {
         endMark_ = true;
         return -1;
     }
+    if (peeked_)
+        peeked_ = false;
+    else
+        crc_.add(static_cast<unsigned char>(c));
     return c;
 }
 
 int DosFile::peek() {
     int c = get();
-    if (c != -1) std::ungetc(c, file_);
+    if (c != -1) {
+        std::ungetc(c, file_);
+        peeked_ = true;
+    }
     return c;
 }
 

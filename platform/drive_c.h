@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/crc32.h"
+
 namespace platform {
 
 class HostFileCalls;
@@ -114,11 +116,16 @@ class DosFile {
     int get();  // next byte, or -1 at the end
     bool atEnd();
     int lastReadError() const { return readError_; }
+    // The CRC-32 of the bytes taken so far (a Ctrl+Z mark and what follows
+    // it not counted): after a whole read, the file's own.
+    std::uint32_t checksum() const { return crc_.value(); }
 
   private:
     std::FILE* file_ = nullptr;
     int readError_ = 0;
     bool endMark_ = false;  // a Ctrl+Z was read
+    Crc32 crc_;
+    bool peeked_ = false;  // the next byte is in the CRC already
 };
 
 }  // namespace platform

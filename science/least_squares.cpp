@@ -309,4 +309,37 @@ FitReport levenbergMarquardt(std::span<const Observation> obs, bool weighted,
     return out;
 }
 
+double chiSquarePValue(double chi2, int ndf) {
+    if (ndf < 1 || !(chi2 >= 0) || !std::isfinite(chi2)) return kNoFitValue;
+    const double a = 0.5 * ndf, x = 0.5 * chi2;
+    if (x == 0) return 1;
+    const double front = std::exp(-x + a * std::log(x) - std::lgamma(a));
+    if (x < a + 1) {
+        // The series of the lower function P, and Q = 1 - P.
+        double term = 1 / a, sum = term;
+        for (int n = 1; n < 1000; ++n) {
+            term *= x / (a + n);
+            sum += term;
+            if (std::fabs(term) < std::fabs(sum) * 1e-16) break;
+        }
+        return std::max(0.0, 1 - sum * front);
+    }
+    // The continued fraction of Q (modified Lentz).
+    const double tiny = 1e-300;
+    double b = x + 1 - a, c = 1 / tiny, d = 1 / b, h = d;
+    for (int n = 1; n < 1000; ++n) {
+        const double an = -n * (n - a);
+        b += 2;
+        d = an * d + b;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = b + an / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        const double step = d * c;
+        h *= step;
+        if (std::fabs(step - 1) < 1e-16) break;
+    }
+    return front * h;
+}
+
 }  // namespace science

@@ -90,6 +90,11 @@ struct FitReport {
     double correlation(int i, int j) const;
 };
 
+// The probability that chi2 of ndf degrees of freedom comes out at least
+// this large by chance: Q(ndf/2, chi2/2), the regularized upper incomplete
+// gamma function. NaN without a degree of freedom or a chi2 below 0.
+double chiSquarePValue(double chi2, int ndf);
+
 // --- least squares -------------------------------------------------------------------
 
 // One observation: its value and its weight (1/sigma^2, or 1).

@@ -44,7 +44,7 @@ TEST(Menus, HeadersHaveTheirGeometryTitlesAndColours) {
         {"main", "", 5, 2, 2, 79, 6},
         {"fileName", " Nombre del Fichero", 1, 6, 16, 34, 14},
         // Fichero, Parámetros, Gráficos and Calcular have new entries above Salir.
-        {"fichero", " Fichero", 7, 2, 8, 16, 14},
+        {"fichero", " Fichero", 9, 2, 8, 16, 14},
         {"leer", " Leer", 5, 4, 10, 30, 14},
         {"parametros", " Parámetros", 21, 2, 20, 38, 14},
         {"paramEntry", " ", 1, 6, 24, 42, 14},
@@ -128,7 +128,9 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
         // The entries added above Salir, and Salir below them.
         {"fichero", 5, " Exportar", "E", 2,
          "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},
-        {"fichero", 7, " Salir", "S", 2, "Volver al menú principal."},
+        {"fichero", 7, " Informe", "I", 2,
+         "Grabar el informe de laboratorio de todo lo calculado (HTML)."},
+        {"fichero", 9, " Salir", "S", 2, "Volver al menú principal."},
         {"parametros", 19, " Tiempo de medida", "T", 2,
          "Tiempo de medida por punto (s) de los espectros que no lo traen; 0: desconocido."},
         {"parametros", 21, " Salir", "S", 2, "Volver al menú principal."},
@@ -160,10 +162,11 @@ TEST(Menus, SpacersAndEntryFramesAreEmptyRecords) {
         const toolkit::Menu* menu;
         int index;
     };
-    const Slot spacers[] = {{&m.fichero, 2},    {&m.fichero, 4},     {&m.leer, 2},
-                            {&m.parametros, 2}, {&m.parametros, 14}, {&m.graficos, 8},
-                            {&m.calcular, 7},   {&m.calcular, 10},   {&m.abscisa, 2},
-                            {&m.fileName, 1},   {&m.paramEntry, 1}};
+    const Slot spacers[] = {{&m.fichero, 2},     {&m.fichero, 4},  {&m.fichero, 6},
+                            {&m.fichero, 8},     {&m.leer, 2},     {&m.parametros, 2},
+                            {&m.parametros, 14}, {&m.graficos, 8}, {&m.calcular, 7},
+                            {&m.calcular, 10},   {&m.abscisa, 2},  {&m.fileName, 1},
+                            {&m.paramEntry, 1}};
     for (const Slot& s : spacers) {
         const toolkit::MenuItem& it = s.menu->items.at(s.index);
         EXPECT_TRUE(toolkit::rtrim(it.title).empty()) << s.index;
