@@ -271,10 +271,8 @@ struct Dispatch {
         if (lang.empty() || lang == "es") return true;
         std::string error;
         if (loadLanguage(lang, programDataDir(), texts, error)) return true;
-        std::cerr << "kelvano: --lang " << lang << ": " << oneLine(error)
-                  << "
-                     ";
-            return false;
+        std::cerr << "kelvano: --lang " << lang << ": " << oneLine(error) << "\n";
+        return false;
     }
 };
 
