@@ -8,9 +8,14 @@
 // file; and a save counts once the browser has stored it (a refusal, as
 // when its quota is used up, is a full disk to the program). The page
 // passes the language of the screen as on the desktop, `--lang LANG`.
+// The page's link "Informe" calls kv_write_report with the program state
+// the page was handed at the start (kv_drive_ready): the report of every
+// section computed so far goes to C:\INFORME.HTM, through the renderer of
+// Fichero, Informe, for the page's download of written files.
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -20,13 +25,15 @@
 
 #include "app/app.h"
 #include "app/language.h"
+#include "app/report_mode.h"
+#include "files/report_html.h"
 #include "platform/file_save.h"
 #include "platform/snapshot_file.h"
 #include "platform/stored_file_calls.h"
 #include "platform/web_platform.h"
 
-EM_JS(void, kv_drive_ready, (const char* drive),
-      { window.kelvanoPage.driveReady(UTF8ToString(drive)); });
+EM_JS(void, kv_drive_ready, (const char* drive, const void* state),
+      { window.kelvanoPage.driveReady(UTF8ToString(drive), state); });
 EM_JS(void, kv_program_ended, (int status), { window.kelvanoPage.programEnded(status); });
 // Everything written so far into IndexedDB: 0 once it is there, else 1.
 // clang-format off
@@ -74,14 +81,25 @@ std::string askedLanguage(int argc, char** argv) {
 
 }  // namespace
 
+// The report of `state`'s sections written to drive C: as INFORME.HTM (the
+// program's current folder); 0 once written, else the error number. The
+// page calls it between two keys, never while a command runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int kv_write_report(const core::ProgramState* state) {
+    if (state == nullptr) return EINVAL;
+    const core::ProgramState& st = *state;
+    const std::string html =
+        files::reportHtml(st.report, app::reportHead(), st.texts.empty() ? nullptr : &st.texts);
+    return platform::writeWholeFile(files::kReportName, html);
+}
+
 int main(int argc, char** argv) {
     const fs::path drive = fs::path(kHome) / "c";
     prepareDrive(drive);
     if (::chdir(drive.c_str()) != 0) std::cerr << "kelvano: cannot enter " << drive << "\n";
-    kv_drive_ready(drive.c_str());
+    auto st = std::make_unique<core::ProgramState>();
+    kv_drive_ready(drive.c_str(), st.get());
 
     const platform::StoredFileCalls stored([] { return kv_store_drive(); });
-    auto st = std::make_unique<core::ProgramState>();
     auto screen = std::make_unique<vga::Screen>();
     std::unique_ptr<toolkit::Ui> ui;
     st->drive = platform::DriveC(drive, &stored);

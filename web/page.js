@@ -4,7 +4,8 @@
 // page's and the program's, --lang), and what the program's web platform calls
 // (platform/web_platform.cpp, app/web_main.cpp): showFrame, bell, status,
 // scriptState, takeScript, yieldToBrowser, storeNow, driveReady,
-// programEnded.
+// programEnded; and the link "Informe", which has the program write the
+// report of what it computed (kv_write_report) and downloads it.
 'use strict';
 
 (function () {
@@ -67,6 +68,14 @@
       'Files opened, or dropped on the page, are copied to C:. Everything on C: is kept in this ' +
       'browser between visits.',
     'Ficheros escritos por el programa': 'Files written by the program',
+    'Informe': 'Report',
+    'el informe de laboratorio de lo calculado hasta ahora, en C:\\INFORME.HTM':
+      'the lab report of what has been computed so far, in C:\\INFORME.HTM',
+    'El informe no se ha escrito: el programa no está en marcha.':
+      'The report has not been written: the program is not running.',
+    'El informe no se ha escrito en C: (error %1).':
+      'The report has not been written on C: (error %1).',
+    'Informe escrito en C:\\INFORME.HTM.': 'Report written in C:\\INFORME.HTM.',
     'Ninguno todavía.': 'None yet.',
     'Guion de teclas': 'Key script',
     'Ejecutar el guion': 'Run the script',
@@ -499,8 +508,9 @@
 
   if (params.has('keys')) offerScript(params.get('keys'));
 
-  page.driveReady = function (drive) {
+  page.driveReady = function (drive, state) {
     page.drive = drive;
+    page.state = state;
     loadWritten();
     known = listFiles(drive);
     for (const p in written) if (!(p in known)) delete written[p];
@@ -512,10 +522,40 @@
   };
 
   page.programEnded = function () {
+    page.state = 0;  // the program's state goes with it
     document.body.dataset.program = 'ended';
     scan();
     say(t('El programa ha terminado. Recargue la página para volver a empezar.'));
   };
+
+  // The link "Informe": the program writes the report of what it computed
+  // to C:\INFORME.HTM (between two keys: the page runs only while the
+  // program waits), and the file's link among those written downloads it.
+  // document.body.dataset.report: written, or failed.
+  const REPORT = 'INFORME.HTM';
+  $('report').addEventListener('click', (e) => {
+    e.preventDefault();
+    if (!page.state || document.body.dataset.program !== 'running') {
+      document.body.dataset.report = 'failed';
+      say(t('El informe no se ha escrito: el programa no está en marcha.'), 15);
+      return;
+    }
+    const err = Module._kv_write_report(page.state);
+    if (err) {
+      document.body.dataset.report = 'failed';
+      say(t('El informe no se ha escrito en C: (error %1).', err), 15);
+      return;
+    }
+    // Seen as written even when its time is the one known: the link must
+    // take the new bytes.
+    delete known[page.drive + '/' + REPORT];
+    scan();
+    const link = document.querySelector('#written a[data-path="' + page.drive + '/' + REPORT + '"]');
+    if (link) link.click();
+    document.body.dataset.report = 'written';
+    say(t('Informe escrito en C:\\INFORME.HTM.'), 8);
+    canvas.focus();
+  });
 
   // A name the program can take: at most 8 + 3 characters (the entry field
   // holds 12).

@@ -50,7 +50,7 @@ target_link_options(kelvano PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sFORCE_FILESYSTEM=1 -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_kv_write_report']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
   "--embed-file=${KV_WEB_DATA}@/kelvano")
 set_target_properties(kelvano PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KELVANO_WEB_OUT})

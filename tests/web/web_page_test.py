@@ -29,6 +29,9 @@
   --lang en title screen), kept for the next visit, from the address too;
   a program in use asks first. No console error in either, and every text
   of the page has its English.
+- The link "Informe" after the walkthrough: it downloads the report of the
+  run, with the transmission's section, the native program's Fichero,
+  Informe bytes but for the times of day.
 - An upload whose name is taken on drive C: (case aside, or a long name
   brought in before) asks: left out, kept beside under a new name, or
   replacing the file; the same bytes again ask nothing; one answer can
@@ -274,6 +277,40 @@ def check_language(d, url, titles):
     print("ok: the language switch, kept for the next visit and from the address")
 
 
+# The times of day in a report (its date, each section's time): the page's
+# clock and time zone are not the native run's.
+ISO_TIME = re.compile(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d")
+
+
+def check_report_link(d, downloads, native_report):
+    """The link "Informe" after the walkthrough: the report of the page's
+    run downloads, as the native Fichero, Informe wrote it."""
+    d.find_element(By.ID, "report").click()
+    pd.wait_for(d, "document.body.dataset.report", 10, "the report to be written")
+    assert d.execute_script("return document.body.dataset.report") == "written", \
+        d.find_element(By.ID, "status").text
+    end = time.monotonic() + 30
+    target = pathlib.Path(downloads) / "INFORME.HTM"
+    while not (target.exists() and not target.with_name(target.name + ".crdownload").exists()):
+        assert time.monotonic() < end, "INFORME.HTM was not downloaded"
+        time.sleep(0.05)
+    got = target.read_bytes()
+    assert got == pd.read_drive_file(d, "INFORME.HTM"), "the download is not the file on C:"
+    text = got.decode("utf-8")
+    assert text.count('<section class="experiment">') == 1, text[:2000]
+    assert "<h2>1. Espectros y transmisión</h2>" in text and "<svg" in text, text[:2000]
+    assert "INFORME.HTM" in link_names(d), link_names(d)
+    assert len(ISO_TIME.findall(got)) == len(ISO_TIME.findall(native_report)) >= 2
+    # The page reads the tables the native build wrote with xraylib, and says so.
+    page_tables = "xraylib (tablas del programa)".encode()
+    assert page_tables in got, "the page's report does not name its tables"
+    got = got.replace(page_tables, b"xraylib")
+    assert ISO_TIME.sub(b"T", got) == ISO_TIME.sub(b"T", native_report), \
+        "the page's report is not the native one"
+    no_console_error(d, "the report link")
+    print("ok: the link Informe downloads the report of the page's run")
+
+
 def upload_files(d, *paths):
     d.execute_script("document.body.dataset.upload = ''")
     d.find_element(By.ID, "file-input").send_keys("\n".join(str(p) for p in paths))
@@ -372,6 +409,10 @@ def main():
         else:
             xry = None
         native_run(a.kelvano, a.demo, work / "native3", TYPED_SCRIPT, work / "native3.png")
+        # The same walkthrough with Fichero, Informe at its end.
+        native_run(a.kelvano, a.demo, work / "native-report", script + "FI{enter}",
+                   work / "native-report.png")
+        native_report = (work / "native-report" / "INFORME.HTM").read_bytes()
         # The first one is long: some 60,000 keys.
         randoms = [random_script(seed, n) + f"{{state RANDOM{seed}.JSON}}"
                    for seed, n in ((1, 43000), (2, 5000))]
@@ -423,6 +464,7 @@ def main():
             same_pixels("the F12 picture", pd.canvas_rgba(d), picture)
             assert picture == (work / "native" / "KELV0001.PNG").read_bytes(), "KELV0001.PNG differs"
             print("ok: the F12 picture has the native program's bytes")
+            check_report_link(d, downloads, native_report)
 
             if xry:
                 d.find_element(By.ID, "file-input").send_keys(str(xry))
