@@ -343,6 +343,10 @@ void computePair(PairState& ps, const Parsed::Points& u, const AutoSpectrum& us,
         pair.sigmaT.push_back(core::hasValue(t.dy[static_cast<std::size_t>(k)])
                                   ? t.dy[static_cast<std::size_t>(k)]
                                   : kNaN);
+        const auto value = [](float v) { return core::hasValue(v) ? double{v} : kNaN; };
+        pair.lnLambda.push_back(value(law.x[k]));
+        pair.lnMu.push_back(value(law.y[k]));
+        pair.sigmaLnMu.push_back(value(law.dy[static_cast<std::size_t>(k)]));
     }
     const double twoD = us.setup.twoD > 0 ? us.setup.twoD : u.usedTwoD;
     const double offset = offsetOf(us.setup);
@@ -387,8 +391,9 @@ void computePair(PairState& ps, const Parsed::Points& u, const AutoSpectrum& us,
         }
     }
     if (!std::isfinite(lambdaMin)) {
-        pair.warnings.push_back("no S: the tube voltage is not known, so the stretch cannot be "
-                                "kept between lambda_min and 2 lambda_min");
+        pair.warnings.push_back(
+            "no S: the tube voltage is not known, so the stretch cannot be "
+            "kept between lambda_min and 2 lambda_min");
         return;
     }
     if (bestB - bestA + 1 < 5) {

@@ -109,6 +109,9 @@ struct AutoPair {
     // and on one side of each edge of the filter; five points at least, and
     // the tube voltage known.
     double from = science::kNoFitValue, to = science::kNoFitValue;
+    // The points of the law at the transmission's points: ln(lambda/pm),
+    // ln(mu cm) with G at its default, the sigma of ln mu (NaN: none).
+    std::vector<double> lnLambda, lnMu, sigmaLnMu;
     science::LambdaLawFit law;
     double errorScale = 1;             // sqrt(chi2/ndf) when above 1: S's sigma is scaled by it
     std::optional<FoilPairEdge> edge;  // with an element whose K edge the scan holds

@@ -334,6 +334,8 @@ FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unat
     out.step = science::fitStepEdge(search);
     if (out.step.ok)
         out.measured = science::edgeEnergy(out.step.angle, out.step.sigma, out.twoD, out.offset);
+    out.angle = std::move(angle);
+    out.T = std::move(t);
     return out;
 }
 

@@ -91,6 +91,8 @@ struct FoilPairEdge {
     bool offsetFromLines = false;
     double twoD = science::kNoFitValue;
     double tabulatedPm = science::kNoFitValue;
+    // The transmission the step was fitted to, at the angles both scans hold.
+    std::vector<double> angle, T;
 };
 FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unattenuated, int Z,
                           const core::ReferenceParams& reference);

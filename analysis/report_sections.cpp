@@ -281,6 +281,24 @@ void addMoseleyReport(const MoseleyInput& in, const MoseleyResult& r, Results& r
     f.series.push_back(std::move(measured));
     f.series.push_back(std::move(tables));
     results.figures.push_back(std::move(f));
+    // Each scan's edge with its step fit.
+    for (const MoseleyRow& row : r.rows) {
+        if (row.scan >= in.scans.size()) continue;
+        const MoseleyScan& scan = in.scans[row.scan];
+        for (const MoseleyEdge& e : row.edges) {
+            const double dt = std::isfinite(scan.countingTime)
+                                  ? scan.countingTime
+                                  : countingTimeOfHeading(scan.heading);
+            results.figures.push_back(
+                stepEdgeFigure(scan.angle, scan.rate, e.step.weighted ? dt : std::nan(""), e.step,
+                               "Borde de absorción",
+                               scan.name + ", " + science::elementSymbol(row.Z) + " " + e.shell,
+                               "R (1/s)", e.shell));
+            core::ReportFit fit = stepEdgeFit(e.step, "1/s");
+            fit.model = science::elementSymbol(row.Z) + " " + e.shell + ": " + fit.model;
+            results.fits.push_back(std::move(fit));
+        }
+    }
     results.files.clear();
     for (const MoseleyScan& s : in.scans) {
         core::ReportFile file;
@@ -289,6 +307,52 @@ void addMoseleyReport(const MoseleyInput& in, const MoseleyResult& r, Results& r
         file.crcKnown = s.checksumKnown;
         results.files.push_back(file);
     }
+}
+
+core::ReportFigure stepEdgeFigure(std::span<const double> angle, std::span<const double> y,
+                                  double countingTime, const science::StepEdge& step,
+                                  std::string title, std::string names, std::string yLabel,
+                                  const std::string& shell) {
+    core::ReportFigure f;
+    f.title = std::move(title);
+    f.names = std::move(names);
+    f.xLabel = "ángulo (°)";
+    f.yLabel = std::move(yLabel);
+    core::ReportSeries data{"", core::SeriesStyle::Data, {}};
+    const bool counted = std::isfinite(countingTime) && countingTime > 0;
+    for (std::size_t i = 0; i < angle.size() && i < y.size(); ++i) {
+        if (!std::isfinite(angle[i]) || !std::isfinite(y[i])) continue;
+        data.points.push_back(
+            {angle[i], y[i],
+             counted ? std::sqrt(std::max(y[i], 0.0) / countingTime) : std::nan("")});
+    }
+    f.series.push_back(std::move(data));
+    if (!step.ok) return f;
+    core::ReportSeries curve{"", core::SeriesStyle::Fit, {}};
+    constexpr int kSteps = 120;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double t = step.from + (step.to - step.from) * i / kSteps;
+        curve.points.push_back({t, science::stepEdgeAt(step, t)});
+    }
+    f.stretchFrom = step.from;
+    f.stretchTo = step.to;
+    f.marks.push_back({step.angle, shell});
+    f.residuals = core::residualsAgainst(f.series.front().points, curve.points, step.from, step.to);
+    f.series.push_back(std::move(curve));
+    return f;
+}
+
+core::ReportFit stepEdgeFit(const science::StepEdge& step, const std::string& yUnit) {
+    const std::string perDegree = yUnit.empty() ? "1/°" : yUnit + "/°";
+    core::ReportFit f = reportFit(
+        step.fit, "Escalón del borde", "y = a + b (θ - θ0) + c Φ((θ - θ0)/w)",
+        {{"a", yUnit}, {"b", perDegree}, {"c", yUnit}, {"θ0", "°"}, {"w", "°"}}, step.errorScale);
+    // The fit's fourth parameter is theta0 from the steepest rise.
+    if (f.parameters.size() > 3) {
+        f.parameters[3].value = step.angle;
+        f.parameters[3].sigma = step.sigma;
+    }
+    return f;
 }
 
 core::ReportFigure lineSpectrumFigure(const core::ProgramState& st,

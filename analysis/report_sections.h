@@ -85,6 +85,16 @@ Results moseleyResults(const MoseleyInput& in, const MoseleyResult& r, const too
 // the fit, R beside the tables, the scans read.
 void addMoseleyReport(const MoseleyInput& in, const MoseleyResult& r, Results& results);
 
+// The figure of a step fit of an edge: the points (rate or T against the
+// angle, with sqrt(rate / dt) as sigma for a counting time dt), the fitted
+// step over its window, shaded, its residuals, theta0 marked as `shell`.
+core::ReportFigure stepEdgeFigure(std::span<const double> angle, std::span<const double> y,
+                                  double countingTime, const science::StepEdge& step,
+                                  std::string title, std::string names, std::string yLabel,
+                                  const std::string& shell);
+// Its fit: a, b, c, theta0 and w (`yUnit`: the unit of a and c).
+core::ReportFit stepEdgeFit(const science::StepEdge& step, const std::string& yUnit);
+
 // The tabulated value h (CODATA 2018, exact since 2019).
 inline constexpr double kPlanckTable = 6.62607015e-34;
 // The Rydberg energy (CODATA 2018), eV.

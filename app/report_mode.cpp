@@ -15,6 +15,8 @@
 #include "platform/crc32.h"
 #include "platform/file_save.h"
 #include "science/line_spectrum.h"
+#include "science/reference_data.h"
+#include "vga/cp437.h"
 
 #ifndef KELVANO_VERSION
 #define KELVANO_VERSION "0.1.0"
@@ -108,6 +110,151 @@ analysis::Results linesResults(const ReadFile& f, const analysis::AutoSpectrum& 
             {std::string("λ ") + science::lineNameText(l.line) + " n=" + std::to_string(l.order),
              "pm", l.lambda, l.sigma, l.tabulated, analysis::tableSource()});
     r.files.push_back(reportFile(f, s.series > 0 ? std::to_string(s.series) : ""));
+    return r;
+}
+
+std::string seriesName(const ReadFile& f, int series) {
+    return f.name + (series > 0 ? ":" + std::to_string(series) : "");
+}
+
+// A spectrum of the set as the report draws it: rate against wavelength.
+core::ReportSeries spectrumSeries(const ReadFile& f, int series,
+                                  const core::ReferenceParams& reference) {
+    core::ReportSeries out{seriesName(f, series), core::SeriesStyle::Other, {}};
+    std::vector<double> lambda, rate;
+    if (spectrumPoints(f, series, reference, lambda, rate))
+        for (std::size_t i = 0; i < lambda.size() && i < rate.size(); ++i)
+            out.points.push_back({lambda[i], rate[i]});
+    return out;
+}
+
+// A filtered spectrum and its unattenuated one, as the automatic analyses
+// found them: both spectra, the transmission, the lambda-cube law over the
+// stretch they chose with its fit, and the foil's K edge on the
+// transmission when they fitted one.
+analysis::Results pairResults(const analysis::AutoPair& p, const ReadFile& u, const ReadFile& a,
+                              const core::ReferenceParams& reference) {
+    analysis::Results r;
+    r.experiment = "Transmisión de un par con filtro";
+    r.graphFigure = false;
+    r.stretch = {core::FROM_BOTH, "lambda", p.from, p.to};
+    const std::string names =
+        seriesName(u, p.unattenuatedSeries) + " - " + seriesName(a, p.attenuatedSeries);
+
+    core::ReportFigure spectra;
+    spectra.title = "Espectros";
+    spectra.names = names;
+    spectra.xLabel = "λ (pm)";
+    spectra.yLabel = "R (1/s)";
+    spectra.series.push_back(spectrumSeries(u, p.unattenuatedSeries, reference));
+    spectra.series.push_back(spectrumSeries(a, p.attenuatedSeries, reference));
+    r.figures.push_back(std::move(spectra));
+
+    core::ReportFigure transmission;
+    transmission.title = "Curva de transmisión";
+    transmission.names = names;
+    transmission.xLabel = "λ (pm)";
+    transmission.yLabel = "T = r'/R'";
+    core::ReportSeries t{"", core::SeriesStyle::Data, {}};
+    for (std::size_t k = 0; k < p.lambda.size() && k < p.T.size(); ++k)
+        t.points.push_back({p.lambda[k], p.T[k], k < p.sigmaT.size() ? p.sigmaT[k] : std::nan("")});
+    transmission.series.push_back(std::move(t));
+    transmission.stretchFrom = p.from;
+    transmission.stretchTo = p.to;
+    r.figures.push_back(std::move(transmission));
+
+    const science::LambdaLawFit& law = p.law;
+    if (law.line.status == science::FitStatus::Ok) {
+        core::ReportFigure f;
+        f.title = "Ley lambda cubo";
+        f.names = names;
+        f.xLabel = "ln(λ/pm)";
+        f.yLabel = "ln(µ·cm)";
+        core::ReportSeries points{"", core::SeriesStyle::Data, {}};
+        for (std::size_t k = 0; k < p.lnLambda.size() && k < p.lnMu.size(); ++k)
+            if (std::isfinite(p.lnLambda[k]) && std::isfinite(p.lnMu[k]))
+                points.points.push_back({p.lnLambda[k], p.lnMu[k],
+                                         k < p.sigmaLnMu.size() ? p.sigmaLnMu[k] : std::nan("")});
+        f.stretchFrom = std::log(p.from);
+        f.stretchTo = std::log(p.to);
+        core::ReportSeries line{"", core::SeriesStyle::Fit, {}};
+        for (const double x : {f.stretchFrom, f.stretchTo})
+            line.points.push_back({x, law.S * x + law.lnCk});
+        // The residuals of the points the stretch holds (its ends are
+        // singles of the curve: a hair's room at either end).
+        const double room = 1e-6 * (f.stretchTo - f.stretchFrom);
+        f.residuals = core::residualsAgainst(points.points, line.points, f.stretchFrom - room,
+                                             f.stretchTo + room);
+        f.series.push_back(std::move(points));
+        f.series.push_back(std::move(line));
+        r.figures.push_back(std::move(f));
+        const double scale = p.errorScale;
+        r.fits.push_back(analysis::reportFit(law.line.report, "Recta de ln µ sobre ln λ",
+                                             "ln(µ·cm) = S ln(λ/pm) + ln(Ck·cm)",
+                                             {{"S", ""}, {"ln Ck", ""}}, scale));
+        const std::string how = std::string(law.line.weighted ? "weighted" : "unweighted") +
+                                (scale > 1 ? "; " + analysis::scatterNote(scale) : "");
+        r.record({"S", law.S, law.sigmaS * scale, "", how});
+        if (law.line.weighted) r.record({"chi2_ndf", law.line.chi2PerNdf, std::nan(""), "", how});
+        r.record({"lambda_mean", law.lambdaMean, std::nan(""), "pm",
+                  "exp of the mean of ln lambda of the fit"});
+    }
+    if (p.edge && p.edge->step.ok) {
+        const analysis::FoilPairEdge& e = *p.edge;
+        const std::string sym = science::elementSymbol(p.Z);
+        r.figures.push_back(analysis::stepEdgeFigure(e.angle, e.T, std::nan(""), e.step,
+                                                     "Borde de absorción",
+                                                     names + ", " + sym + " K", "T = r'/R'", "K"));
+        core::ReportFit fit = analysis::stepEdgeFit(e.step, "");
+        fit.model = sym + " K: " + fit.model;
+        r.fits.push_back(std::move(fit));
+        const std::string note = sym + " K edge on the transmission" +
+                                 std::string(e.offsetFromLines ? ", offset from the lines" : "");
+        r.record({"edge_angle", e.step.angle, e.step.sigma, "°", note});
+        r.record({"lambda_K", e.measured.lambda, e.measured.sigmaLambda, "pm", note});
+        r.record({"E_K", e.measured.energy, e.measured.sigmaEnergy, "keV", note});
+        r.comparisons.push_back({"λK " + sym, "pm", e.measured.lambda, e.measured.sigmaLambda,
+                                 e.tabulatedPm, analysis::tableSource()});
+    }
+    for (const std::string& w : p.warnings) r.warn(vga::cp(w), w);
+    r.files.push_back(
+        reportFile(u, p.unattenuatedSeries > 0 ? std::to_string(p.unattenuatedSeries) : ""));
+    if (&u != &a || p.attenuatedSeries != p.unattenuatedSeries)
+        r.files.push_back(
+            reportFile(a, p.attenuatedSeries > 0 ? std::to_string(p.attenuatedSeries) : ""));
+    return r;
+}
+
+// The edges of an absorber scan the automatic analyses found, without a
+// Moseley set: the scan with each edge's step fit.
+analysis::Results edgeResults(const analysis::AutoEdge& edge, const ReadFile& f) {
+    analysis::Results r;
+    r.experiment = "Borde de absorción";
+    r.graphFigure = false;
+    r.stretch = {core::FROM_NONE, "angle", std::nan(""), std::nan("")};
+    const files::TextSpectrum t = files::parseSpectrumText(std::string_view(f.bytes));
+    const std::vector<double> angle(t.points.angle.begin(), t.points.angle.end());
+    const std::vector<double> rate(t.points.rate.begin(), t.points.rate.end());
+    const std::string heading = f.bytes.substr(0, f.bytes.find_first_of("\r\n"));
+    const double dt = analysis::countingTimeOfHeading(heading);
+    const std::string sym = science::elementSymbol(edge.Z);
+    for (const analysis::MoseleyEdge& e : edge.row.edges) {
+        r.figures.push_back(analysis::stepEdgeFigure(
+            angle, rate, e.step.weighted ? dt : std::nan(""), e.step, "Borde de absorción",
+            f.name + ", " + sym + " " + e.shell, "R (1/s)", e.shell));
+        core::ReportFit fit = analysis::stepEdgeFit(e.step, "1/s");
+        fit.model = sym + " " + e.shell + ": " + fit.model;
+        r.fits.push_back(std::move(fit));
+        const std::string note =
+            sym + " " + e.shell + " edge, file " + f.name + ", anode " + edge.anode;
+        r.record({"edge_angle", e.step.angle, e.step.sigma, "°", note});
+        r.record({"lambda_K", e.measured.lambda, e.measured.sigmaLambda, "pm", note});
+        r.record({"E_K", e.measured.energy, e.measured.sigmaEnergy, "keV", note});
+        if (e.shell == "K") r.record({"sigma_K", e.screening, std::nan(""), "", note});
+        r.comparisons.push_back({"E " + sym + " " + e.shell, "keV", e.measured.energy,
+                                 e.measured.sigmaEnergy, e.tabulatedKeV, analysis::tableSource()});
+    }
+    r.files.push_back(reportFile(f, ""));
     return r;
 }
 
@@ -211,6 +358,13 @@ int writeReport(const std::string& target, const std::vector<std::string>& named
         }
         add(analysis::moseleyResults(in, analysis::moseley(in), texts));
     }
+    for (const analysis::AutoPair& p : set.pairs)
+        if (p.unattenuated < read.size() && p.attenuated < read.size())
+            add(pairResults(p, read[p.unattenuated], read[p.attenuated], reference));
+    if (!set.moseley)
+        for (std::size_t i = 0; i < set.files.size() && i < read.size(); ++i)
+            if (set.files[i].edge && set.files[i].edge->row.ok())
+                add(edgeResults(*set.files[i].edge, read[i]));
     if (sections.empty()) {
         err << "kelvano: no analysis fits the files given (no lines, no series with voltages, no "
                "absorber scans of two elements)\n";

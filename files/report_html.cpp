@@ -74,7 +74,10 @@ void fitTable(std::string& out, const core::ReportFit& f, const toolkit::Texts* 
         for (std::size_t i = 0; i < n; ++i) {
             out += "<tr><th>" + xmlText(f.parameters[i].name) + "</th>";
             for (std::size_t j = 0; j < n; ++j)
-                out += cell(printed("%+.3f", f.correlation[i * n + j]), true);
+                out += cell(std::isfinite(f.correlation[i * n + j])
+                                ? printed("%+.3f", f.correlation[i * n + j])
+                                : "—",
+                            true);
             out += "</tr>\n";
         }
         out += "</table>\n";

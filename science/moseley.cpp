@@ -104,6 +104,8 @@ StepEdge fitStepEdge(const EdgeSearch& s) {
     }
     e.weighted = weighted;
     e.points = static_cast<int>(obs.size());
+    e.from = e.start - kWindow;
+    e.to = e.start + kWindow;
     if (!f.ok()) {
         e.problem = "the step fit failed";
         return e;
@@ -121,7 +123,16 @@ StepEdge fitStepEdge(const EdgeSearch& s) {
     e.width = std::fabs(f.value(4));
     e.height = f.value(2);
     e.chi2PerNdf = f.ndf > 0 ? f.chi2 / f.ndf : kNoFitValue;
+    e.fit = std::move(f);
     return e;
+}
+
+double stepEdgeAt(const StepEdge& e, double theta) {
+    if (!e.ok || e.fit.values.size() < 5) return kNoFitValue;
+    const double x = theta - e.angle;
+    const double w = std::fabs(e.fit.values[4]) + 1e-9;
+    return e.fit.values[0] + e.fit.values[1] * x +
+           e.fit.values[2] * 0.5 * (1 + std::erf(x / w / std::numbers::sqrt2));
 }
 
 EdgeEnergy edgeEnergy(double angle, double sigmaAngle, double twoD, double offset) {

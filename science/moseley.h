@@ -47,9 +47,17 @@ struct StepEdge {
     double errorScale = 1;  // sigma scaled by sqrt(chi2/ndf) when above 1
     bool weighted = false;
     int points = 0;
+    // The fit itself, for its report and curve: the parameters a, b, c,
+    // theta0 - start and w (w held, without a sigma, when the step is
+    // sharper than the points resolve), over the angles from..to.
+    FitReport fit;
+    double from = kNoFitValue, to = kNoFitValue;
 };
 
 StepEdge fitStepEdge(const EdgeSearch& s);
+// The fitted step at angle theta: a + b (theta - theta0) + c Phi((theta -
+// theta0) / w).
+double stepEdgeAt(const StepEdge& e, double theta);
 
 // The edge of a scan as wavelength and energy: lambda = 2d sin(theta -
 // offset), E = hc / lambda, their sigmas from the angle's.
