@@ -205,6 +205,11 @@ struct ProgramState {
     std::string lastOutputName;
     // The name of the last CSV export, as typed (CP437).
     std::string lastExportName;
+    // Calcular, Beer-Lambert: the last measurement file read, as typed
+    // (CP437), and the absorber's thickness per degree of its positions
+    // last given (mm).
+    std::string beerLambertFile;
+    double beerLambertPerDegree = 0.05;
 
     // The texts of the screen in the language of the run (empty: Spanish);
     // the Ui points at them (toolkit::Ui::texts).
