@@ -67,9 +67,10 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
 toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui);
 
 // Duane-Hunt: the short-wavelength limit of every series of a measurement
-// file asked for with the Leer name box, the graph of the limits against
-// 1/U with the fitted straight line, and Planck's constant. The loaded
-// spectra stay as they are.
+// file asked for with the Leer name box, or of the files marked in its file
+// list (files::readWholeMeasurements), the graph of the limits against 1/U
+// with the fitted straight line, and Planck's constant over them all. The
+// loaded spectra stay as they are.
 toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui);
 // Moseley: the absorber scans marked in the file list, the K (or L) edge of
 // each, E_K and sigma_K, and Moseley's law over them beside the same fit on
