@@ -177,14 +177,18 @@ toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui) {
     }
     // With several files each row starts with its file and series, NAME:N.
     constexpr std::size_t kFileColumn = 13;
+    std::size_t suffix = 2;  // ":N"
+    for (const DuaneHuntRow& r : rows)
+        suffix = std::max(suffix, 1 + std::to_string(r.series + 1).size());
+    const std::vector<std::string> shown =
+        several ? shownNames(typed, kFileColumn - suffix) : std::vector<std::string>{};
     results.row(several ? " fichero:serie  U(kV)  lambda min(pm)   e U lambda min / c"
                         : " serie  U(kV)  lambda min(pm)   e U lambda min / c");
     for (const DuaneHuntRow& r : rows) {
         const std::string& name = inputs[r.file].name;
         std::string head;
         if (several) {
-            const std::string n = ":" + std::to_string(r.series + 1);
-            std::string cell = shownNames(typed, kFileColumn - n.size())[r.file] + n;
+            std::string cell = shown[r.file] + ":" + std::to_string(r.series + 1);
             cell.resize(std::max(cell.size(), kFileColumn), ' ');
             head = " " + vga::toUtf8(cell) + formatted("  %5.1f  ", r.kV);
         } else {
