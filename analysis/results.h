@@ -21,6 +21,9 @@ struct Results {
     // Why the result may not be trusted (UTF-8, English): added to the note
     // of every journal line, as their rows are to the box.
     std::vector<std::string> warnings;
+    // The text column of the box (drawResultBox); kResultBoxFitted moves a
+    // wide box left of column 19 as far as it needs.
+    int column = 19;
 
     // A row of the box, written in UTF-8.
     void row(const std::string& utf8);
