@@ -1,10 +1,12 @@
 #include "analysis/moseley_pipeline.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "science/line_setup.h"
 #include "science/reference_data.h"
@@ -129,6 +131,14 @@ double energyOfEdge(int Z, const char* shell) {
     for (const science::Edge& e : science::absorptionEdges(Z))
         if (std::string(e.shell) == shell) return science::energyForWavelength(e.lambda);
     return science::kNoFitValue;
+}
+
+// The edge's wavelength less a zero error (pm), its energy from that.
+void lessZeroError(science::EdgeEnergy& e, double zeroErrorPm) {
+    if (zeroErrorPm == 0) return;
+    e.lambda -= zeroErrorPm;
+    e.energy = science::energyForWavelength(e.lambda);
+    e.sigmaEnergy = e.energy * e.sigmaLambda / e.lambda;
 }
 
 double braggAngle(double lambda, double twoD) {
@@ -260,12 +270,7 @@ MoseleyResult moseley(const MoseleyInput& in) {
                 continue;
             }
             e.measured = science::edgeEnergy(e.step.angle, e.step.sigma, row.twoD, out.offset);
-            if (in.zeroErrorPm != 0) {
-                e.measured.lambda -= in.zeroErrorPm;
-                e.measured.energy = science::energyForWavelength(e.measured.lambda);
-                e.measured.sigmaEnergy =
-                    e.measured.energy * e.measured.sigmaLambda / e.measured.lambda;
-            }
+            lessZeroError(e.measured, in.zeroErrorPm);
             e.tabulatedKeV = tab;
             if (isK) e.screening = science::screeningOf(row.Z, e.measured.energy);
             row.edges.push_back(e);
@@ -292,7 +297,7 @@ MoseleyResult moseley(const MoseleyInput& in) {
 }
 
 FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unattenuated, int Z,
-                          const core::ReferenceParams& reference) {
+                          const core::ReferenceParams& reference, const FoilPairOptions& options) {
     FoilPairEdge out;
     out.twoD = reference.crystalTwoD;
     if (!reference.crystalSet && !unattenuated.lambda.empty()) {
@@ -315,16 +320,33 @@ FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unat
         out.offset = setup.lines.offset;
         out.sigmaOffset = setup.lines.sigmaOffset;
         out.offsetFromLines = true;
+        out.anode = setup.anode;
     }
+    // The unattenuated spectrum by angle, for the interpolation.
+    std::vector<std::pair<double, double>> open;
+    for (std::size_t j = 0; j < unattenuated.angle.size() && j < unattenuated.rate.size(); ++j)
+        if (std::isfinite(unattenuated.angle[j]) && std::isfinite(unattenuated.rate[j]))
+            open.emplace_back(unattenuated.angle[j], unattenuated.rate[j]);
+    std::sort(open.begin(), open.end());
+    auto corrected = [&](double r) { return r * std::pow(double(options.constantF), r); };
     std::vector<double> angle, t;
-    for (std::size_t i = 0; i < attenuated.angle.size() && i < attenuated.rate.size(); ++i)
-        for (std::size_t j = 0; j < unattenuated.angle.size() && j < unattenuated.rate.size(); ++j)
-            if (std::fabs(attenuated.angle[i] - unattenuated.angle[j]) < 1e-6 &&
-                unattenuated.rate[j] > 0) {
-                angle.push_back(attenuated.angle[i]);
-                t.push_back(attenuated.rate[i] / unattenuated.rate[j]);
-                break;
-            }
+    for (std::size_t i = 0; i < attenuated.angle.size() && i < attenuated.rate.size(); ++i) {
+        const double a = attenuated.angle[i];
+        const auto hi = std::lower_bound(open.begin(), open.end(), std::make_pair(a, -HUGE_VAL));
+        if (hi == open.end()) continue;
+        double R = hi->second;
+        if (hi->first != a) {
+            if (hi == open.begin()) continue;
+            const auto lo = hi - 1;
+            R = lo->second + (hi->second - lo->second) * (a - lo->first) / (hi->first - lo->first);
+        }
+        const double denominator = corrected(R) - options.backgroundUnatt;
+        if (!(denominator > 0)) continue;
+        const double T = (corrected(attenuated.rate[i]) - options.backgroundAtt) / denominator;
+        if (!std::isfinite(T)) continue;
+        angle.push_back(a);
+        t.push_back(T);
+    }
     const double tab = energyOfEdge(Z, "K");
     out.tabulatedPm = science::wavelengthForEnergy(tab);
     science::EdgeSearch search;
@@ -332,8 +354,10 @@ FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unat
     search.rate = t;
     search.expected = braggAngle(out.tabulatedPm, out.twoD) + out.offset;
     out.step = science::fitStepEdge(search);
-    if (out.step.ok)
+    if (out.step.ok) {
         out.measured = science::edgeEnergy(out.step.angle, out.step.sigma, out.twoD, out.offset);
+        if (!out.offsetFromLines) lessZeroError(out.measured, options.zeroErrorPm);
+    }
     return out;
 }
 

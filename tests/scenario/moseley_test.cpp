@@ -219,3 +219,68 @@ TEST_F(Moseley, TheBoxInEnglishTheJournalAndTheTableAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calcular, Borde absorción on a foil pair: the Y3Lab Zr foil and no-filter
+// scans on Mo/NaCl, read as the attenuated and the unattenuated spectrum.
+class FoilPairEdge : public kvtest::TempDirTest {
+  protected:
+    FoilPairEdge() : kvtest::TempDirTest("foil-pair") {}
+    void SetUp() override {
+        kvtest::TempDirTest::SetUp();
+        for (const auto& e : fs::directory_iterator(kvtest::demoDir()))
+            fs::copy_file(e.path(), dir / e.path().filename());
+        fs::copy_file(kLabs / "mo-nacl-2to20deg-zr-filter-y3.dat", dir / "ZRF.DAT");
+        fs::copy_file(kLabs / "mo-nacl-2to20deg-nofilter-y3.dat", dir / "NOF.DAT");
+    }
+    // The edge over the whole transmission curve, the absorber set first
+    // when `absorber` is given.
+    std::string run(const std::string& absorber) {
+        const std::string set = absorber.empty() ? "" : "Pr" + absorber + "{enter}S";
+        kvtest::runScript(dir, set + "F{enter}aZRF.DAT{enter}nNOF.DAT{enter}CCCBx{enter}" +
+                                   kvtest::textShot(dir / "box") + " ");
+        return kvtest::readFile(dir / "box");
+    }
+};
+
+TEST_F(FoilPairEdge, TheStepInAngleWithTheOffsetOfTheLines) {
+    const std::string box = run("Zr");
+    // The rows of the stretch stay as they were, the foil pair's below.
+    const std::string label = " Escalón en ángulo: ";
+    const std::size_t fit = box.find(" lambda(K) ajuste: "), step = box.find(label);
+    ASSERT_NE(fit, std::string::npos) << box;
+    ASSERT_NE(step, std::string::npos) << box;
+    EXPECT_LT(fit, step);
+    EXPECT_TRUE(kvtest::contains(box, " Desplazamiento de las líneas: -0.2")) << box;
+    // 68.3 +- 0.4 pm (68.9 in the tables); tools/moseley_expect.py --foil:
+    // 68.12 pm with the lines' offset of -0.229 deg.
+    const std::vector<Line> journal = journalLines(dir);
+    const Line* lambda = nullptr;
+    const Line* angle = nullptr;
+    for (const Line& l : journal) {
+        if (l.quantity == "lambda_K_step") lambda = &l;
+        if (l.quantity == "edge_angle") angle = &l;
+    }
+    ASSERT_NE(lambda, nullptr);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_NEAR(lambda->value, 68.3, 0.4 + lambda->sigma);
+    EXPECT_NEAR(lambda->value, 68.12, 0.15);
+    EXPECT_TRUE(kvtest::contains(lambda->note, "from the Mo lines of the unattenuated spectrum"))
+        << lambda->note;
+    // The angle the box shows is the one the wavelength is of.
+    const std::vector<double> shown = numbersOf(box.substr(step + label.size(), 20));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NEAR(shown[0], angle->value, 0.001);
+    EXPECT_NEAR(564.02 * std::sin((angle->value + 0.229) * std::acos(-1.0) / 180), lambda->value,
+                0.05);
+}
+
+TEST_F(FoilPairEdge, WithoutTheAbsorberTheBoxIsTheStretchsAlone) {
+    const std::string box = run("");
+    EXPECT_TRUE(kvtest::contains(box, " lambda(K) ajuste: ")) << box;
+    EXPECT_FALSE(kvtest::contains(box, "Escalón")) << box;
+    for (const Line& l : journalLines(dir)) EXPECT_NE(l.quantity, "lambda_K_step");
+}
+
+}  // namespace
