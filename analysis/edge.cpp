@@ -144,6 +144,7 @@ void addFoilPairRows(const core::ProgramState& st, Results& results, double low,
                 core::roundTripText(p.zeroError) + " pm";
     }
     if (const std::string sc = scatterNote(e.errorScale); !sc.empty()) note += "; " + sc;
+    if (e.leftOut > 0) note += "; " + std::to_string(e.leftOut) + " points with T <= 0 left out";
     results.record({"edge_angle", e.angle, e.sigma, "°", note});
     results.record({"lambda_K_step", pair.measured.lambda, pair.measured.sigmaLambda, "pm", note});
 }

@@ -189,7 +189,9 @@ toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui) {
                 text += formatted("%.2f", e.screening);
             }
             results.row(text);
-            const std::string note = sym + " " + e.shell + " edge, file " + file;
+            std::string note = sym + " " + e.shell + " edge, file " + file;
+            if (e.step.leftOut > 0)
+                note += "; " + std::to_string(e.step.leftOut) + " points of rate 0 left out";
             results.record({"edge_angle", e.step.angle, e.step.sigma, "°", note});
             results.record({"lambda_K", e.measured.lambda, e.measured.sigmaLambda, "pm", note});
             results.record({"E_K", e.measured.energy, e.measured.sigmaEnergy, "keV", note});

@@ -20,8 +20,13 @@ mean. The edge: the same blurred step, unweighted, on T = R_Zr / R_none at
 the angles both hold, within 1 deg of the Zr K edge (17.9976 keV) moved by
 the offset; lambda = 2d sin(theta0 - offset).
 
+A scan with a point of no counts (--zero): tests/data/real/
+cu-lif-35kv-zr-absorber.dat, whose rate is 0 at 9.40 deg: that point left
+out, the same step, unweighted (the heading gives no counting time).
+
 usage: tools/moseley_expect.py [OFFSET_DEG]
        tools/moseley_expect.py --foil
+       tools/moseley_expect.py --zero
 """
 import sys, math
 import numpy as np
@@ -162,7 +167,33 @@ def foil_pair():
              two_d * math.sin(math.radians(t0))))
 
 
+def zero_point():
+    rows = [l.split() for l in open("tests/data/real/cu-lif-35kv-zr-absorber.dat").read()
+            .splitlines()[2:] if l.strip()]
+    theta = np.array([float(r[0]) for r in rows])
+    rate = np.array([float(r[1]) for r in rows])
+    keep = rate > 0
+    theta, rate = theta[keep], rate[keep]
+    tab = math.degrees(math.asin(HC / 17.9976 / TWO_D))
+    idx = [i for i in range(len(theta) - 1)
+           if abs(theta[i] - tab) <= 1 and abs(theta[i + 1] - tab) <= 1]
+    i = max(idx, key=lambda i: rate[i + 1] - rate[i])
+    start = 0.5 * (theta[i] + theta[i + 1])
+    sel = np.abs(theta - start) <= 0.6 + 1e-9
+    t, r = theta[sel], rate[sel]
+    lo, hi = r[t < start].mean(), r[t > start].mean()
+    f = least_squares(lambda p: model(p, t) - r, [lo, 0, hi - lo, start, 0.05], method="lm",
+                      xtol=1e-14, ftol=1e-14)
+    chi2 = float(np.sum(f.fun ** 2))
+    cov = np.linalg.inv(f.jac.T @ f.jac) * chi2 / (len(t) - 5)
+    print("Zr, the point of rate 0 left out: steepest rise %.3f, edge %.4f +- %.4f deg"
+          % (start, f.x[3], math.sqrt(cov[3, 3])))
+
+
 if __name__ == "__main__":
+    if "--zero" in sys.argv:
+        zero_point()
+        sys.exit(0)
     if "--foil" in sys.argv:
         foil_pair()
         sys.exit(0)

@@ -69,6 +69,22 @@ TEST(StepEdge, RealZincScanAsTheScriptFitsIt) {
     EXPECT_NEAR(e.sigma, 0.0098, 3e-4);
 }
 
+TEST(StepEdge, APointWithoutCountsIsLeftOut) {
+    // tests/data/real/cu-lif-35kv-zr-absorber.dat, no counting time given,
+    // its rate 0 at 9.40 deg: kept, the rise out of it would be the
+    // steepest. tools/moseley_expect.py --zero: 9.7663 +- 0.0067 deg.
+    const std::vector<double> angle{9.0, 9.1,  9.2,  9.3,  9.4,  9.5,  9.6,  9.7, 9.8,
+                                    9.9, 10.0, 10.1, 10.2, 10.3, 10.4, 10.5, 10.6};
+    const std::vector<double> rate{73,  69,  71,  71,  0,   69,  73,  87, 109,
+                                   121, 128, 132, 131, 130, 139, 133, 132};
+    const science::StepEdge e = science::fitStepEdge({angle, rate, std::nan(""), 9.847, 1.0, {}});
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.leftOut, 1);
+    EXPECT_NEAR(e.start, 9.75, 1e-9);
+    EXPECT_NEAR(e.angle, 9.7663, 2e-4);
+    EXPECT_NEAR(e.sigma, 0.0067, 3e-4);
+}
+
 TEST(StepEdge, AnEdgeSeenThroughAWideSlitIsTheMiddleOfItsRise) {
     // The spectrometer sees a line as a box some 0.45 deg wide, higher on
     // its low-angle side (Cu K beta in the Dortmund emission scan; tools/
