@@ -82,6 +82,13 @@ bool marksAbsorber(const std::string& word) {
            w == "folie" || w == "lamina";
 }
 
+// "no absorber", "sin filtro", "ohne Folie": no foil at all.
+bool negates(const std::string& word) {
+    const std::string w = lower(word);
+    return w == "no" || w == "without" || w == "sin" || w == "ohne" || w == "kein" ||
+           w == "keine" || w == "none";
+}
+
 // One element among `found`, else 0.
 int single(const std::vector<int>& found) {
     int z = 0;
@@ -92,11 +99,16 @@ int single(const std::vector<int>& found) {
     return z;
 }
 
-// The element of a text: a word next to "absorber" (or "foil", ...) first,
-// else every word that names an element other than the anode's. `symbols`:
-// a two-letter word in any case counts (a file name); else only as the
+// The element of a text: the word before "absorber" (or "foil", ...) first
+// ("Zr absorber", "Zr-Filter"), then the word after it ("filter Zr"), which
+// counts only when none comes before (the "y" of "zr-filter-y3" is the
+// lab's), else
+// every word that names an element other than the anode's. `symbols`: a
+// two-letter word in any case counts (a file name); else only as the
 // tables write it or as a name (a heading, whose "as" and "s" are words).
-int elementOfText(const std::string& text, int anodeZ, bool symbols, bool& several) {
+// `settled`: the text gives one element, several, or says there is no foil
+// ("no absorber"); else another text may give it.
+int elementOfText(const std::string& text, int anodeZ, bool symbols, bool& settled) {
     const std::vector<std::string> ws = words(text);
     auto of = [&](const std::string& w) {
         int z = elementOfWord(w);
@@ -104,20 +116,28 @@ int elementOfText(const std::string& text, int anodeZ, bool symbols, bool& sever
         if (z != 0 && !symbols && w.size() == 1) z = 0;
         return z;
     };
-    std::vector<int> marked, all;
+    std::vector<int> before, after, all;
     for (std::size_t i = 0; i < ws.size(); ++i) {
+        const bool marked = i + 1 < ws.size() && marksAbsorber(ws[i + 1]);
+        if (marked && negates(ws[i])) {
+            settled = true;
+            return 0;
+        }
         const int z = of(ws[i]);
         if (z == 0) continue;
-        if ((i + 1 < ws.size() && marksAbsorber(ws[i + 1])) || (i > 0 && marksAbsorber(ws[i - 1])))
-            marked.push_back(z);
+        if (marked)
+            before.push_back(z);
+        else if (i > 0 && marksAbsorber(ws[i - 1]))
+            after.push_back(z);
         if (z != anodeZ) all.push_back(z);
     }
-    if (!marked.empty()) {
-        several = single(marked) == 0;
-        return single(marked);
+    for (const std::vector<int>* found : {&before, &after, &all}) {
+        if (found->empty()) continue;
+        settled = true;
+        return single(*found);
     }
-    several = !all.empty() && single(all) == 0;
-    return single(all);
+    settled = false;
+    return 0;
 }
 
 std::string baseName(const std::string& path) {
@@ -162,10 +182,10 @@ int elementOfWord(const std::string& word) {
 }
 
 int elementOfScan(const std::string& name, const std::string& heading, int anodeZ) {
-    bool several = false;
-    const int z = elementOfText(baseName(name), anodeZ, true, several);
-    if (z != 0 || several) return z;
-    return elementOfText(heading, anodeZ, false, several);
+    bool settled = false;
+    const int z = elementOfText(baseName(name), anodeZ, true, settled);
+    if (settled) return z;
+    return elementOfText(heading, anodeZ, false, settled);
 }
 
 double countingTimeOfHeading(const std::string& heading) {

@@ -24,8 +24,9 @@ struct MoseleyScan {
     int Z = 0;  // the element given; 0: from the name or the heading
 };
 
-// The element a file names: 0 when none is found or several are (the
-// anode's element aside, which a scan's heading names for its tube).
+// The element a file names: 0 when none is found, several are, or it says
+// there is no foil ("no absorber"); the anode's element aside, which a
+// scan's heading names for its tube.
 int elementOfScan(const std::string& name, const std::string& heading, int anodeZ);
 // "20 s per step" in a heading: 20; NaN when it says none.
 double countingTimeOfHeading(const std::string& heading);

@@ -82,6 +82,31 @@ TEST(MoseleyTable, TheDortmundSetWithAndWithoutTheEmissionOffset) {
     EXPECT_NEAR(std::stod(r["R_inf_eV"][1]), 12.81, 0.25);
 }
 
+TEST(MoseleyTable, TheElementOfAScan) {
+    struct Case {
+        const char *name, *heading;
+        int anode, Z;
+    };
+    const Case cases[] = {
+        {"cu-lif-35kv-zn-absorber.dat", "Cu anode, LiF, Zn absorber, theta 18.0-19.5 deg", 29, 30},
+        {"V602/Daten/Zink.txt", "", 29, 30},
+        {"cu-lif-35kv-zr-absorber-2.dat", "", 29, 40},
+        {"cu-lif-35kv-bi-absorber-l-edges.dat", "", 29, 83},
+        {"scan.dat", "Zinc, Cu anode", 29, 30},
+        {"scan.dat", "filtro de circonio", 29, 40},
+        // The word after the foil's is the set's, not an element ("Y3Lab").
+        {"mo-nacl-2to20deg-zr-filter-y3.dat", "", 42, 40},
+        {"mo-nacl-2to20deg-al-filter-y3.dat", "", 42, 13},
+        // "no absorber" names none, the heading's Al notwithstanding.
+        {"cu-lif-35kv-7to10deg-no-absorber.dat", "no absorber (reference for the Al transmission)",
+         29, 0},
+        // Two elements: the program asks.
+        {"zn-ga.dat", "", 29, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(analysis::elementOfScan(c.name, c.heading, c.anode), c.Z) << c.name;
+}
+
 TEST(MoseleyTable, ElementsExitsAndTheLEdges) {
     std::string out, err;
     // One element: the table, then exit 1 with one line.
