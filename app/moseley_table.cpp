@@ -114,6 +114,7 @@ int printMoseley(const std::vector<std::string>& named, const std::string& emiss
             if (e.step.errorScale > 1)
                 out << "; sigma x " << fixedText(e.step.errorScale, 1) << " from the scatter";
             if (!e.step.weighted) out << "; unweighted";
+            if (e.step.leftOut > 0) out << "; " << e.step.leftOut << " points of rate 0 left out";
             out << "\n";
             if (e.shell == "K") elements.insert(row.Z);
         }
