@@ -135,8 +135,17 @@ Results moseleyResults(const MoseleyInput& in, const MoseleyResult& r,
             results.record({"E_K", e.measured.energy, e.measured.sigmaEnergy, "keV", note});
             if (k) results.record({"sigma_K", e.screening, std::nan(""), "", note});
         }
-        if (std::isfinite(row.lDoubletScreening))
-            results.row(" " + sym + " L2-L3: σL = " + formatted("%.2f", row.lDoubletScreening));
+        if (std::isfinite(row.lDoubletScreening)) {
+            results.row(" " + sym +
+                        " L2-L3: " + valueWithSigma(row.lSeparation, row.sigmaLSeparation) +
+                        " keV (" + toolkit::translate(texts, "tablas") + " " +
+                        formatted("%.3f", row.tabulatedLSeparation) +
+                        "), σL = " + formatted("%.2f", row.lDoubletScreening));
+            const std::string note = sym + " L2-L3 doublet, file " + file;
+            results.record(
+                {"L2_L3_separation", row.lSeparation, row.sigmaLSeparation, "keV", note});
+            results.record({"sigma_L", row.lDoubletScreening, std::nan(""), "", note});
+        }
     }
     const science::MoseleyFit& m = r.measured;
     if (m.ok && r.Z.size() >= 2) {

@@ -296,12 +296,18 @@ MoseleyResult moseley(const MoseleyInput& in) {
             row.edges.push_back(e);
         }
         if (row.edges.empty() && row.problem.empty()) row.problem = "no edge within reach";
-        double l2 = science::kNoFitValue, l3 = science::kNoFitValue;
+        const MoseleyEdge *l2 = nullptr, *l3 = nullptr;
         for (const MoseleyEdge& e : row.edges) {
-            if (e.shell == "L2") l2 = e.measured.energy;
-            if (e.shell == "L3") l3 = e.measured.energy;
+            if (e.shell == "L2") l2 = &e;
+            if (e.shell == "L3") l3 = &e;
         }
-        row.lDoubletScreening = science::doubletScreening(row.Z, l2, l3);
+        if (l2 != nullptr && l3 != nullptr) {
+            row.lDoubletScreening =
+                science::doubletScreening(row.Z, l2->measured.energy, l3->measured.energy);
+            row.lSeparation = l2->measured.energy - l3->measured.energy;
+            row.sigmaLSeparation = std::hypot(l2->measured.sigmaEnergy, l3->measured.sigmaEnergy);
+            row.tabulatedLSeparation = l2->tabulatedKeV - l3->tabulatedKeV;
+        }
         if (row.ok() && row.edges.front().shell == "K") {
             const MoseleyEdge& e = row.edges.front();
             out.Z.push_back(row.Z);

@@ -53,6 +53,10 @@ struct MoseleyRow {
     std::vector<MoseleyEdge> edges;  // K alone, or the L edges found
     double twoD = science::kNoFitValue;
     double lDoubletScreening = science::kNoFitValue;  // sigma_L, with L2 and L3
+    // E(L2) - E(L3) with its sigma (the two fits' in quadrature) and the
+    // tables' (keV), with L2 and L3.
+    double lSeparation = science::kNoFitValue, sigmaLSeparation = science::kNoFitValue;
+    double tabulatedLSeparation = science::kNoFitValue;
     bool ok() const { return !edges.empty(); }
 };
 

@@ -126,7 +126,12 @@ TEST(MoseleyTable, ElementsExitsAndTheLEdges) {
     ASSERT_TRUE(r.count("BiL3") && r.count("BiL2")) << out;
     EXPECT_NEAR(std::stod(r["BiL3"][3]), 13.26, 0.4);
     EXPECT_NEAR(std::stod(r["BiL2"][3]), 11.30, 0.4);
-    EXPECT_NE(out.find("sigma_L of the L2-L3 doublet"), std::string::npos);
+    // The doublet's row: E(L2) - E(L3) of the two rows, the tables' 2.292 keV
+    // (L2 15.711, L3 13.419 keV), and sigma_L.
+    ASSERT_TRUE(r.count("Bido")) << out;
+    EXPECT_NEAR(std::stod(r["Bido"][7]), std::stod(r["BiL2"][7]) - std::stod(r["BiL3"][7]), 2e-4);
+    EXPECT_NEAR(std::stod(r["Bido"][9]), 2.292, 0.002);
+    EXPECT_GT(std::stod(r["Bido"][10]), 0);
 
     // The command line: the mode, its operands and --emission.
     const app::CommandLine c =
