@@ -67,14 +67,22 @@ toolkit::MenuOutcome analyseLineSpectrum(core::ProgramState& st, toolkit::Ui& ui
 toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui);
 
 // Duane-Hunt: the short-wavelength limit of every series of a measurement
-// file asked for with the Leer name box, the graph of the limits against
-// 1/U with the fitted straight line, and Planck's constant. The loaded
-// spectra stay as they are.
+// file asked for with the Leer name box, or of the files marked in its file
+// list (files::readWholeMeasurements), the graph of the limits against 1/U
+// with the fitted straight line, and Planck's constant over them all. The
+// loaded spectra stay as they are.
 toolkit::MenuOutcome runDuaneHunt(core::ProgramState& st, toolkit::Ui& ui);
 // Moseley: the absorber scans marked in the file list, the K (or L) edge of
 // each, E_K and sigma_K, and Moseley's law over them beside the same fit on
 // the tabulated edges (analysis/moseley_pipeline.h).
 toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui);
+// Beer-Lambert: a series of a measurement file asked for with the Leer
+// name box, its positions those of an absorber wheel of the thickness per
+// degree asked for; mu from ln N = ln N0 - mu d, and with an absorber
+// (Parámetros) mu/rho and the wavelength the tables give it at
+// (analysis/beer_lambert_pipeline.h). The rate at zero thickness: the
+// series' point at position 0, or else one asked for.
+toolkit::MenuOutcome runBeerLambert(core::ProgramState& st, toolkit::Ui& ui);
 
 // What Líneas works out, without the screen: the anode, the crystal's 2d
 // (the file's for a measurement file) and the counting time in force.
@@ -212,6 +220,7 @@ inline constexpr core::CommandRow kCalcularCommands[] = {
     {"H", nullptr, runDuaneHunt},
     {"T", refusalWithoutAbsorber, measureDeadTime},
     {"M", nullptr, runMoseley},
+    {"-", nullptr, runBeerLambert},
 };
 
 }  // namespace analysis

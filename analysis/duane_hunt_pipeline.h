@@ -2,9 +2,9 @@
 // a screen: for every series with points and a tube voltage its
 // short-wavelength limit (science/duane_hunt.h) or the reason it has none,
 // then Planck's constant fitted over the limits of all the files. The
-// Calcular command (one file read in the Leer name box) and kelvano
-// --duane-hunt (the files named) both take their rows from here and only
-// present them.
+// Calcular command (one file read in the Leer name box, or the files
+// marked in its list) and kelvano --duane-hunt (the files named) both take
+// their rows from here and only present them.
 #pragma once
 
 #include <cstddef>

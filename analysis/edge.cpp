@@ -1,5 +1,8 @@
 // The absorption edge: the midpoint of a chosen stretch of the transmission
 // curve, with the line through its ends and a marker down from that line.
+// With the absorber known, the rows below the box's own give the edge of the
+// foil pair as well: the step fit on T against the angle with the zero
+// offset of the unattenuated spectrum's lines (analysis/moseley_pipeline.h).
 #include <cmath>
 #include <limits>
 #include <string>
@@ -7,6 +10,7 @@
 
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
+#include "analysis/moseley_pipeline.h"
 #include "analysis/reference_rows.h"
 #include "analysis/region.h"
 #include "analysis/report_sections.h"
@@ -17,6 +21,7 @@
 #include "science/checked.h"
 #include "science/fits.h"
 #include "science/numerics.h"
+#include "science/reference_data.h"
 #include "toolkit/text.h"
 #include "vga/cp437.h"
 
@@ -97,6 +102,82 @@ void addEdgeReport(Results& results, const science::EdgeFitResult& fit, const Po
     compareWithTable(results, "lambda_K_fit", "lambda_K_table", "λK", "pm");
 }
 
+// A loaded spectrum as the foil pair's fit takes it.
+MoseleyScan scanOf(const core::ProgramState& st, const core::Spectrum& s) {
+    MoseleyScan scan;
+    for (int i = 1; i <= s.count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        scan.angle.push_back(s.angle[k]);
+        scan.rate.push_back(s.rate[k]);
+        scan.lambda.push_back(s.lambda[k]);
+    }
+    scan.countingTime = core::countingTimeOf(st, s);
+    return scan;
+}
+
+// The element of the absorber whose K edge lies in the scan (low..high,
+// pm), the one nearest `near` when several do; 0 when the absorber is not
+// set or none does.
+int absorberWithEdge(const core::ProgramState& st, double low, double high, double near) {
+    if (st.reference.absorber.empty()) return 0;
+    const science::AbsorberParse parsed = science::parseAbsorber(st.reference.absorber);
+    if (!parsed.absorber) return 0;
+    int best = 0;
+    double distance = 0;
+    for (int Z : parsed.absorber->elements)
+        for (const science::Edge& e : science::absorptionEdges(Z))
+            if (std::string(e.shell) == "K" && low <= e.lambda && e.lambda <= high &&
+                (best == 0 || std::fabs(e.lambda - near) < distance)) {
+                best = Z;
+                distance = std::fabs(e.lambda - near);
+            }
+    return best;
+}
+
+// The foil pair's edge below the rows of the stretch: the step fit on T
+// against the angle within 1 degree of the absorber's tabulated K edge,
+// with the offset of the unattenuated spectrum's lines, else the zero
+// error in force.
+void addFoilPairRows(const core::ProgramState& st, Results& results, double low, double high,
+                     double near) {
+    const int Z = absorberWithEdge(st, low, high, near);
+    if (Z == 0 || st.attenuated.count < 2 || st.unattenuated.count < 2) return;
+    const core::AnalysisParams& p = st.params;
+    FoilPairOptions options;
+    options.zeroErrorPm = p.zeroError;
+    options.constantF = p.constantF;
+    options.backgroundUnatt = p.backgroundUnatt;
+    options.backgroundAtt = p.backgroundAtt;
+    const FoilPairEdge pair = foilPairEdge(scanOf(st, st.attenuated), scanOf(st, st.unattenuated),
+                                           Z, st.reference, options);
+    const std::string edge = science::elementSymbol(Z) + " K";
+    if (!pair.step.ok) {
+        results.row(" Escalón en ángulo: (sin borde)");
+        return;
+    }
+    const science::StepEdge& e = pair.step;
+    results.row(" Escalón en ángulo: " + valueWithSigma(e.angle, e.sigma) + "° (" + edge + ")");
+    results.row(" lambda(K) escalón: " +
+                valueWithSigma(pair.measured.lambda, pair.measured.sigmaLambda) + " (pm)");
+    std::string note = edge + " edge of the foil pair: blurred step fit on T against the angle, " +
+                       "unweighted, width " + core::roundTripText(e.width) + " deg";
+    if (pair.offsetFromLines) {
+        results.row(" Desplazamiento de las líneas: " +
+                    valueWithSigma(pair.offset, pair.sigmaOffset) + "°");
+        note += "; offset " + core::roundTripText(pair.offset) + " +- " +
+                core::roundTripText(pair.sigmaOffset) + " deg from the " + pair.anode +
+                " lines of the unattenuated spectrum";
+    } else {
+        results.row(" Sin líneas en el no atenuado: error de cero en vigor");
+        note += "; no lines in the unattenuated spectrum: zero error " +
+                core::roundTripText(p.zeroError) + " pm";
+    }
+    if (const std::string sc = scatterNote(e.errorScale); !sc.empty()) note += "; " + sc;
+    if (e.leftOut > 0) note += "; " + std::to_string(e.leftOut) + " points with T <= 0 left out";
+    results.record({"edge_angle", e.angle, e.sigma, "°", note});
+    results.record({"lambda_K_step", pair.measured.lambda, pair.measured.sigmaLambda, "pm", note});
+}
+
 // The transmissions of the points a..b of a work list.
 std::vector<double> transmissionsOf(const PointList& work, int a, int b) {
     std::vector<double> T;
@@ -173,6 +254,7 @@ toolkit::MenuOutcome evaluateAbsorptionEdge(core::ProgramState& st, toolkit::Ui&
             addTabulatedEdges(
                 st, results, fit.status == science::FitStatus::Ok ? fit.edge : midpoint, low, high);
             addStretchWarnings(st, results, x1, x2, transmissionsOf(work, a, b), false);
+            addFoilPairRows(st, results, low, high, midpoint);
             addEdgeReport(results, fit, work, a, b);
             drawResultBox(ui, results.rows, 10);
             recordAndWait(st, ui, results);

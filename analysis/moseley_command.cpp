@@ -12,10 +12,12 @@
 #include "analysis/command_steps.h"
 #include "analysis/commands.h"
 #include "analysis/moseley_pipeline.h"
+#include "analysis/region.h"
 #include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "core/config.h"
 #include "core/graph_kinds.h"
+#include "core/journal.h"
 #include "files/file_list.h"
 #include "files/spectrum_reader.h"
 #include "graphs/graph_window.h"
@@ -52,12 +54,13 @@ bool readScan(core::ProgramState& st, const std::string& path, MoseleyScan& scan
     return true;
 }
 
-// `s` padded with blanks to `column` characters (UTF-8), never cut.
+// `s` padded with blanks to `column` characters (UTF-8), never cut: one
+// that reaches the column already gets one blank.
 void padTo(std::string& s, std::size_t column) {
     std::size_t chars = 0;
     for (char c : s)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
-    if (chars < column) s.append(column - chars, ' ');
+    s.append(chars < column ? column - chars : 1, ' ');
 }
 
 // Asks for the element of a file whose name and heading give none; 0 on Esc.
@@ -76,45 +79,80 @@ int askElement(core::ProgramState& st, toolkit::Ui& ui, const std::string& name)
     }
 }
 
+// The first line of a file (UTF-8): a spectrum text file's heading, which
+// may give the counting time; "" when it cannot be read.
+std::string headingOf(core::ProgramState& st, const std::string& path) {
+    platform::DosFile file;
+    if (file.openRead(st.drive, core::joinPrefix(st.config.spectraDir, path)) != 0) return "";
+    std::string line;
+    for (int c = file.get(); c >= 0 && c != '\r' && c != '\n' && line.size() < 512; c = file.get())
+        line += static_cast<char>(c);
+    return vga::toUtf8(line);
+}
+
 }  // namespace
 
 Results moseleyResults(const MoseleyInput& in, const MoseleyResult& r,
                        const toolkit::Texts* texts) {
     Results results;
     results.stretch = {core::FROM_NONE, "angle", std::nan(""), std::nan("")};
-    results.row(" Elem. Z  borde (°)         E (keV)          tablas  σK");
+    // The rows are wider than the room right of column 19: the box moves left.
+    results.column = kResultBoxFitted;
+    // The columns: the edge, its angle, wavelength and energy with their
+    // sigmas, the tables' energy and sigma_K.
+    constexpr std::size_t kAngle = 10, kLambda = 27, kEnergy = 43, kTable = 60, kSigmaK = 68;
+    results.row(" Elem. Z  borde (°)        lambda (pm)     E (keV)          tablas  σK");
     for (const MoseleyRow& row : r.rows) {
         const std::string sym = science::elementSymbol(row.Z);
         const std::string file = in.scans[row.scan].name;
         if (!row.ok()) {
-            results.row(" " + sym + "  " + file + ": sin borde");
+            results.row(" " + sym + "  " + file + " (sin borde)");
             continue;
         }
         for (const MoseleyEdge& e : row.edges) {
             const bool k = e.shell == "K";
             std::string text = " " + sym + " " + e.shell;
-            padTo(text, 6);
-            text += formatted("%2.0f  ", row.Z) + valueWithSigma(e.step.angle, e.step.sigma);
-            padTo(text, 27);
+            padTo(text, kAngle - 4);
+            text += formatted("%2.0f", row.Z);
+            padTo(text, kAngle);
+            text += valueWithSigma(e.step.angle, e.step.sigma);
+            padTo(text, kLambda);
+            text += valueWithSigma(e.measured.lambda, e.measured.sigmaLambda);
+            padTo(text, kEnergy);
             text += valueWithSigma(e.measured.energy, e.measured.sigmaEnergy);
-            padTo(text, 46);
-            text += formatted("%.3f", e.tabulatedKeV) +
-                    (k ? formatted("  %.2f", e.screening) : std::string());
+            padTo(text, kTable);
+            text += formatted("%.3f", e.tabulatedKeV);
+            if (k) {
+                padTo(text, kSigmaK);
+                text += formatted("%.2f", e.screening);
+            }
             results.row(text);
-            const std::string note = sym + " " + e.shell + " edge, file " + file;
+            std::string note = sym + " " + e.shell + " edge, file " + file;
+            if (e.step.leftOut > 0)
+                note += "; " + std::to_string(e.step.leftOut) + " points of rate 0 left out";
             results.record({"edge_angle", e.step.angle, e.step.sigma, "°", note});
             results.record({"lambda_K", e.measured.lambda, e.measured.sigmaLambda, "pm", note});
             results.record({"E_K", e.measured.energy, e.measured.sigmaEnergy, "keV", note});
             if (k) results.record({"sigma_K", e.screening, std::nan(""), "", note});
         }
-        if (std::isfinite(row.lDoubletScreening))
-            results.row(" " + sym + " L2-L3: σL = " + formatted("%.2f", row.lDoubletScreening));
+        if (std::isfinite(row.lDoubletScreening)) {
+            results.row(" " + sym +
+                        " L2-L3: " + valueWithSigma(row.lSeparation, row.sigmaLSeparation) +
+                        " keV (" + toolkit::translate(texts, "tablas") + " " +
+                        formatted("%.3f", row.tabulatedLSeparation) +
+                        "), σL = " + formatted("%.2f", row.lDoubletScreening));
+            const std::string note = sym + " L2-L3 doublet, file " + file;
+            results.record(
+                {"L2_L3_separation", row.lSeparation, row.sigmaLSeparation, "keV", note});
+            results.record({"sigma_L", row.lDoubletScreening, std::nan(""), "", note});
+        }
     }
     const science::MoseleyFit& m = r.measured;
     if (m.ok && r.Z.size() >= 2) {
         results.row(" Moseley: R = " + valueWithSigma(m.rydberg, m.sigmaRydberg) +
                     " eV, s = " + valueWithSigma(m.screening, m.sigmaScreening));
-        results.row(formatted(" chi2/ndf = %.2f", m.chi2PerNdf));
+        // Two elements leave no degree of freedom: no chi2/ndf.
+        if (std::isfinite(m.chi2PerNdf)) results.row(formatted(" chi2/ndf = %.2f", m.chi2PerNdf));
         if (const std::string sc = scatterRow(texts, m.errorScale); !sc.empty()) results.row(sc);
         const std::string note = std::to_string(r.Z.size()) + " K edges, sqrt(E) = sqrt(R)(Z - s)" +
                                  (m.errorScale > 1 ? ", " + scatterNote(m.errorScale) : "");
@@ -162,6 +200,11 @@ toolkit::MenuOutcome runMoseley(core::ProgramState& st, toolkit::Ui& ui) {
             emission.rate.push_back(u.rate[k]);
             emission.lambda.push_back(u.lambda[k]);
         }
+        // Its counting time as the spectrum or Parámetros give it, else as
+        // its file's heading does: the lines are then weighted as on the
+        // command line.
+        emission.countingTime = core::countingTimeOf(st, u);
+        emission.heading = headingOf(st, u.fileName);
         in.emission = &emission;
     } else {
         in.zeroErrorPm = st.params.zeroError;

@@ -1,10 +1,12 @@
 #include "analysis/moseley_pipeline.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "science/line_setup.h"
 #include "science/reference_data.h"
@@ -80,6 +82,13 @@ bool marksAbsorber(const std::string& word) {
            w == "folie" || w == "lamina";
 }
 
+// "no absorber", "sin filtro", "ohne Folie": no foil at all.
+bool negates(const std::string& word) {
+    const std::string w = lower(word);
+    return w == "no" || w == "without" || w == "sin" || w == "ohne" || w == "kein" ||
+           w == "keine" || w == "none";
+}
+
 // One element among `found`, else 0.
 int single(const std::vector<int>& found) {
     int z = 0;
@@ -90,11 +99,16 @@ int single(const std::vector<int>& found) {
     return z;
 }
 
-// The element of a text: a word next to "absorber" (or "foil", ...) first,
-// else every word that names an element other than the anode's. `symbols`:
-// a two-letter word in any case counts (a file name); else only as the
+// The element of a text: the word before "absorber" (or "foil", ...) first
+// ("Zr absorber", "Zr-Filter"), then the word after it ("filter Zr"), which
+// counts only when none comes before (the "y" of "zr-filter-y3" is the
+// lab's), else
+// every word that names an element other than the anode's. `symbols`: a
+// two-letter word in any case counts (a file name); else only as the
 // tables write it or as a name (a heading, whose "as" and "s" are words).
-int elementOfText(const std::string& text, int anodeZ, bool symbols, bool& several) {
+// `settled`: the text gives one element, several, or says there is no foil
+// ("no absorber"); else another text may give it.
+int elementOfText(const std::string& text, int anodeZ, bool symbols, bool& settled) {
     const std::vector<std::string> ws = words(text);
     auto of = [&](const std::string& w) {
         int z = elementOfWord(w);
@@ -102,20 +116,28 @@ int elementOfText(const std::string& text, int anodeZ, bool symbols, bool& sever
         if (z != 0 && !symbols && w.size() == 1) z = 0;
         return z;
     };
-    std::vector<int> marked, all;
+    std::vector<int> before, after, all;
     for (std::size_t i = 0; i < ws.size(); ++i) {
+        const bool marked = i + 1 < ws.size() && marksAbsorber(ws[i + 1]);
+        if (marked && negates(ws[i])) {
+            settled = true;
+            return 0;
+        }
         const int z = of(ws[i]);
         if (z == 0) continue;
-        if ((i + 1 < ws.size() && marksAbsorber(ws[i + 1])) || (i > 0 && marksAbsorber(ws[i - 1])))
-            marked.push_back(z);
+        if (marked)
+            before.push_back(z);
+        else if (i > 0 && marksAbsorber(ws[i - 1]))
+            after.push_back(z);
         if (z != anodeZ) all.push_back(z);
     }
-    if (!marked.empty()) {
-        several = single(marked) == 0;
-        return single(marked);
+    for (const std::vector<int>* found : {&before, &after, &all}) {
+        if (found->empty()) continue;
+        settled = true;
+        return single(*found);
     }
-    several = !all.empty() && single(all) == 0;
-    return single(all);
+    settled = false;
+    return 0;
 }
 
 std::string baseName(const std::string& path) {
@@ -129,6 +151,14 @@ double energyOfEdge(int Z, const char* shell) {
     for (const science::Edge& e : science::absorptionEdges(Z))
         if (std::string(e.shell) == shell) return science::energyForWavelength(e.lambda);
     return science::kNoFitValue;
+}
+
+// The edge's wavelength less a zero error (pm), its energy from that.
+void lessZeroError(science::EdgeEnergy& e, double zeroErrorPm) {
+    if (zeroErrorPm == 0) return;
+    e.lambda -= zeroErrorPm;
+    e.energy = science::energyForWavelength(e.lambda);
+    e.sigmaEnergy = e.energy * e.sigmaLambda / e.lambda;
 }
 
 double braggAngle(double lambda, double twoD) {
@@ -152,10 +182,10 @@ int elementOfWord(const std::string& word) {
 }
 
 int elementOfScan(const std::string& name, const std::string& heading, int anodeZ) {
-    bool several = false;
-    const int z = elementOfText(baseName(name), anodeZ, true, several);
-    if (z != 0 || several) return z;
-    return elementOfText(heading, anodeZ, false, several);
+    bool settled = false;
+    const int z = elementOfText(baseName(name), anodeZ, true, settled);
+    if (settled) return z;
+    return elementOfText(heading, anodeZ, false, settled);
 }
 
 double countingTimeOfHeading(const std::string& heading) {
@@ -260,23 +290,24 @@ MoseleyResult moseley(const MoseleyInput& in) {
                 continue;
             }
             e.measured = science::edgeEnergy(e.step.angle, e.step.sigma, row.twoD, out.offset);
-            if (in.zeroErrorPm != 0) {
-                e.measured.lambda -= in.zeroErrorPm;
-                e.measured.energy = science::energyForWavelength(e.measured.lambda);
-                e.measured.sigmaEnergy =
-                    e.measured.energy * e.measured.sigmaLambda / e.measured.lambda;
-            }
+            lessZeroError(e.measured, in.zeroErrorPm);
             e.tabulatedKeV = tab;
             if (isK) e.screening = science::screeningOf(row.Z, e.measured.energy);
             row.edges.push_back(e);
         }
         if (row.edges.empty() && row.problem.empty()) row.problem = "no edge within reach";
-        double l2 = science::kNoFitValue, l3 = science::kNoFitValue;
+        const MoseleyEdge *l2 = nullptr, *l3 = nullptr;
         for (const MoseleyEdge& e : row.edges) {
-            if (e.shell == "L2") l2 = e.measured.energy;
-            if (e.shell == "L3") l3 = e.measured.energy;
+            if (e.shell == "L2") l2 = &e;
+            if (e.shell == "L3") l3 = &e;
         }
-        row.lDoubletScreening = science::doubletScreening(row.Z, l2, l3);
+        if (l2 != nullptr && l3 != nullptr) {
+            row.lDoubletScreening =
+                science::doubletScreening(row.Z, l2->measured.energy, l3->measured.energy);
+            row.lSeparation = l2->measured.energy - l3->measured.energy;
+            row.sigmaLSeparation = std::hypot(l2->measured.sigmaEnergy, l3->measured.sigmaEnergy);
+            row.tabulatedLSeparation = l2->tabulatedKeV - l3->tabulatedKeV;
+        }
         if (row.ok() && row.edges.front().shell == "K") {
             const MoseleyEdge& e = row.edges.front();
             out.Z.push_back(row.Z);
@@ -292,7 +323,7 @@ MoseleyResult moseley(const MoseleyInput& in) {
 }
 
 FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unattenuated, int Z,
-                          const core::ReferenceParams& reference) {
+                          const core::ReferenceParams& reference, const FoilPairOptions& options) {
     FoilPairEdge out;
     out.twoD = reference.crystalTwoD;
     if (!reference.crystalSet && !unattenuated.lambda.empty()) {
@@ -315,16 +346,33 @@ FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unat
         out.offset = setup.lines.offset;
         out.sigmaOffset = setup.lines.sigmaOffset;
         out.offsetFromLines = true;
+        out.anode = setup.anode;
     }
+    // The unattenuated spectrum by angle, for the interpolation.
+    std::vector<std::pair<double, double>> open;
+    for (std::size_t j = 0; j < unattenuated.angle.size() && j < unattenuated.rate.size(); ++j)
+        if (std::isfinite(unattenuated.angle[j]) && std::isfinite(unattenuated.rate[j]))
+            open.emplace_back(unattenuated.angle[j], unattenuated.rate[j]);
+    std::sort(open.begin(), open.end());
+    auto corrected = [&](double r) { return r * std::pow(double(options.constantF), r); };
     std::vector<double> angle, t;
-    for (std::size_t i = 0; i < attenuated.angle.size() && i < attenuated.rate.size(); ++i)
-        for (std::size_t j = 0; j < unattenuated.angle.size() && j < unattenuated.rate.size(); ++j)
-            if (std::fabs(attenuated.angle[i] - unattenuated.angle[j]) < 1e-6 &&
-                unattenuated.rate[j] > 0) {
-                angle.push_back(attenuated.angle[i]);
-                t.push_back(attenuated.rate[i] / unattenuated.rate[j]);
-                break;
-            }
+    for (std::size_t i = 0; i < attenuated.angle.size() && i < attenuated.rate.size(); ++i) {
+        const double a = attenuated.angle[i];
+        const auto hi = std::lower_bound(open.begin(), open.end(), std::make_pair(a, -HUGE_VAL));
+        if (hi == open.end()) continue;
+        double R = hi->second;
+        if (hi->first != a) {
+            if (hi == open.begin()) continue;
+            const auto lo = hi - 1;
+            R = lo->second + (hi->second - lo->second) * (a - lo->first) / (hi->first - lo->first);
+        }
+        const double denominator = corrected(R) - options.backgroundUnatt;
+        if (!(denominator > 0)) continue;
+        const double T = (corrected(attenuated.rate[i]) - options.backgroundAtt) / denominator;
+        if (!std::isfinite(T)) continue;
+        angle.push_back(a);
+        t.push_back(T);
+    }
     const double tab = energyOfEdge(Z, "K");
     out.tabulatedPm = science::wavelengthForEnergy(tab);
     science::EdgeSearch search;
@@ -332,8 +380,10 @@ FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unat
     search.rate = t;
     search.expected = braggAngle(out.tabulatedPm, out.twoD) + out.offset;
     out.step = science::fitStepEdge(search);
-    if (out.step.ok)
+    if (out.step.ok) {
         out.measured = science::edgeEnergy(out.step.angle, out.step.sigma, out.twoD, out.offset);
+        if (!out.offsetFromLines) lessZeroError(out.measured, options.zeroErrorPm);
+    }
     out.angle = std::move(angle);
     out.T = std::move(t);
     return out;

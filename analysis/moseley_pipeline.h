@@ -28,8 +28,9 @@ struct MoseleyScan {
     bool checksumKnown = false;
 };
 
-// The element a file names: 0 when none is found or several are (the
-// anode's element aside, which a scan's heading names for its tube).
+// The element a file names: 0 when none is found, several are, or it says
+// there is no foil ("no absorber"); the anode's element aside, which a
+// scan's heading names for its tube.
 int elementOfScan(const std::string& name, const std::string& heading, int anodeZ);
 // "20 s per step" in a heading: 20; NaN when it says none.
 double countingTimeOfHeading(const std::string& heading);
@@ -52,6 +53,10 @@ struct MoseleyRow {
     std::vector<MoseleyEdge> edges;  // K alone, or the L edges found
     double twoD = science::kNoFitValue;
     double lDoubletScreening = science::kNoFitValue;  // sigma_L, with L2 and L3
+    // E(L2) - E(L3) with its sigma (the two fits' in quadrature) and the
+    // tables' (keV), with L2 and L3.
+    double lSeparation = science::kNoFitValue, sigmaLSeparation = science::kNoFitValue;
+    double tabulatedLSeparation = science::kNoFitValue;
     bool ok() const { return !edges.empty(); }
 };
 
@@ -80,21 +85,30 @@ struct MoseleyInput {
 MoseleyResult moseley(const MoseleyInput& in);
 
 // The K edge of a foil pair: the same step fit on the transmission T =
-// attenuated / unattenuated (at the angles both scans hold), unweighted,
+// attenuated / unattenuated against the angle (the unattenuated rate
+// interpolated linearly at the attenuated spectrum's angles), unweighted,
 // within 1 degree of the element's tabulated edge, with the zero offset the
 // unattenuated spectrum's lines give (the anode set, else the one its lines
-// are of). The lines cancel in T: none is left out.
+// are of); without lines, the zero error in force. The lines cancel in T:
+// none is left out.
+struct FoilPairOptions {
+    double zeroErrorPm = 0;  // subtracted from the edge's wavelength when no lines give an offset
+    // The corrections of the transmission curve: T = (r F^r - f2) / (R F^R - f1).
+    float constantF = 1, backgroundUnatt = 0, backgroundAtt = 0;
+};
 struct FoilPairEdge {
     science::StepEdge step;
     science::EdgeEnergy measured;                           // with the offset
     double offset = 0, sigmaOffset = science::kNoFitValue;  // degrees
     bool offsetFromLines = false;
+    std::string anode;  // whose lines gave the offset
     double twoD = science::kNoFitValue;
     double tabulatedPm = science::kNoFitValue;
     // The transmission the step was fitted to, at the angles both scans hold.
     std::vector<double> angle, T;
 };
 FoilPairEdge foilPairEdge(const MoseleyScan& attenuated, const MoseleyScan& unattenuated, int Z,
-                          const core::ReferenceParams& reference);
+                          const core::ReferenceParams& reference,
+                          const FoilPairOptions& options = {});
 
 }  // namespace analysis

@@ -404,18 +404,21 @@ void waitAfterResult(toolkit::Ui& ui) {
     waitKeyFor(ui, 120);
 }
 
-void drawResultBox(toolkit::Ui& ui, const std::vector<std::string>& spanish, int row) {
+void drawResultBox(toolkit::Ui& ui, const std::vector<std::string>& spanish, int row, int column) {
     std::vector<std::string> lines;
     for (const std::string& line : spanish) lines.push_back(toolkit::sayRow(ui.texts, line));
     std::size_t longest = 0;
     for (const std::string& line : lines) longest = std::max(longest, line.size());
     const int width = static_cast<int>(longest) + 2, height = static_cast<int>(lines.size());
+    // The frame's right edge, 8 (column + width), stays within the 640
+    // pixels; its shadow, 15 pixels left of the text, within the screen.
+    if (column == kResultBoxFitted) column = std::clamp(79 - width, 2, 19);
     vga::Screen& s = ui.screen;
-    toolkit::drawFrame(s, row, 19, width, height, 3, 11, 1, 7, toolkit::FRAME_ERASE);
-    toolkit::drawFrame(s, row, 19, width, height, 3, 11, 1, 7, toolkit::FRAME_SHADOW);
+    toolkit::drawFrame(s, row, column, width, height, 3, 11, 1, 7, toolkit::FRAME_ERASE);
+    toolkit::drawFrame(s, row, column, width, height, 3, 11, 1, 7, toolkit::FRAME_SHADOW);
     for (int k = 0; k < height; ++k)
-        toolkit::drawText(s, 152, 16 * (row - 1) + 16 * k, lines[static_cast<std::size_t>(k)], 14,
-                          3);
+        toolkit::drawText(s, 8 * column, 16 * (row - 1) + 16 * k,
+                          lines[static_cast<std::size_t>(k)], 14, 3);
 }
 
 void showResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines) {

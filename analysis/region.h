@@ -58,8 +58,12 @@ void waitAfterResult(toolkit::Ui& ui);
 // The box of a computed result: the lines (CP437) in a frame at row 7,
 // column 19, as wide as the longest; then the wait after a result.
 void showResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines);
-// The box alone, without the wait; `row` is the text row of its first line.
-void drawResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines, int row = 7);
+// The box alone, without the wait; `row` is the text row of its first line,
+// `column` the text column of its lines. kResultBoxFitted: column 19, or as
+// far left of it as keeps a wide box on the screen.
+inline constexpr int kResultBoxFitted = 0;
+void drawResultBox(toolkit::Ui& ui, const std::vector<std::string>& lines, int row = 7,
+                   int column = 19);
 
 // A key, or "" when `seconds` pass first (monotonic clock).
 std::string waitKeyFor(toolkit::Ui& ui, double seconds);

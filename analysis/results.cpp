@@ -46,13 +46,13 @@ void recordAndWait(core::ProgramState& st, toolkit::Ui& ui, const Results& resul
 }
 
 void showResults(core::ProgramState& st, toolkit::Ui& ui, const Results& results) {
-    if (!results.rows.empty()) drawResultBox(ui, results.rows);
+    if (!results.rows.empty()) drawResultBox(ui, results.rows, 7, results.column);
     recordAndWait(st, ui, results);
 }
 
 bool showResultsAndAsk(core::ProgramState& st, toolkit::Ui& ui, const Results& results,
                        const std::string& question, const std::string& help) {
-    drawResultBox(ui, results.rows);
+    drawResultBox(ui, results.rows, 7, results.column);
     core::journalResults(st, ui, results.stretch, results.journalEntries());
     recordSection(st, results);
     // Two rows below the box's frame, or at the foot of the work area.

@@ -22,6 +22,9 @@ struct Results {
     // Why the result may not be trusted (UTF-8, English): added to the note
     // of every journal line, as their rows are to the box.
     std::vector<std::string> warnings;
+    // The text column of the box (drawResultBox); kResultBoxFitted moves a
+    // wide box left of column 19 as far as it needs.
+    int column = 19;
 
     // What the report's section adds to the rows and the journal lines
     // (analysis/report_sections.h): the experiment's name (Spanish; none:

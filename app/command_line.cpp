@@ -114,6 +114,7 @@ enum class Opt {
     Anode,
     Angle,
     PerDegree,
+    ZeroRate,
     Absorber,
     Help,
     Emission,
@@ -176,6 +177,10 @@ constexpr OptionRow kOptions[] = {
     {Opt::PerDegree, "--per-degree", "", "MM", bit(Mode::BeerLambert),
      "with --beer-lambert on a .xry file: the absorber's\n"
      "thickness per degree of the angle, in mm (default 0.05)"},
+    {Opt::ZeroRate, "--zero-rate", "", "RATE", bit(Mode::BeerLambert),
+     "with --beer-lambert on a .xry series without a point at\n"
+     "zero thickness: the rate there (1/s), measured apart, as\n"
+     "one more point at d = 0"},
     {Opt::Absorber, "--absorber", "", "ELEMENT", bit(Mode::BeerLambert),
      "with --beer-lambert: the absorber's element (Al, Cu, ...):\n"
      "mu/rho and the wavelengths the tables give it at"},
@@ -324,11 +329,11 @@ struct Settings {
     RunOptions run;
     core::ReferenceParams reference;
     bool help = false, fitTwoD = false, doublet = false;
-    std::optional<double> angle, perDegree;
+    std::optional<double> angle, perDegree, zeroRate;
     std::string absorber, emission;
 };
 
-// A number of --angle or --per-degree: a decimal number, finite.
+// A number of --angle, --per-degree or --zero-rate: a decimal number, finite.
 std::optional<double> decimal(const std::string& text) {
     if (text.empty() || text.find_first_not_of("+-0123456789.eE") != std::string::npos)
         return std::nullopt;
@@ -418,6 +423,13 @@ bool take(Opt id, const std::string& value, Settings& s, std::string& why) {
             s.perDegree = decimal(value);
             if (!s.perDegree || !(*s.perDegree > 0)) {
                 why = "--per-degree takes a thickness in mm above 0, not '" + value + "'";
+                return false;
+            }
+            return true;
+        case Opt::ZeroRate:
+            s.zeroRate = decimal(value);
+            if (!s.zeroRate || !(*s.zeroRate > 0)) {
+                why = "--zero-rate takes a rate in 1/s above 0, not '" + value + "'";
                 return false;
             }
             return true;
@@ -521,7 +533,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             if (!s.angle) return UsageError{"--voltage-scan needs --angle DEG: " + synopsis(*mode)};
             return VoltageScanOptions{operands[0], *s.angle, s.reference};
         case Mode::BeerLambert:
-            return BeerLambertOptions{operands[0], s.perDegree.value_or(0.05), s.absorber};
+            return BeerLambertOptions{operands[0], s.perDegree.value_or(0.05), s.absorber,
+                                      s.zeroRate.value_or(std::nan(""))};
         case Mode::Version:
             break;
         case Mode::Moseley:

@@ -4,6 +4,7 @@
 // every usage line are made from the same table.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -60,6 +61,7 @@ struct BeerLambertOptions {
     std::string file;         // FILE:N as named
     double perDegree = 0.05;  // --per-degree: mm of absorber per degree
     std::string absorber;     // --absorber: its element; "": none named
+    double zeroRate = std::numeric_limits<double>::quiet_NaN();  // --zero-rate, 1/s; NaN: none
 };
 
 // Moseley's law over absorber scans: FILE or FILE:ELEMENT.

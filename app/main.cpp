@@ -247,7 +247,7 @@ struct Dispatch {
         return printVoltageScan(v.file, v.angle, v.reference, std::cout, std::cerr);
     }
     int operator()(const BeerLambertOptions& b) const {
-        return printBeerLambert(b.file, b.perDegree, b.absorber, std::cout, std::cerr);
+        return printBeerLambert(b.file, b.perDegree, b.absorber, b.zeroRate, std::cout, std::cerr);
     }
     int operator()(const RunOptions& o) const { return run(o); }
     int operator()(const MoseleyOptions& m) const {

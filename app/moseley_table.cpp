@@ -114,12 +114,16 @@ int printMoseley(const std::vector<std::string>& named, const std::string& emiss
             if (e.step.errorScale > 1)
                 out << "; sigma x " << fixedText(e.step.errorScale, 1) << " from the scatter";
             if (!e.step.weighted) out << "; unweighted";
+            if (e.step.leftOut > 0) out << "; " << e.step.leftOut << " points of rate 0 left out";
             out << "\n";
             if (e.shell == "K") elements.insert(row.Z);
         }
         if (std::isfinite(row.lDoubletScreening))
-            out << file << "\t" << symbol << "\t" << row.Z << "\t\t\t\t\t\t\t\t"
-                << fixedText(row.lDoubletScreening, 3) << "\tsigma_L of the L2-L3 doublet\n";
+            out << file << "\t" << symbol << "\t" << row.Z << "\t\t\t\t\t"
+                << fixedText(row.lSeparation, 4) << "\t" << fixedText(row.sigmaLSeparation, 4)
+                << "\t" << fixedText(row.tabulatedLSeparation, 4) << "\t"
+                << fixedText(row.lDoubletScreening, 3)
+                << "\tdoublet L2-L3: E(L2) - E(L3) and sigma_L\n";
     }
     const science::MoseleyFit& m = r.measured;
     const science::MoseleyFit& t = r.tabulated;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/beer_lambert_pipeline.h"
 #include "analysis/results.h"
 #include "app/open_files.h"
 #include "app/table_output.h"
@@ -150,16 +151,13 @@ int printVoltageScan(const std::string& input, double angleDeg,
 }
 
 int printBeerLambert(const std::string& named, double perDegreeMm, const std::string& absorber,
-                     std::ostream& out, std::ostream& err) {
+                     double zeroRate, std::ostream& out, std::ostream& err) {
     const NamedFile f = splitSeries(named);
     const std::string& input = f.path;
     std::string why;
     const std::optional<std::string> bytes = readWholeFile(input, why);
     if (!bytes) return refuse(err, why);
-    std::vector<double> d, current;  // mm, mA
-    std::vector<std::vector<double>> rates;
-    double time = 1;
-    bool timed = false;
+    analysis::BeerLambertInput in;
     if (files::isXryMagic(std::string_view(*bytes).substr(0, bytes->find_first_of("\r\n")))) {
         files::XryFile x;
         files::ByteReader reader{std::string_view(*bytes)};
@@ -171,106 +169,94 @@ int printBeerLambert(const std::string& named, double perDegreeMm, const std::st
         int k = f.series;
         if (k < 0)
             for (k = 0; k < n && x.series[static_cast<std::size_t>(k)].valueCount == 0;) ++k;
-        if (k >= n || x.series[static_cast<std::size_t>(k)].valueCount == 0)
-            return refuse(err, input + ": no series with points");
-        const files::XrySeries& s = x.series[static_cast<std::size_t>(k)];
-        files::XryPoints pts;
-        int code = 0;
-        if (!files::seriesPoints(x, k, static_cast<int>(s.valueCount), pts, code))
-            return refuse(err, input + ": an angle out of range");
-        rates.emplace_back();
-        for (std::size_t i = 0; i < pts.angle.size(); ++i) {
-            d.push_back(pts.angle[i] * perDegreeMm);
-            rates[0].push_back(pts.rate[i]);
-        }
-        const double dt = core::parseNumber(s.countingTime);
-        if (dt > 0 && std::isfinite(dt)) {
-            time = dt;
-            timed = true;
+        if (!analysis::thicknessSeries(x, k, perDegreeMm, in, why))
+            return refuse(err, input + ": " + why);
+        if (std::isfinite(zeroRate)) {
+            if (analysis::hasZeroThickness(in))
+                return refuse(err, input +
+                                       ": the series has its own point at zero thickness; "
+                                       "--zero-rate is for a series without one");
+            analysis::addZeroThickness(in, zeroRate);
         }
     } else {
+        if (std::isfinite(zeroRate))
+            return refuse(err, input +
+                                   ": --zero-rate goes with a series of a .xry file, not "
+                                   "with a table");
         const std::optional<files::Table> t =
             readTable(input, 2, 4,
                       "a thickness table has the thickness (mm), the rate (1/s), "
                       "optionally a second rate and the current (mA)",
                       why);
         if (!t) return refuse(err, why);
-        d = t->column(0);
-        rates.push_back(t->column(1));
-        if (t->columns == 4) rates.push_back(t->column(2));
-        if (t->columns >= 3) current = t->column(t->columns - 1);
+        in.thickness = t->column(0);
+        in.rates.push_back(t->column(1));
+        if (t->columns == 4) in.rates.push_back(t->column(2));
+        if (t->columns >= 3) in.current = t->column(t->columns - 1);
     }
-    std::vector<double> dcm;
-    for (double v : d) dcm.push_back(v / 10);
-    std::vector<science::Attenuation> fits;
-    for (const std::vector<double>& r : rates) {
-        fits.push_back(science::fitAttenuation(dcm, r, current, time));
-        if (!fits.back().ok())
-            return refuse(err,
-                          input + ": no attenuation: fewer than two points with a rate above 0");
+    std::optional<science::Absorber> element;
+    double rho = science::kNoFitValue;
+    if (!absorber.empty()) {
+        element = science::parseAbsorber(absorber).absorber;
+        if (element) rho = element->density;
     }
+    const analysis::BeerLambertResult r = analysis::beerLambert(in, element, rho);
+    if (!r.ok())
+        return refuse(err, input + ": no attenuation: fewer than two points with a rate above 0");
+    const std::vector<double>& d = in.thickness;
+    const std::vector<double>& current = in.current;
     out << "d_mm";
-    for (std::size_t c = 0; c < rates.size(); ++c)
+    for (std::size_t c = 0; c < in.rates.size(); ++c)
         out << (c == 0 ? "\trate_per_s" : "\trate_2_per_s");
     if (!current.empty()) out << "\tI_mA";
-    for (std::size_t c = 0; c < rates.size(); ++c)
+    for (std::size_t c = 0; c < in.rates.size(); ++c)
         out << (c == 0 ? "\tln_rate\tfit" : "\tln_rate_2\tfit_2");
     out << "\n";
     for (std::size_t i = 0; i < d.size(); ++i) {
         out << fixedText(d[i], 4);
-        for (const std::vector<double>& r : rates) out << "\t" << r[i];
+        for (const std::vector<double>& rate : in.rates) out << "\t" << rate[i];
         if (!current.empty()) out << "\t" << current[i];
-        for (std::size_t c = 0; c < rates.size(); ++c) {
+        for (std::size_t c = 0; c < in.rates.size(); ++c) {
             const double I = current.empty() ? 1.0 : current[i];
-            const double y = rates[c][i] > 0 && I > 0 ? std::log(rates[c][i] / I) : std::nan("");
+            const double N = in.rates[c][i];
+            const double y = N > 0 && I > 0 ? std::log(N / I) : std::nan("");
+            const science::Attenuation& a = r.columns[c].fit;
             out << "\t" << fixedText(y, 4) << "\t"
-                << fixedText(fits[c].line.value(0) - fits[c].mu * dcm[i], 4);
+                << fixedText(a.line.value(0) - a.mu * (d[i] / 10), 4);
         }
         out << "\n";
     }
-    for (std::size_t c = 0; c < fits.size(); ++c) {
+    for (std::size_t c = 0; c < r.columns.size(); ++c) {
         const char* suffix = c == 0 ? "" : "_2";
-        out << "mu" << suffix << "_1_per_cm\t" << fixedText(fits[c].mu, 3) << "\t"
-            << fixedText(fits[c].sigmaMu, 3) << "\n";
-        out << "chi2_per_ndf" << suffix << "\t" << fixedText(fits[c].line.chi2PerNdf(), 2) << "\n";
+        const science::Attenuation& a = r.columns[c].fit;
+        out << "mu" << suffix << "_1_per_cm\t" << fixedText(a.mu, 3) << "\t"
+            << fixedText(a.sigmaMu, 3) << "\n";
+        out << "chi2_per_ndf" << suffix << "\t" << fixedText(a.line.chi2PerNdf(), 2) << "\n";
     }
-    out << "points_used\t" << fits[0].points << "\n";
-    if (!absorber.empty()) {
-        const science::AbsorberParse a = science::parseAbsorber(absorber);
-        if (a.absorber) {
-            const double rho = a.absorber->density;
-            out << "density_g_per_cm3\t" << fixedText(rho, 4) << "\t\t" << absorber << "\n";
-            for (std::size_t c = 0; c < fits.size(); ++c) {
-                const char* suffix = c == 0 ? "" : "_2";
-                const double m = fits[c].mu / rho, sm = fits[c].sigmaMu / rho;
-                out << "mu_over_rho" << suffix << "_cm2_per_g\t" << fixedText(m, 4) << "\t"
-                    << fixedText(sm, 4) << "\n";
-                const std::vector<double> at =
-                    science::wavelengthsOfMassAttenuation(*a.absorber, m, 10, 300);
-                for (double l : at) {
-                    // The sigma: half the spread of the wavelengths of mu/rho -+ sigma
-                    // on the same branch of the curve.
-                    const std::vector<double> lo =
-                        science::wavelengthsOfMassAttenuation(*a.absorber, m - sm, l - 20, l + 20);
-                    const std::vector<double> hi =
-                        science::wavelengthsOfMassAttenuation(*a.absorber, m + sm, l - 20, l + 20);
-                    const double sigma = lo.size() == 1 && hi.size() == 1
-                                             ? std::fabs(hi[0] - lo[0]) / 2
-                                             : std::nan("");
-                    out << "lambda_tabulated" << suffix << "_pm\t" << fixedText(l, 2) << "\t"
-                        << fixedText(sigma, 2) << "\n";
-                }
-                if (at.empty())
-                    out << "note\tthe tables give " << absorber << " no wavelength of mu/rho "
-                        << fixedText(m, 4) << " cm2/g between 10 and 300 pm\n";
-            }
+    out << "points_used\t" << r.columns[0].fit.points << "\n";
+    if (r.absorber) {
+        out << "density_g_per_cm3\t" << fixedText(r.density, 4) << "\t\t" << absorber << "\n";
+        for (std::size_t c = 0; c < r.columns.size(); ++c) {
+            const char* suffix = c == 0 ? "" : "_2";
+            const analysis::BeerLambertColumn& col = r.columns[c];
+            out << "mu_over_rho" << suffix << "_cm2_per_g\t" << fixedText(col.muOverRho, 4) << "\t"
+                << fixedText(col.sigmaMuOverRho, 4) << "\n";
+            for (std::size_t k = 0; k < col.lambda.size(); ++k)
+                out << "lambda_tabulated" << suffix << "_pm\t" << fixedText(col.lambda[k], 2)
+                    << "\t" << fixedText(col.sigmaLambda[k], 2) << "\n";
+            if (col.lambda.empty())
+                out << "note\tthe tables give " << absorber << " no wavelength of mu/rho "
+                    << fixedText(col.muOverRho, 4) << " cm2/g between 10 and 300 pm\n";
         }
     }
     out << "note\tweighted by the counts: "
-        << (timed ? "the rate times the counting time" : "a rate N counts N in one second")
+        << (in.timed ? "the rate times the counting time" : "a rate N counts N in one second")
         << (current.empty() ? "" : "; the rates divided by the current") << "\n";
-    for (std::size_t c = 0; c < fits.size(); ++c)
-        scatter(out, c == 0 ? "mu" : "mu_2", fits[c].scale);
+    if (std::isfinite(zeroRate))
+        out << "note\tthe rate at zero thickness, " << zeroRate
+            << " 1/s, measured apart: one more point at d = 0\n";
+    for (std::size_t c = 0; c < r.columns.size(); ++c)
+        scatter(out, c == 0 ? "mu" : "mu_2", r.columns[c].fit.scale);
     return 0;
 }
 

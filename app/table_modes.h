@@ -31,8 +31,11 @@ int printVoltageScan(const std::string& input, double angleDeg,
 // divided by, with four a second rate (the same absorbers with a filter)
 // before the current. The attenuation coefficient of each rate column;
 // with an `absorber` (an element; "" for none) mu/rho and the wavelengths
-// from 10 to 300 pm at which the tables give it that mu/rho.
+// from 10 to 300 pm at which the tables give it that mu/rho. `zeroRate`
+// (1/s; NaN: none) is the rate at zero thickness measured apart, one more
+// point at d = 0 for a series that has none of its own (analysis/
+// beer_lambert_pipeline.h).
 int printBeerLambert(const std::string& input, double perDegreeMm, const std::string& absorber,
-                     std::ostream& out, std::ostream& err);
+                     double zeroRate, std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -435,9 +435,15 @@ void describe(const ProgramState& st, const GraphKind& kind, GraphView& view) {
         case TitleNames::Attenuated:
             names = {st.attenuated.fileName};
             break;
-        case TitleNames::DuaneHuntFile:
-            names = {st.curves.duaneHuntFile};
+        case TitleNames::DuaneHuntFile: {
+            // Two files by name; more, the first and the last.
+            const std::vector<std::string>& f = st.curves.duaneHuntFiles;
+            if (f.size() <= 2)
+                names = f;
+            else
+                names = {f.front(), "...", f.back()};
             break;
+        }
         case TitleNames::None:
             break;
         case TitleNames::CurveSpectrum:

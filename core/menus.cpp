@@ -172,7 +172,7 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
              {" Salir", "S", 2, kBackToMain},
          });
 
-    fill(menus.calcular, {" Calcular", 19, 2, 53, 69, 14},
+    fill(menus.calcular, {" Calcular", 20, 2, 53, 69, 14},
          {
              {" Intens. picos", "I", 2, "Calcula la intensidad de los picos de difracción."},
              kSpacer,
@@ -198,6 +198,8 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
               "Tiempo muerto del contador: la transmisión en las líneas K frente a las tablas."},
              {" Moseley", "M", 2,
               "Ley de Moseley: bordes K de varios absorbentes, apantallamiento y Rydberg."},
+             {" Beer-Lambert", "-", 6,
+              "Coeficiente de atenuación µ de una serie de espesores: ln N = ln N0 - µ d."},
              kSpacer,
              {" Salir", "S", 2, kBackToMain},
          });

@@ -114,9 +114,10 @@ struct Curves {
     Spectrum derivativeOf;
     // Duane-Hunt: x 1 / U (1/kV), y lambda_min (pm), dy its sigma, one point
     // per series that gave a limit; the fitted line lambda_min = k / U + l0
-    // as two points at the ends; the measurement file's name as typed.
+    // as two points at the ends; the measurement files' names as typed or
+    // marked in the list (the first is offered next time).
     Curve duaneHunt, duaneHuntLine;
-    std::string duaneHuntFile;
+    std::vector<std::string> duaneHuntFiles;
     // Moseley: x Z, y sqrt(E_K / eV), dy its sigma, one point per K edge
     // measured; the tabulated edges of the same elements; the fitted line
     // sqrt(E) = sqrt(R_inf) (Z - s) as two points at the ends.
@@ -211,6 +212,11 @@ struct ProgramState {
     std::string lastExportName;
     // The name of the last report written, as typed (CP437; "": none yet).
     std::string lastReportName;
+    // Calcular, Beer-Lambert: the last measurement file read, as typed
+    // (CP437), and the absorber's thickness per degree of its positions
+    // last given (mm).
+    std::string beerLambertFile;
+    double beerLambertPerDegree = 0.05;
 
     // The texts of the screen in the language of the run (empty: Spanish);
     // the Ui points at them (toolkit::Ui::texts).

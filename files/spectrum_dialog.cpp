@@ -78,10 +78,14 @@ const std::vector<std::string> kListKeys = {platform::extendedKey(platform::key:
                                             platform::ordinaryKey(platform::key::kTab)};
 
 // Asks for the name until a file opens or the user presses Esc. Returns
-// false on Esc; otherwise `typed` holds the name and `file` is open.
+// false on Esc; otherwise `typed` holds the name and `file` is open. With
+// `marked`, the file list marks files: two or more marked there come back
+// in `marked`, none opened; otherwise `marked` is left empty.
 bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
-                std::string& typed, platform::DosFile& file) {
+                std::string& typed, platform::DosFile& file,
+                std::vector<std::string>* marked = nullptr) {
     vga::Screen& s = ui.screen;
+    if (marked != nullptr) marked->clear();
     for (;;) {
         toolkit::drawHelpLine(s, toolkit::say(ui.texts, kPrompt), 1, 3);
         toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
@@ -90,7 +94,19 @@ bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offe
         const std::string left = toolkit::editFieldOrLeave(ui, typed, 12, st.entryStyle, kListKeys);
         if (typed == std::string(1, static_cast<char>(27))) return false;
         // F2 or Tab: the file list; Esc there goes back to the name box.
-        if (!left.empty() && !pickFile(st, ui, typed)) continue;
+        if (!left.empty()) {
+            if (marked == nullptr) {
+                if (!pickFile(st, ui, typed)) continue;
+            } else {
+                std::vector<std::string> paths;
+                if (!pickFiles(st, ui, paths)) continue;
+                if (paths.size() > 1) {
+                    *marked = std::move(paths);
+                    return true;
+                }
+                typed = paths.front();
+            }
+        }
 
         const std::string path = core::joinPrefix(st.config.spectraDir, typed);
         if (typed.find(':') != std::string::npos) {
@@ -247,8 +263,46 @@ bool readHostFile(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot,
     return readOpenFile(st, ui, file, slot, name, series);
 }
 
-bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
-                          XryFile& x, std::string& typed) {
+namespace {
+
+// Parses the open measurement file whole into `x`, the reading box shown;
+// false with the message of what failed (`name` before the one of a file
+// that is not a measurement file, when given).
+bool parseOpenMeasurement(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& file,
+                          XryFile& x, const std::string& name) {
+    FirstLine head([&file] { return file.get(); });
+    ByteReader in([&head] { return head.next(); });
+    if (!head.isMeasurement()) {
+        if (name.empty())
+            toolkit::showMessage(ui, vga::cp(kNotMeasurement));
+        else
+            toolkit::showMessage(
+                ui, "  " + name + ":" + toolkit::say(ui.texts, kNotMeasurement).substr(1));
+        return false;
+    }
+    XryProblem problem;
+    bool parsed = false;
+    {
+        ReadingBox box(ui.screen, ui.texts);
+        parsed = parseXry(in, x, problem, static_cast<std::size_t>(-1));
+    }
+    if (file.lastReadError() != 0) {
+        core::raiseError(st, ui, file.lastReadError());
+        return false;
+    }
+    if (!parsed) {
+        core::raiseError(st, ui, problem.code);
+        return false;
+    }
+    x.checksum = file.checksum();
+    x.checksumKnown = true;
+    return true;
+}
+
+// The name box, and the files it gives read whole: `marking` lets the file
+// list give several.
+bool readWhole(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+               std::vector<XryFile>& files, std::vector<std::string>& names, bool marking) {
     vga::Screen& s = ui.screen;
     const toolkit::Menu& dialog = st.menus.fileName;
     const vga::SavedRect underDialog = toolkit::saveUnderPullDown(s, dialog.header);
@@ -256,34 +310,57 @@ bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::st
     toolkit::drawPullDown(s, dialog.header, dialog.items);
 
     bool ok = false;
+    files.clear();
+    names.clear();
     platform::DosFile file;
-    if (askAndOpen(st, ui, offered, typed, file)) {
-        FirstLine head([&file] { return file.get(); });
-        ByteReader in([&head] { return head.next(); });
-        if (!head.isMeasurement()) {
-            toolkit::showMessage(ui, vga::cp(kNotMeasurement));
+    std::string typed;
+    std::vector<std::string> marked;
+    if (askAndOpen(st, ui, offered, typed, file, marking ? &marked : nullptr)) {
+        if (marked.empty()) {
+            files.emplace_back();
+            names.push_back(typed);
+            ok = parseOpenMeasurement(st, ui, file, files.back(), "");
+            file.close();
         } else {
-            XryProblem problem;
-            bool parsed = false;
-            {
-                ReadingBox box(s, ui.texts);
-                parsed = parseXry(in, x, problem, static_cast<std::size_t>(-1));
-            }
-            if (file.lastReadError() != 0) {
-                core::raiseError(st, ui, file.lastReadError());
-            } else if (!parsed) {
-                core::raiseError(st, ui, problem.code);
-            } else {
-                ok = true;
-                x.checksum = file.checksum();
-                x.checksumKnown = true;
+            ok = true;
+            for (const std::string& path : marked) {
+                core::installErrorPolicy(st, core::ErrorPolicy::Reporting);
+                st.ioError = 0;
+                if (const int rc =
+                        file.openRead(st.drive, core::joinPrefix(st.config.spectraDir, path));
+                    rc != 0) {
+                    core::raiseError(st, ui, rc);
+                    ok = false;
+                    break;
+                }
+                files.emplace_back();
+                names.push_back(path);
+                ok = parseOpenMeasurement(st, ui, file, files.back(), path);
+                file.close();
+                if (!ok) break;
             }
         }
-        file.close();
     }
     s.putRect(underDialog);
     s.putRect(underHelp, 0, 464);
     return ok;
+}
+
+}  // namespace
+
+bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+                          XryFile& x, std::string& typed) {
+    std::vector<XryFile> files;
+    std::vector<std::string> names;
+    if (!readWhole(st, ui, offered, files, names, false)) return false;
+    x = std::move(files.front());
+    typed = names.front();
+    return true;
+}
+
+bool readWholeMeasurements(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+                           std::vector<XryFile>& files, std::vector<std::string>& names) {
+    return readWhole(st, ui, offered, files, names, true);
 }
 
 }  // namespace files

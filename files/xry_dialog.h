@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/state.h"
 #include "files/spectrum_dialog.h"
@@ -38,6 +39,16 @@ extern const char* const kNoSuchSeries;
 // message shown); the screen is put back.
 bool readWholeMeasurement(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
                           XryFile& file, std::string& typed);
+
+// The same for a command that takes one file or several (Duane-Hunt): in
+// the file list (F2 or Tab) Ins or the space bar marks files, and Return
+// takes the marked ones (files::pickFiles); a name typed, or Return on a
+// file with none marked, is one file as above. Each file read whole into
+// `files`, its name as typed or as the list gives it (relative to the
+// spectra folder) into `names`. False on Esc or on the first file that
+// cannot be read (its message shown, naming it when several were marked).
+bool readWholeMeasurements(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
+                           std::vector<XryFile>& files, std::vector<std::string>& names);
 
 // The series box for a file of several series: entries " 1 ", " 2 ", ...
 // with the series' settings on the help line. Returns the series (0-based)

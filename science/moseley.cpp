@@ -25,17 +25,29 @@ bool nearLine(double theta, const std::vector<double>& lines) {
 
 StepEdge fitStepEdge(const EdgeSearch& s) {
     StepEdge e;
-    const std::size_t n = std::min(s.angle.size(), s.rate.size());
     const bool bounded = std::isfinite(s.expected);
     auto inReach = [&](double t) { return !bounded || std::fabs(t - s.expected) <= s.reach; };
+    // The points of the scan; a rate of 0 or below is no reading (a point
+    // without counts), left out as the fit on the wavelengths leaves out
+    // T <= 0: else its neighbour's rise from it would pass for the edge.
+    std::vector<double> angle, rate, empty;
+    for (std::size_t i = 0; i < std::min(s.angle.size(), s.rate.size()); ++i) {
+        if (!std::isfinite(s.angle[i]) || !std::isfinite(s.rate[i])) continue;
+        if (s.rate[i] > 0) {
+            angle.push_back(s.angle[i]);
+            rate.push_back(s.rate[i]);
+        } else {
+            empty.push_back(s.angle[i]);
+        }
+    }
+    const std::size_t n = angle.size();
     // The steepest rise between neighbours.
     double best = 0;
     std::size_t at = n;
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        const double mid = 0.5 * (s.angle[i] + s.angle[i + 1]);
-        if (!inReach(s.angle[i]) || !inReach(s.angle[i + 1]) || nearLine(mid, s.lineAngles))
-            continue;
-        const double rise = s.rate[i + 1] - s.rate[i];
+        const double mid = 0.5 * (angle[i] + angle[i + 1]);
+        if (!inReach(angle[i]) || !inReach(angle[i + 1]) || nearLine(mid, s.lineAngles)) continue;
+        const double rise = rate[i + 1] - rate[i];
         if (rise > best) {
             best = rise;
             at = i;
@@ -45,7 +57,10 @@ StepEdge fitStepEdge(const EdgeSearch& s) {
         e.problem = bounded ? "no rise within reach of the tabulated edge" : "no rise";
         return e;
     }
-    e.start = 0.5 * (s.angle[at] + s.angle[at + 1]);
+    e.start = 0.5 * (angle[at] + angle[at + 1]);
+    e.leftOut = static_cast<int>(std::count_if(empty.begin(), empty.end(), [&](double t) {
+        return std::fabs(t - e.start) <= kWindow && !nearLine(t, s.lineAngles);
+    }));
 
     std::vector<double> t;
     std::vector<Observation> obs;
@@ -53,16 +68,15 @@ StepEdge fitStepEdge(const EdgeSearch& s) {
     double below = 0, above = 0;
     int nb = 0, na = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::fabs(s.angle[i] - e.start) > kWindow || nearLine(s.angle[i], s.lineAngles))
-            continue;
-        t.push_back(s.angle[i] - e.start);
-        const double w = weighted ? s.countingTime / std::max(s.rate[i], 1.0) : 1;
-        obs.push_back({s.rate[i], w});
-        if (s.angle[i] < e.start) {
-            below += s.rate[i];
+        if (std::fabs(angle[i] - e.start) > kWindow || nearLine(angle[i], s.lineAngles)) continue;
+        t.push_back(angle[i] - e.start);
+        const double w = weighted ? s.countingTime / std::max(rate[i], 1.0) : 1;
+        obs.push_back({rate[i], w});
+        if (angle[i] < e.start) {
+            below += rate[i];
             ++nb;
         } else {
-            above += s.rate[i];
+            above += rate[i];
             ++na;
         }
     }
@@ -90,7 +104,7 @@ StepEdge fitStepEdge(const EdgeSearch& s) {
     if (!f.ok()) {
         // A step sharper than the points resolve drives the width to 0:
         // the width is then held at a quarter of the step between them.
-        const double held = 0.25 * std::fabs(s.angle[at + 1] - s.angle[at]);
+        const double held = 0.25 * std::fabs(angle[at + 1] - angle[at]);
         const FitModel heldWidth = [&model, held](std::size_t i, std::span<const double> p,
                                                   std::span<double> g) {
             const double q[5] = {p[0], p[1], p[2], p[3], held};

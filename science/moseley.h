@@ -4,7 +4,8 @@
 // the normal distribution function, on a straight trend a + b (theta -
 // theta0), fitted to the rate against angle over the points within 0.6
 // degrees of the steepest rise of the rate (weighted by counting statistics,
-// sigma^2 = rate / dt, when the counting time dt is known). The steepest
+// sigma^2 = rate / dt, when the counting time dt is known; a point of rate 0
+// or below, which holds no counts, left out). The steepest
 // rise is sought within 1 degree of the element's tabulated edge (0.4
 // degrees for an L edge) when the element is known, else over the whole
 // scan; a rise from 0.45 degrees below one of the anode's lines to 0.3
@@ -47,6 +48,7 @@ struct StepEdge {
     double errorScale = 1;  // sigma scaled by sqrt(chi2/ndf) when above 1
     bool weighted = false;
     int points = 0;
+    int leftOut = 0;  // points of the window of rate 0 or below (no counts), left out
     // The fit itself, for its report and curve: the parameters a, b, c,
     // theta0 - start and w (w held, without a sigma, when the step is
     // sharper than the points resolve), over the angles from..to.

@@ -11,7 +11,22 @@ lambda = 2d sin(theta0 - offset), E = hc / lambda, sigma_K = Z - sqrt(E/R),
 R = 13.6057 eV. Moseley: sqrt(E) = sqrt(R_inf) (Z - s), weighted straight
 line, sigmas scaled by sqrt(chi2/ndf) above 1.
 
+The foil pair (--foil): the Y3Lab Zr foil and no-filter scans on Mo/NaCl
+(2d 564.02 pm). The offset: a Gaussian on a straight background fitted to
+each Mo line of the no-filter scan (K beta1 63.23 pm, K alpha 71.073 pm,
+the 2:1 mean of K alpha1 and K alpha2, in orders 1 and 2) within 0.35 deg
+of its tabulated angle less 0.2 deg, less the tabulated angle, weighted
+mean. The edge: the same blurred step, unweighted, on T = R_Zr / R_none at
+the angles both hold, within 1 deg of the Zr K edge (17.9976 keV) moved by
+the offset; lambda = 2d sin(theta0 - offset).
+
+A scan with a point of no counts (--zero): tests/data/real/
+cu-lif-35kv-zr-absorber.dat, whose rate is 0 at 9.40 deg: that point left
+out, the same step, unweighted (the heading gives no counting time).
+
 usage: tools/moseley_expect.py [OFFSET_DEG]
+       tools/moseley_expect.py --foil
+       tools/moseley_expect.py --zero
 """
 import sys, math
 import numpy as np
@@ -112,6 +127,75 @@ def doublet(Z, l2, l3, R=13.6057, alpha=7.2973525693e-3):
     return Z - math.sqrt((4 / alpha * math.sqrt(x) - 5 * x) * (1 + 19 / 32 * alpha ** 2 * x))
 
 
+def foil_pair():
+    from scipy.optimize import curve_fit
+    two_d = 564.02
+    zr = load("mo-nacl-2to20deg-zr-filter-y3.dat")
+    none = load("mo-nacl-2to20deg-nofilter-y3.dat")
+
+    def gauss(t, A, m, s, b0, b1):
+        return A * np.exp(-0.5 * ((t - m) / s) ** 2) + b0 + b1 * (t - m)
+    offsets, weights = [], []
+    for lam, n in ((63.23, 1), (71.073, 1), (63.23, 2), (71.073, 2)):
+        tab = math.degrees(math.asin(n * lam / two_d))
+        sel = np.abs(none[0] - (tab - 0.2)) <= 0.35
+        t, r = none[0][sel], none[1][sel]
+        p, c = curve_fit(gauss, t, r, p0=[r.max() - r.min(), t[np.argmax(r)], 0.06, r.min(), 0])
+        offsets.append(p[1] - tab)
+        weights.append(1 / c[1, 1])
+    offsets, weights = np.array(offsets), np.array(weights)
+    offset = float((offsets * weights).sum() / weights.sum())
+    print("line offsets " + " ".join("%+.3f" % o for o in offsets) +
+          "  weighted mean %+.4f, plain mean %+.4f" % (offset, offsets.mean()))
+    both = sorted(set(np.round(zr[0], 3)) & set(np.round(none[0], 3)))
+    theta = np.array(both)
+    T = np.array([zr[1][np.argmin(abs(zr[0] - a))] / none[1][np.argmin(abs(none[0] - a))]
+                  for a in theta])
+    expected = math.degrees(math.asin(HC / 17.9976 / two_d)) + offset
+    idx = [i for i in range(len(theta) - 1)
+           if abs(theta[i] - expected) <= 1 and abs(theta[i + 1] - expected) <= 1]
+    i = max(idx, key=lambda i: T[i + 1] - T[i])
+    start = 0.5 * (theta[i] + theta[i + 1])
+    sel = np.abs(theta - start) <= 0.6 + 1e-9
+    t, y = theta[sel], T[sel]
+    lo, hi = y[t < start].mean(), y[t > start].mean()
+    f = least_squares(lambda p: model(p, t) - y, [lo, 0, hi - lo, start, 0.05], method="lm")
+    t0 = f.x[3]
+    print("Zr edge on T: steepest rise %.3f, step %.4f deg (width %.3f); lambda %.2f pm, "
+          "without the offset %.2f pm"
+          % (start, t0, abs(f.x[4]), two_d * math.sin(math.radians(t0 - offset)),
+             two_d * math.sin(math.radians(t0))))
+
+
+def zero_point():
+    rows = [l.split() for l in open("tests/data/real/cu-lif-35kv-zr-absorber.dat").read()
+            .splitlines()[2:] if l.strip()]
+    theta = np.array([float(r[0]) for r in rows])
+    rate = np.array([float(r[1]) for r in rows])
+    keep = rate > 0
+    theta, rate = theta[keep], rate[keep]
+    tab = math.degrees(math.asin(HC / 17.9976 / TWO_D))
+    idx = [i for i in range(len(theta) - 1)
+           if abs(theta[i] - tab) <= 1 and abs(theta[i + 1] - tab) <= 1]
+    i = max(idx, key=lambda i: rate[i + 1] - rate[i])
+    start = 0.5 * (theta[i] + theta[i + 1])
+    sel = np.abs(theta - start) <= 0.6 + 1e-9
+    t, r = theta[sel], rate[sel]
+    lo, hi = r[t < start].mean(), r[t > start].mean()
+    f = least_squares(lambda p: model(p, t) - r, [lo, 0, hi - lo, start, 0.05], method="lm",
+                      xtol=1e-14, ftol=1e-14)
+    chi2 = float(np.sum(f.fun ** 2))
+    cov = np.linalg.inv(f.jac.T @ f.jac) * chi2 / (len(t) - 5)
+    print("Zr, the point of rate 0 left out: steepest rise %.3f, edge %.4f +- %.4f deg"
+          % (start, f.x[3], math.sqrt(cov[3, 3])))
+
+
 if __name__ == "__main__":
+    if "--zero" in sys.argv:
+        zero_point()
+        sys.exit(0)
+    if "--foil" in sys.argv:
+        foil_pair()
+        sys.exit(0)
     main()
     print("Bi sigma_L(15.7540, 13.3267) %.4f" % doublet(83, 15.7540, 13.3267))

@@ -25,7 +25,8 @@ h = e U0 lambda / c, lambda = 2d sin(angle).
 
 Beer-Lambert: ln(N / I) = p0 - mu d by weighted least squares, weight N t
 (t: the counting time, 1 s in a table), sigma times sqrt(chi2/ndf) when
-> 1. A table of 3 columns is d, N, I; of 4, d, N, N2, I.
+> 1; for a series also N0 = exp(p0), the rate at d = 0, its sigma N0
+sigma(p0) scaled alike. A table of 3 columns is d, N, I; of 4, d, N, N2, I.
 
 mu/rho: mu over the element's density (xraylib's C library through
 ctypes), and the wavelength at which xraylib's CS_Total gives it, by
@@ -118,7 +119,11 @@ def beer_lambert_xry(rates, angle0, step, per_degree, time):
     n = np.array([float(r) for r in rates.split(",")])
     d_cm = (angle0 + step * np.arange(len(n))) * per_degree / 10
     mu, s, c = attenuation(d_cm, n, np.ones_like(n), time)
-    print(f"mu_1_per_cm {mu:.4f} {s:.4f}  chi2_per_ndf {c:.3f}")
+    # The rate at d = 0: exp of the intercept, its sigma scaled as mu's.
+    p, cov, chi2, ndf, scale = wline(d_cm, np.log(n), n * time)
+    n0 = math.exp(p[0])
+    print(f"mu_1_per_cm {mu:.4f} {s:.4f}  chi2_per_ndf {c:.3f}  "
+          f"N0_per_s {n0:.3f} {n0 * math.sqrt(cov[0, 0]) * scale:.3f}")
 
 
 def beer_lambert(path):

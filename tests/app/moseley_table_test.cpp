@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -81,6 +82,31 @@ TEST(MoseleyTable, TheDortmundSetWithAndWithoutTheEmissionOffset) {
     EXPECT_NEAR(std::stod(r["R_inf_eV"][1]), 12.81, 0.25);
 }
 
+TEST(MoseleyTable, TheElementOfAScan) {
+    struct Case {
+        const char *name, *heading;
+        int anode, Z;
+    };
+    const Case cases[] = {
+        {"cu-lif-35kv-zn-absorber.dat", "Cu anode, LiF, Zn absorber, theta 18.0-19.5 deg", 29, 30},
+        {"V602/Daten/Zink.txt", "", 29, 30},
+        {"cu-lif-35kv-zr-absorber-2.dat", "", 29, 40},
+        {"cu-lif-35kv-bi-absorber-l-edges.dat", "", 29, 83},
+        {"scan.dat", "Zinc, Cu anode", 29, 30},
+        {"scan.dat", "filtro de circonio", 29, 40},
+        // The word after the foil's is the set's, not an element ("Y3Lab").
+        {"mo-nacl-2to20deg-zr-filter-y3.dat", "", 42, 40},
+        {"mo-nacl-2to20deg-al-filter-y3.dat", "", 42, 13},
+        // "no absorber" names none, the heading's Al notwithstanding.
+        {"cu-lif-35kv-7to10deg-no-absorber.dat", "no absorber (reference for the Al transmission)",
+         29, 0},
+        // Two elements: the program asks.
+        {"zn-ga.dat", "", 29, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(analysis::elementOfScan(c.name, c.heading, c.anode), c.Z) << c.name;
+}
+
 TEST(MoseleyTable, ElementsExitsAndTheLEdges) {
     std::string out, err;
     // One element: the table, then exit 1 with one line.
@@ -100,7 +126,12 @@ TEST(MoseleyTable, ElementsExitsAndTheLEdges) {
     ASSERT_TRUE(r.count("BiL3") && r.count("BiL2")) << out;
     EXPECT_NEAR(std::stod(r["BiL3"][3]), 13.26, 0.4);
     EXPECT_NEAR(std::stod(r["BiL2"][3]), 11.30, 0.4);
-    EXPECT_NE(out.find("sigma_L of the L2-L3 doublet"), std::string::npos);
+    // The doublet's row: E(L2) - E(L3) of the two rows, the tables' 2.292 keV
+    // (L2 15.711, L3 13.419 keV), and sigma_L.
+    ASSERT_TRUE(r.count("Bido")) << out;
+    EXPECT_NEAR(std::stod(r["Bido"][7]), std::stod(r["BiL2"][7]) - std::stod(r["BiL3"][7]), 2e-4);
+    EXPECT_NEAR(std::stod(r["Bido"][9]), 2.292, 0.002);
+    EXPECT_GT(std::stod(r["Bido"][10]), 0);
 
     // The command line: the mode, its operands and --emission.
     const app::CommandLine c =
@@ -135,15 +166,49 @@ analysis::MoseleyScan scanOf(const std::string& path) {
 TEST(FoilPair, TheZirconiumEdgeWithTheOffsetOfTheLines) {
     // The Y3Lab foils on Mo/NaCl: the no-filter scan's Mo lines sit about
     // 0.21 deg low; the Zr edge on T, corrected, is 68.3 +- 0.4 pm (68.9 in
-    // the tables; 2 to 2.6 pm short without the offset).
+    // the tables; 2 to 2.6 pm short without the offset). tools/
+    // moseley_expect.py --foil: the lines -0.229 deg (weighted), the edge
+    // 68.12 pm.
     const analysis::MoseleyScan zr = scanOf(kLabs + "mo-nacl-2to20deg-zr-filter-y3.dat");
     const analysis::MoseleyScan none = scanOf(kLabs + "mo-nacl-2to20deg-nofilter-y3.dat");
     ASSERT_FALSE(zr.angle.empty());
     const analysis::FoilPairEdge e = analysis::foilPairEdge(zr, none, 40, {});
     ASSERT_TRUE(e.offsetFromLines);
-    EXPECT_NEAR(e.offset, -0.21, 0.02 + 0.02);
+    EXPECT_EQ(e.anode, "Mo");
+    EXPECT_NEAR(e.offset, -0.229, 0.01);
     ASSERT_TRUE(e.step.ok) << e.step.problem;
+    EXPECT_NEAR(e.measured.lambda, 68.12, 0.15);
     EXPECT_NEAR(e.measured.lambda, 68.3, 0.4 + e.measured.sigmaLambda);
+}
+
+TEST(FoilPair, WithoutLinesTheZeroErrorAndAGridOfItsOwn) {
+    // A smooth unattenuated spectrum every 0.1 deg (no lines, so no offset)
+    // and a foil at the half steps between: T = 0.2 + 0.5 Phi((theta - 7) /
+    // 0.06), read against the unattenuated rate interpolated there. On NaCl
+    // (564.02 pm) the edge at 7 deg is 564.02 sin(7 deg) = 68.737 pm; a zero
+    // error of -1.5 pm makes it 70.237 pm.
+    analysis::MoseleyScan foil, open;
+    auto unattenuated = [](double t) { return 900 - 30 * t; };
+    for (int i = 0; i <= 40; ++i) {
+        const double t = 5 + 0.1 * i;
+        open.angle.push_back(t);
+        open.rate.push_back(unattenuated(t));
+    }
+    for (int i = 0; i < 40; ++i) {
+        const double t = 5.05 + 0.1 * i;
+        foil.angle.push_back(t);
+        foil.rate.push_back(unattenuated(t) *
+                            (0.2 + 0.5 * 0.5 * (1 + std::erf((t - 7) / 0.06 / std::sqrt(2.0)))));
+    }
+    core::ReferenceParams nacl;
+    nacl.crystalSet = true;
+    analysis::FoilPairOptions o;
+    o.zeroErrorPm = -1.5;
+    const analysis::FoilPairEdge e = analysis::foilPairEdge(foil, open, 40, nacl, o);
+    EXPECT_FALSE(e.offsetFromLines);
+    ASSERT_TRUE(e.step.ok) << e.step.problem;
+    EXPECT_NEAR(e.step.angle, 7.0, 1e-4);
+    EXPECT_NEAR(e.measured.lambda, 70.237, 2e-3);
 }
 
 }  // namespace

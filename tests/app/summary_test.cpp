@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -180,18 +181,22 @@ TEST(Summary, RowsEqualTheCommandLineModesOnTheSameFiles) {
 
 TEST(Summary, MoseleysRInfOfAFolderIsTheModesOverItsScans) {
     const Summary s = summaryOf({kReal + "/labs"});
-    std::vector<std::string> scans;
-    std::string rInf, anode;
+    // The absorber scans by anode: the folder's R_inf is that of the anode
+    // with the most of them (the Cu/LiF set; the folder also holds a Mo pair).
+    std::map<std::string, std::vector<std::string>> scans;
+    std::string rInf;
     for (const auto& row : s.rows) {
         if (row.at("kind") == "folder") rInf = row.at("R_inf_eV");
-        if (!row.at("element").empty()) {
-            scans.push_back(row.at("folder") + "/" + row.at("file"));
-            anode = row.at("anode");
-        }
+        if (!row.at("element").empty() && row.at("kind") != "folder")
+            scans[row.at("anode")].push_back(row.at("folder") + "/" + row.at("file"));
     }
     ASSERT_FALSE(rInf.empty());
+    ASSERT_FALSE(scans.empty());
+    const auto most = std::max_element(
+        scans.begin(), scans.end(),
+        [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
     std::ostringstream o, e;
-    app::printMoseley(scans, "", withAnode(anode), o, e);
+    app::printMoseley(most->second, "", withAnode(most->first), o, e);
     EXPECT_EQ(field(modeRows(o.str()), "R_inf_eV").at(1), rInf);
 }
 

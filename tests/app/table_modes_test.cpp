@@ -124,7 +124,7 @@ TEST(TableModes, VoltageScanOnsetAndPlanck) {
 TEST(TableModes, BeerLambertOnTheWheelFileAndTheThicknessTable) {
     const Printed wheel = printed([](std::ostream& o, std::ostream& e) {
         return app::printBeerLambert(
-            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.05, "", o, e);
+            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.05, "", NAN, o, e);
     });
     ASSERT_EQ(wheel.status, 0) << wheel.err;
     EXPECT_NEAR(wheel.value("mu_1_per_cm"), 15.7631, 0.001);
@@ -136,7 +136,7 @@ TEST(TableModes, BeerLambertOnTheWheelFileAndTheThicknessTable) {
     // tools/tables_expect.py mu-over-rho 15.7631 0.3810 Al
     const Printed al = printed([](std::ostream& o, std::ostream& e) {
         return app::printBeerLambert(
-            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.05, "Al", o, e);
+            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.05, "Al", NAN, o, e);
     });
     ASSERT_EQ(al.status, 0) << al.err;
     EXPECT_NEAR(al.value("density_g_per_cm3"), 2.6989, 0.0001);
@@ -148,13 +148,13 @@ TEST(TableModes, BeerLambertOnTheWheelFileAndTheThicknessTable) {
     // Half the thickness per degree doubles mu.
     const Printed half = printed([](std::ostream& o, std::ostream& e) {
         return app::printBeerLambert(
-            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.025, "", o, e);
+            (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string(), 0.025, "", NAN, o, e);
     });
     EXPECT_NEAR(half.value("mu_1_per_cm"), 2 * 15.7631, 0.002);
 
     const Printed table = printed([](std::ostream& o, std::ostream& e) {
         return app::printBeerLambert((kReal / "labs/al-thickness-series-p5.txt").string(), 0.05, "",
-                                     o, e);
+                                     NAN, o, e);
     });
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_NEAR(table.value("mu_1_per_cm"), 7.5431, 0.001);
@@ -163,6 +163,39 @@ TEST(TableModes, BeerLambertOnTheWheelFileAndTheThicknessTable) {
     EXPECT_NEAR(table.value("mu_2_1_per_cm"), 7.7443, 0.001);
     EXPECT_NEAR(table.value("mu_2_1_per_cm", 1), 0.4299, 0.001);
     EXPECT_NEAR(table.value("chi2_per_ndf_2"), 14.137, 0.006);
+}
+
+// The wheel's series without its open position (0 degrees, 741.25 1/s):
+// tools/tables_expect.py beer-lambert-xry 312.75,139.7,72.35,31.05,18.15,6.25 10 10 0.05 20
+// gives mu 14.9399 +- 0.3950 /cm; that rate given apart as --zero-rate
+// makes it the whole wheel's fit again (15.7631 +- 0.3810).
+TEST(TableModes, BeerLambertTakesTheRateAtZeroThicknessMeasuredApart) {
+    std::string x = kvtest::readFile(kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\r\n0 60 10 10 ", "\r\n10 60 10 10 "},
+          {"\r\n1 7\r\n741.25\t\r\n", "\r\n1 6\r\n"}}) {
+        const std::size_t at = x.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        x.replace(at, from.size(), to);
+    }
+    const fs::path open = kvtest::tempDir("beer-lambert") / "open.xry";
+    kvtest::writeFile(open, x);
+    const auto run = [&](double zeroRate) {
+        return printed([&](std::ostream& o, std::ostream& e) {
+            return app::printBeerLambert(open.string(), 0.05, "", zeroRate, o, e);
+        });
+    };
+    const Printed alone = run(NAN);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_NEAR(alone.value("mu_1_per_cm"), 14.9399, 0.001);
+    EXPECT_NEAR(alone.value("mu_1_per_cm", 1), 0.3950, 0.001);
+    EXPECT_EQ(alone.value("points_used"), 6);
+    const Printed given = run(741.25);
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_NEAR(given.value("mu_1_per_cm"), 15.7631, 0.001);
+    EXPECT_NEAR(given.value("mu_1_per_cm", 1), 0.3810, 0.001);
+    EXPECT_EQ(given.value("points_used"), 7);
+    EXPECT_NE(given.out.find("0.0000\t741.25\t"), std::string::npos) << given.out;
 }
 
 struct Result {
@@ -213,6 +246,12 @@ TEST(TableModes, HowEachModeEnds) {
         {"--voltage-scan " + flat + " --angle 7.5", 1, "no onset"},
         {"--beer-lambert " + five, 1, "5 columns; a thickness table has"},
         {"--beer-lambert " + one, 1, "no attenuation"},
+        {"--beer-lambert '" + (kReal / "xry/mo-al-thickness-21kv-zr-filter-7pt.xry").string() +
+             "' --zero-rate 700",
+         1, "its own point at zero thickness"},
+        {"--beer-lambert " + labs + "al-thickness-series-p5.txt' --zero-rate 700", 1,
+         "--zero-rate goes with a series"},
+        {"--beer-lambert " + one + " --zero-rate 0", 2, "--zero-rate takes a rate in 1/s above 0"},
         {"--voltage-scan " + flat, 2, "--voltage-scan needs --angle DEG"},
         {"--dead-time", 2, "usage: kelvano --dead-time FILE"},
     };

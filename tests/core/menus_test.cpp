@@ -49,7 +49,7 @@ TEST(Menus, HeadersHaveTheirGeometryTitlesAndColours) {
         {"parametros", " Parámetros", 21, 2, 20, 38, 14},
         {"paramEntry", " ", 1, 6, 24, 42, 14},
         {"graficos", " Gráficos", 11, 2, 38, 56, 14},
-        {"calcular", " Calcular", 19, 2, 53, 69, 14},
+        {"calcular", " Calcular", 20, 2, 53, 69, 14},
         {"abscisa", " Abscisa", 3, 17, 34, 41, 14},
         {"espectro", " Espectro", 3, 6, 55, 69, 14},
     };
@@ -124,7 +124,9 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
          "Tiempo muerto del contador: la transmisión en las líneas K frente a las tablas."},
         {"calcular", 17, " Moseley", "M", 2,
          "Ley de Moseley: bordes K de varios absorbentes, apantallamiento y Rydberg."},
-        {"calcular", 19, " Salir", "S", 2, "Volver al menú principal."},
+        {"calcular", 18, " Beer-Lambert", "-", 6,
+         "Coeficiente de atenuación µ de una serie de espesores: ln N = ln N0 - µ d."},
+        {"calcular", 20, " Salir", "S", 2, "Volver al menú principal."},
         // The entries added above Salir, and Salir below them.
         {"fichero", 5, " Exportar", "E", 2,
          "Grabar la gráfica activa como CSV, con los nombres, las unidades y las sigmas."},

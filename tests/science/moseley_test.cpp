@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -66,6 +67,50 @@ TEST(StepEdge, RealZincScanAsTheScriptFitsIt) {
     EXPECT_NEAR(e.start, 18.65, 1e-9);
     EXPECT_NEAR(e.angle, 18.6728, 2e-4);
     EXPECT_NEAR(e.sigma, 0.0098, 3e-4);
+}
+
+TEST(StepEdge, APointWithoutCountsIsLeftOut) {
+    // tests/data/real/cu-lif-35kv-zr-absorber.dat, no counting time given,
+    // its rate 0 at 9.40 deg: kept, the rise out of it would be the
+    // steepest. tools/moseley_expect.py --zero: 9.7663 +- 0.0067 deg.
+    const std::vector<double> angle{9.0, 9.1,  9.2,  9.3,  9.4,  9.5,  9.6,  9.7, 9.8,
+                                    9.9, 10.0, 10.1, 10.2, 10.3, 10.4, 10.5, 10.6};
+    const std::vector<double> rate{73,  69,  71,  71,  0,   69,  73,  87, 109,
+                                   121, 128, 132, 131, 130, 139, 133, 132};
+    const science::StepEdge e = science::fitStepEdge({angle, rate, std::nan(""), 9.847, 1.0, {}});
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_EQ(e.leftOut, 1);
+    EXPECT_NEAR(e.start, 9.75, 1e-9);
+    EXPECT_NEAR(e.angle, 9.7663, 2e-4);
+    EXPECT_NEAR(e.sigma, 0.0067, 3e-4);
+}
+
+TEST(StepEdge, AnEdgeSeenThroughAWideSlitIsTheMiddleOfItsRise) {
+    // The spectrometer sees a line as a box some 0.45 deg wide, higher on
+    // its low-angle side (Cu K beta in the Dortmund emission scan; tools/
+    // edge_estimators_expect.py). A sharp step at 11.10 deg seen through a
+    // trapezoid 0.45 deg wide, 1.26 : 1 from its low side to its high side,
+    // its mean there, rises as a ramp whose steepest pair of points lies at
+    // its foot. Its half height lies at the trapezoid's median: with u the
+    // place across the box, the share below u is (1.26 u - 0.13 u^2) / 1.13,
+    // one half at u = 0.4713; the mean lies at u = 0.4808, so the half
+    // height 0.0095 x 0.45 = 0.0043 deg before the edge: 11.096 deg (a
+    // blurred step fitted with scipy to the same points: 11.0964).
+    constexpr double kEdge = 11.10, kWidth = 0.45, kRatio = 1.26;
+    const double mean = (kRatio / 2 - (kRatio - 1) / 3) / ((kRatio + 1) / 2);
+    auto below = [&](double x) {  // the share of the box below x (deg from the edge)
+        const double u = std::clamp(x / kWidth + mean, 0.0, 1.0);
+        return (kRatio * u - (kRatio - 1) * u * u / 2) / ((kRatio + 1) / 2);
+    };
+    std::vector<double> angle, rate;
+    for (int i = 0; i <= 15; ++i) {
+        angle.push_back(10.5 + 0.1 * i);
+        rate.push_back(45 + 145 * below(angle.back() - kEdge));
+    }
+    const science::StepEdge e = science::fitStepEdge({angle, rate, 20, 11.02, 1.0, {}});
+    ASSERT_TRUE(e.ok) << e.problem;
+    EXPECT_LT(e.start, kEdge - 0.1);  // the foot of the ramp
+    EXPECT_NEAR(e.angle, 11.096, 0.01);
 }
 
 TEST(Moseley, EnergiesScreeningAndTheFit) {
