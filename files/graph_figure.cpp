@@ -94,9 +94,16 @@ core::ReportFigure graphFigure(const core::ProgramState& st, std::int16_t id) {
         for (core::ReportPoint& p : r.points) p.sigma = std::nan("");
         f.series.push_back(std::move(r));
     }
+    // The spectra with the unattenuated one first, as it is read first
+    // (a measurement file's first series).
+    if (spectra && f.series.size() == 2 && st.unattenuated.loaded == 1 && st.attenuated.loaded == 1)
+        std::swap(f.series[0], f.series[1]);
     if (view.hasReference) {
         core::ReportSeries r;
         r.style = core::SeriesStyle::Reference;
+        // A spectrum on a scale of its own, which the axis does not give.
+        r.name = id == core::GRAPH_TRANSMISSION ? "espectro atenuado (escala propia)"
+                                                : "espectro (escala propia)";
         r.points = pointsOf(view.reference);
         f.series.push_back(std::move(r));
     }

@@ -60,6 +60,16 @@ struct Box {
 
 constexpr double kWidth = 640, kMainHeight = 380, kPanelHeight = 130;
 constexpr double kLeft = 78, kRight = 22, kTop = 34, kBottom = 48;
+// The width of a character of a mark's label (10 px sans-serif), reckoned
+// generously.
+constexpr double kMarkCharWidth = 6.2;
+
+// The characters of a UTF-8 text.
+std::size_t glyphs(const std::string& utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
 
 class Plot {
   public:
@@ -290,21 +300,39 @@ std::string svgFigure(const core::ReportFigure& f, const toolkit::Texts* texts, 
     frame(out, plot);
     xTicks(out, plot, true);
     yTicks(out, plot, 6);
-    for (const core::ReportMark& m : f.marks) {
-        if (!(m.x >= x.lo && m.x <= x.hi)) continue;
-        const double px = plot.px(m.x);
+    // The marks' labels from left to right, each on the first row (of
+    // three) where it clears the labels before it; one that would leave the
+    // plot on the right ends at its line instead.
+    std::vector<const core::ReportMark*> marks;
+    for (const core::ReportMark& m : f.marks)
+        if (m.x >= x.lo && m.x <= x.hi) marks.push_back(&m);
+    std::stable_sort(
+        marks.begin(), marks.end(),
+        [](const core::ReportMark* a, const core::ReportMark* b) { return a->x < b->x; });
+    double rowEnd[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const core::ReportMark* m : marks) {
+        const double px = plot.px(m->x);
         out += "<line class=\"mark\" x1=\"" + num(px) + "\" y1=\"" + num(main.top) + "\" x2=\"" +
                num(px) + "\" y2=\"" + num(main.top + main.height) + "\"/>\n";
-        out += "<text class=\"ml\" x=\"" + num(px + 3) + "\" y=\"" + num(main.top + 12) +
-               "\" font-size=\"10\" fill=\"#7b3fa0\">" + xmlText(m.label) + "</text>\n";
+        const double width = kMarkCharWidth * static_cast<double>(glyphs(m->label));
+        const bool left = px + 3 + width > main.left + main.width;
+        const double from = left ? px - 3 - width : px + 3;
+        int row = 0;
+        while (row < 2 && from < rowEnd[row] + 2) ++row;
+        rowEnd[row] = std::max(rowEnd[row], from + width);
+        out += "<text class=\"ml\" x=\"" + num(left ? px - 3 : px + 3) + "\" y=\"" +
+               num(main.top + 12 + 11 * row) + "\"" + (left ? " text-anchor=\"end\"" : "") +
+               " font-size=\"10\" fill=\"#7b3fa0\">" + xmlText(m->label) + "</text>\n";
     }
     // The series: references and tables under the fits, the data on top.
     int dataIndex = 0;
-    std::vector<std::pair<std::string, std::string>> key;  // name, the sample's SVG
+    // The key in the order of the series: name, the sample's SVG.
+    std::vector<std::pair<std::string, std::string>> key(f.series.size());
     for (const core::SeriesStyle style :
          {core::SeriesStyle::Reference, core::SeriesStyle::Tabulated, core::SeriesStyle::Fit,
           core::SeriesStyle::Other, core::SeriesStyle::Data}) {
-        for (const core::ReportSeries& s : f.series) {
+        for (std::size_t k = 0; k < f.series.size(); ++k) {
+            const core::ReportSeries& s = f.series[k];
             if (s.style != style) continue;
             std::string sample;
             switch (style) {
@@ -333,12 +361,13 @@ std::string svgFigure(const core::ReportFigure& f, const toolkit::Texts* texts, 
                     break;
                 }
             }
-            if (!s.name.empty()) key.emplace_back(translated(texts, s.name), sample);
+            if (!s.name.empty()) key[k] = {translated(texts, s.name), sample};
         }
     }
     // The key, top right inside the plot.
     double ky = main.top + 14;
     for (const auto& [name, sample] : key) {
+        if (name.empty()) continue;
         const double kx = main.left + main.width - 10;
         if (sample.rfind("fill", 0) == 0)
             out += "<circle cx=\"" + num(kx - 4) + "\" cy=\"" + num(ky - 4) + "\" r=\"3\" " +

@@ -1,6 +1,7 @@
 // The report's figures and its page: value(sigma) with the digits the sigma
 // allows, ticks at round values, one mark per point and one error bar per
-// sigma, a residual panel under a fit, and a page that needs nothing
+// sigma, a residual panel under a fit, the key in the series' order, the
+// labels of lines clear of each other, and a page that needs nothing
 // outside itself, in either language.
 #include "files/report_html.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/svg_figure.h"
 #include "tests/support/harness.h"
@@ -102,6 +104,45 @@ TEST(ReportFigure, OneMarkPerPointAndOneErrorBarPerSigma) {
     core::ReportFigure plain = f;
     plain.residuals.clear();
     EXPECT_EQ(occurrences(files::svgFigure(plain, nullptr, false), "class=\"rpt\""), 0u);
+}
+
+// The key lists the named series in their order, whatever their styles;
+// the labels of lines close together go on rows of their own, and one at
+// the right edge ends at its line.
+TEST(ReportFigure, KeyInSeriesOrderAndMarkLabelsClearOfEachOther) {
+    core::ReportFigure f;
+    f.series = {{"fit first", core::SeriesStyle::Fit, {{0, 0}, {100, 1}}},
+                {"scan:1", core::SeriesStyle::Other, {{0, 1}, {100, 2}}},
+                {"", core::SeriesStyle::Data, {{50, 1}}},
+                {"own scale", core::SeriesStyle::Reference, {{0, 3}, {100, 4}}}};
+    // Lines 1 apart in a plot of 640 px over some 100: labels of 6 characters
+    // overlap unless moved; the last one sits at the right edge.
+    f.marks = {{40, "Ka n=1"}, {41, "Kb n=1"}, {42, "Ka n=2"}, {80, "L"}, {100, "Kb n=3"}};
+    const std::string svg = files::svgFigure(f, nullptr, false);
+    const std::size_t a = svg.find(">fit first<"), b = svg.find(">scan:1<"),
+                      c = svg.find(">own scale<");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    ASSERT_NE(c, std::string::npos);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    // The rows of the labels: y of each, in the order of the marks.
+    std::vector<std::string> rows, anchors;
+    for (auto at = svg.find("class=\"ml\""); at != std::string::npos;
+         at = svg.find("class=\"ml\"", at + 1)) {
+        const std::size_t y = svg.find(" y=\"", at) + 4;
+        rows.push_back(svg.substr(y, svg.find('"', y) - y));
+        const std::size_t end = svg.find('>', at);
+        anchors.push_back(svg.substr(at, end - at).find("text-anchor=\"end\"") != std::string::npos
+                              ? "end"
+                              : "start");
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_NE(rows[0], rows[1]);
+    EXPECT_NE(rows[1], rows[2]);
+    EXPECT_NE(rows[0], rows[2]);
+    EXPECT_EQ(rows[3], rows[0]);  // far from the others: the first row
+    EXPECT_EQ(anchors, (std::vector<std::string>{"start", "start", "start", "start", "end"}));
 }
 
 TEST(ReportPage, SelfContainedWithAPageBreakPerSectionInTheRunsLanguage) {
