@@ -112,7 +112,12 @@ void xTicks(std::string& out, const Plot& p, bool labels) {
 void yTicks(std::string& out, const Plot& p, int wanted) {
     int decimals = 0;
     const Box& b = p.box();
-    for (double t : roundTicks(p.y().lo, p.y().hi, wanted, decimals)) {
+    // Three labels at least (a residual panel's range can hold a single
+    // round value at the step asked for).
+    std::vector<double> ticks = roundTicks(p.y().lo, p.y().hi, wanted, decimals);
+    for (int more = wanted + 1; ticks.size() < 3 && more <= 4 * wanted; ++more)
+        ticks = roundTicks(p.y().lo, p.y().hi, more, decimals);
+    for (double t : ticks) {
         const double y = p.py(t);
         out += "<line class=\"tick\" x1=\"" + num(b.left) + "\" y1=\"" + num(y) + "\" x2=\"" +
                num(b.left + 5) + "\" y2=\"" + num(y) + "\"/>\n";

@@ -99,6 +99,10 @@ TEST(ReportFigure, OneMarkPerPointAndOneErrorBarPerSigma) {
     EXPECT_EQ(occurrences(svg, "class=\"fit\""), 1u);
     EXPECT_EQ(occurrences(svg, "class=\"tab\""), 1u);
     EXPECT_EQ(occurrences(svg, "class=\"stretch\""), 1u);
+    // The residual panel (-0.44 to 0.44: residuals up to 0.2 with a sigma
+    // of 0.2) is labelled at three values or more, not at 0 alone.
+    const std::string panel = svg.substr(svg.rfind("class=\"frame\""));
+    EXPECT_GE(occurrences(panel, "text-anchor=\"end\">"), 3u);
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     // No residual panel without residuals.
     core::ReportFigure plain = f;
