@@ -6,12 +6,14 @@
 // otherwise it is asked for (a rate measured apart, one more point at
 // d = 0; nothing given: the fit's intercept alone). The loaded spectra and
 // the graph stay as they are.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "analysis/beer_lambert_pipeline.h"
 #include "analysis/commands.h"
+#include "analysis/report_sections.h"
 #include "analysis/results.h"
 #include "core/journal.h"
 #include "core/numtext.h"
@@ -164,6 +166,48 @@ toolkit::MenuOutcome runBeerLambert(core::ProgramState& st, toolkit::Ui& ui) {
         for (std::size_t k = 0; k < c.lambda.size(); ++k)
             results.record({"lambda_of_mu_over_rho", c.lambda[k], c.sigmaLambda[k], "pm",
                             "where the tables give " + on});
+    }
+    // The report's part: ln(N/I) against d with the fitted line, each
+    // point's sigma from its counts, 1/sqrt(N t), the residuals and the fit.
+    results.experiment = "Beer-Lambert";
+    results.graphFigure = false;
+    {
+        core::ReportFigure f;
+        f.title = "Beer-Lambert";
+        f.names = name + ":" + seriesText;
+        f.xLabel = "d (mm)";
+        f.yLabel = in.current.empty() ? "ln(N·s)" : "ln(N·s·mA)";
+        core::ReportSeries points{"", core::SeriesStyle::Data, {}};
+        const std::vector<double>& rate = in.rates[0];
+        for (std::size_t i = 0; i < in.thickness.size() && i < rate.size(); ++i) {
+            const double I = in.current.empty() ? 1.0 : i < in.current.size() ? in.current[i] : 0;
+            if (!(rate[i] > 0) || !(I > 0) || !std::isfinite(in.thickness[i])) continue;
+            const double time = in.time > 0 ? in.time : 1;
+            points.points.push_back(
+                {in.thickness[i], std::log(rate[i] / I), 1 / std::sqrt(rate[i] * time)});
+        }
+        std::sort(points.points.begin(), points.points.end(),
+                  [](const core::ReportPoint& p, const core::ReportPoint& q) { return p.x < q.x; });
+        if (!points.points.empty()) {
+            core::ReportSeries line{"", core::SeriesStyle::Fit, {}};
+            // The fit is over d in cm: mu per cm, d in mm over 10.
+            for (const double d : {points.points.front().x, points.points.back().x})
+                line.points.push_back({d, a.line.value(0) - a.mu * d / 10});
+            f.residuals =
+                core::residualsAgainst(points.points, line.points, std::nan(""), std::nan(""));
+            f.series.push_back(std::move(points));
+            f.series.push_back(std::move(line));
+        }
+        results.figures.push_back(std::move(f));
+        core::ReportFit fit = reportFit(a.line, "Recta de ln N sobre d", "ln(N/I) = ln N0 - µ d",
+                                        {{"ln N0", ""}, {"-µ", "1/cm"}}, a.scale);
+        results.fits.push_back(std::move(fit));
+        core::ReportFile file;
+        file.name = name;
+        file.series = seriesText;
+        file.crc32 = x.checksum;
+        file.crcKnown = x.checksumKnown;
+        results.files.push_back(file);
     }
     showResults(st, ui, results);
     ui.screen.fillRect(1, 51, 638, 463, 0);
