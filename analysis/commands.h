@@ -123,7 +123,8 @@ struct DeadTimeResult {
         int points = 0;
     };
     std::vector<Window> windows;
-    std::vector<int> orders;  // the order of each group of the fit
+    std::vector<int> orders;                     // the order of each group of the fit
+    std::vector<science::DeadTimePoint> points;  // what the fit took
     science::DeadTimeFit fit;
     double F = std::numeric_limits<double>::quiet_NaN();  // e^tau, tau in s
 };

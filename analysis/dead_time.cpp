@@ -15,7 +15,9 @@
 #include "core/graph_kinds.h"
 #include "core/journal.h"
 #include "core/numtext.h"
+#include "core/report.h"
 #include "graphs/graph_window.h"
+#include "science/least_squares.h"
 #include "science/reference_data.h"
 #include "toolkit/menu.h"
 #include "toolkit/message_box.h"
@@ -88,8 +90,75 @@ DeadTimeResult deadTimeOf(const core::ProgramState& st) {
     }
     r.fit = science::fitDeadTime(points, st.params.backgroundUnatt, st.params.backgroundAtt);
     if (r.fit.status == science::FitStatus::Ok) r.F = std::exp(r.fit.tau);
+    r.points = std::move(points);
     return r;
 }
+
+namespace {
+
+// The foil's thickness seen in an order as the fit names it: "d" with the
+// order as a subscript digit (d₁, d₂; U+2080 + order), "d(12)" beyond 9.
+std::string thicknessName(int order) {
+    if (order < 0 || order > 9) return "d(" + std::to_string(order) + ")";
+    return std::string("d\xE2\x82") + static_cast<char>(0x80 + order);
+}
+
+// The report's part: the rate through the foil against the rate it would
+// pass without dead time, n = f2 + exp(-mu d)(n(R) - f1) with the fitted d
+// of its group and the unattenuated rate corrected, n(R) = R / (1 - tau R), the fitted m = n / (1 +
+// tau n) and the line m = n beside it; the fit's parameters.
+void addDeadTimeReport(const core::ProgramState& st, const DeadTimeResult& r, Results& results) {
+    const science::DeadTimeFit& f = r.fit;
+    const double f1 = st.params.backgroundUnatt, f2 = st.params.backgroundAtt;
+    results.experiment = "Tiempo muerto";
+    core::ReportFigure fig;
+    fig.title = "Tiempo muerto";
+    fig.xLabel = "n sin tiempo muerto (1/s)";
+    fig.yLabel = "m medida (1/s)";
+    core::ReportSeries data{"", core::SeriesStyle::Data, {}};
+    for (const science::DeadTimePoint& p : r.points) {
+        const auto g = static_cast<std::size_t>(p.group);
+        if (g >= f.d.size() || !(p.mu > 0)) continue;
+        // The unattenuated rate corrected, n(R) = R / (1 - tau R), as the fit has it.
+        const double nR = p.unattenuated / (1 - f.tau * p.unattenuated);
+        const double n = f2 + std::exp(-p.mu * f.d[g]) * (nR - f1);
+        data.points.push_back({n, p.r, p.sigmaR > 0 ? p.sigmaR : std::nan("")});
+    }
+    if (data.points.empty()) return;
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const core::ReportPoint& p : data.points) {
+        low = std::fmin(low, p.x);
+        high = std::fmax(high, p.x);
+    }
+    core::ReportSeries model{"m = n / (1 + τ n)", core::SeriesStyle::Fit, {}};
+    core::ReportSeries none{"m = n", core::SeriesStyle::Tabulated, {}};
+    constexpr int kSteps = 100;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double n = low + (high - low) * i / kSteps;
+        model.points.push_back({n, n / (1 + f.tau * n)});
+    }
+    none.points = {{low, low}, {high, high}};
+    fig.residuals = core::residualsAgainst(data.points, model.points, std::nan(""), std::nan(""));
+    fig.series = {std::move(data), std::move(model), std::move(none)};
+    results.figures.push_back(std::move(fig));
+
+    core::ReportFit fit;
+    fit.title = "Tiempo muerto no paralizable";
+    fit.model = "m = n / (1 + τ n), n = f2 + e^(−µ d) (R / (1 − τ R) − f1)";
+    fit.parameters.push_back({"τ", "µs", f.tau * 1e6, f.sigma * 1e6});
+    for (std::size_t k = 0; k < r.orders.size() && k < f.d.size(); ++k)
+        fit.parameters.push_back(
+            {thicknessName(r.orders[k]), "µm", f.d[k] * 1e4, f.sigmaD[k] * 1e4});
+    fit.chi2 = f.chi2;
+    fit.ndf = f.ndf;
+    fit.points = f.points;
+    fit.weighted = f.weighted;
+    if (f.weighted) fit.pValue = science::chiSquarePValue(f.chi2, f.ndf);
+    fit.scale = f.scaled ? std::sqrt(f.chi2PerNdf) : 1;
+    results.fits.push_back(std::move(fit));
+}
+
+}  // namespace
 
 toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui) {
     const auto say = [&ui](const char* utf8) { return toolkit::say(ui.texts, utf8); };
@@ -173,6 +242,8 @@ toolkit::MenuOutcome measureDeadTime(core::ProgramState& st, toolkit::Ui& ui) {
             if (std::find(results.warnings.begin(), results.warnings.end(), e.note) ==
                 results.warnings.end())
                 results.warn(e.row, e.note);
+
+    addDeadTimeReport(st, r, results);
 
     if (fits) {
         const std::string question =
