@@ -5,15 +5,14 @@
 // Kept apart from the rest of the program so that only the program itself
 // links the window platform.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <ext/stdio_sync_filebuf.h>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -37,6 +36,23 @@ using core::ProgramState;
 
 namespace {
 
+// Standard output and standard error as C++ streams that write straight
+// through the C library's files, as std::cout and std::cerr do, but made
+// only when first written to: <iostream> builds its eight streams and the
+// stream library's locale at every start, and a run of the program prints
+// nothing unless something goes wrong.
+std::ostream& standardOutput() {
+    static __gnu_cxx::stdio_sync_filebuf<char> buffer(stdout);
+    static std::ostream stream(&buffer);
+    return stream;
+}
+std::ostream& standardError() {
+    static __gnu_cxx::stdio_sync_filebuf<char> buffer(stderr);
+    static std::ostream stream(&buffer);
+    stream.setf(std::ios::unitbuf);
+    return stream;
+}
+
 constexpr const char* kHeadlessHint =
     "run headless with --keys FILE [--screenshot F.png] [--text F] [--state F]";
 
@@ -50,20 +66,25 @@ std::string oneLine(std::string s) {
 }
 
 int usageError(const std::string& message) {
-    std::cerr << "kelvano: " << message << "\n"
-              << "Try 'kelvano --help' for the options.\n";
+    standardError() << "kelvano: " << message << "\n"
+                    << "Try 'kelvano --help' for the options.\n";
     return 2;
+}
+
+// The whole of a stream of the C library; false when reading failed.
+bool readStream(std::FILE* f, std::string& out) {
+    char chunk[8192];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
+    return std::ferror(f) == 0;
 }
 
 bool readAll(const std::string& path, std::string& out, std::string& error) {
     if (path == "-") {
-        std::ostringstream ss;
-        ss << std::cin.rdbuf();
-        if (std::cin.bad()) {
+        if (!readStream(stdin, out)) {
             error = "cannot read standard input";
             return false;
         }
-        out = ss.str();
         return true;
     }
     std::error_code ec;
@@ -71,13 +92,14 @@ bool readAll(const std::string& path, std::string& out, std::string& error) {
         error = "'" + path + "' is a folder";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const bool read = readStream(f, out);
+    std::fclose(f);
+    if (!read) {
         error = "cannot read '" + path + "'";
         return false;
     }
@@ -94,7 +116,7 @@ struct Session {
     void snapshot(platform::ScriptEvent::Kind kind, const std::string& path) {
         std::string error;
         if (!writeSnapshot(kind, path, *st, *ui, error)) {
-            std::cerr << "kelvano: " << oneLine(error) << "\n";
+            standardError() << "kelvano: " << oneLine(error) << "\n";
             snapshotFailed = true;
         }
     }
@@ -112,7 +134,7 @@ int run(const RunOptions& o) {
         std::string error;
         if (drive.empty()) return usageError("--home needs HOME to be set");
         if (!prepareHomeFolder(drive, shippedDemoDir(), error)) {
-            std::cerr << "kelvano: working folder: " << oneLine(error) << "\n";
+            standardError() << "kelvano: working folder: " << oneLine(error) << "\n";
             return 2;
         }
     } else if (const char* env = std::getenv("KELVANO_DRIVE_C"); env && *env) {
@@ -120,9 +142,10 @@ int run(const RunOptions& o) {
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(drive, ec)) {
-        std::cerr << "kelvano: drive C: folder '" << drive << "' "
-                  << (std::filesystem::exists(drive, ec) ? "is not a folder" : "does not exist")
-                  << "\n";
+        standardError() << "kelvano: drive C: folder '" << drive << "' "
+                        << (std::filesystem::exists(drive, ec) ? "is not a folder"
+                                                               : "does not exist")
+                        << "\n";
         return 2;
     }
 
@@ -131,14 +154,14 @@ int run(const RunOptions& o) {
     if (o.keys) {
         std::string text, error;
         if (!readAll(*o.keys, text, error)) {
-            std::cerr << "kelvano: key script: " << oneLine(error) << "\n";
+            standardError() << "kelvano: key script: " << oneLine(error) << "\n";
             return 2;
         }
         platform::ScriptError err;
         if (!platform::parseKeyScript(text, events, err)) {
             const std::string name = *o.keys == "-" ? "(standard input)" : *o.keys;
-            std::cerr << "kelvano: key script " << name << ", line " << err.line << ": "
-                      << oneLine(err.message) << "\n";
+            standardError() << "kelvano: key script " << name << ", line " << err.line << ": "
+                            << oneLine(err.message) << "\n";
             return 2;
         }
     }
@@ -162,13 +185,13 @@ int run(const RunOptions& o) {
             // A program copied without its module has a display all the
             // same: say what it lacks.
             if (failure == platform::WindowFailure::NoModule)
-                std::cerr << "kelvano: cannot open a window: the window module is missing ("
-                          << oneLine(error) << "); keep " << platform::kWindowModuleName
-                          << " beside the program, or install the package; " << kHeadlessHint
-                          << "\n";
+                standardError() << "kelvano: cannot open a window: the window module is missing ("
+                                << oneLine(error) << "); keep " << platform::kWindowModuleName
+                                << " beside the program, or install the package; " << kHeadlessHint
+                                << "\n";
             else
-                std::cerr << "kelvano: no display available (" << oneLine(error) << "); "
-                          << kHeadlessHint << "\n";
+                standardError() << "kelvano: no display available (" << oneLine(error) << "); "
+                                << kHeadlessHint << "\n";
             return 1;
         }
         session.platform = std::move(window);
@@ -182,7 +205,7 @@ int run(const RunOptions& o) {
         if (loadLanguage(lang, programDataDir(), session.st->texts, error)) {
             session.ui->texts = &session.st->texts;
         } else if (!o.lang.empty()) {
-            std::cerr << "kelvano: --lang " << lang << ": " << oneLine(error) << "\n";
+            standardError() << "kelvano: --lang " << lang << ": " << oneLine(error) << "\n";
             return 2;
         }
     }
@@ -210,11 +233,11 @@ int run(const RunOptions& o) {
 struct Dispatch {
     int operator()(const UsageError& e) const { return usageError(e.message); }
     int operator()(const HelpRequest&) const {
-        std::cout << usageText();
+        standardOutput() << usageText();
         return 0;
     }
     int operator()(const VersionRequest&) const {
-        std::cout << "kelvano " << programVersion() << "\n";
+        standardOutput() << "kelvano " << programVersion() << "\n";
         return 0;
     }
     int operator()(const ConvertOptions& c) const {
@@ -224,32 +247,32 @@ struct Dispatch {
         if (!c.lang.empty() && c.lang != "es") {
             std::string error;
             if (!loadLanguage(c.lang, programDataDir(), texts, error)) {
-                std::cerr << "kelvano: --lang " << c.lang << ": " << oneLine(error) << "\n";
+                standardError() << "kelvano: --lang " << c.lang << ": " << oneLine(error) << "\n";
                 return 2;
             }
         }
-        return convertMeasurementFile(c.file, c.dir, std::cout, std::cerr, c.reference, &texts,
-                                      c.series);
+        return convertMeasurementFile(c.file, c.dir, standardOutput(), standardError(), c.reference,
+                                      &texts, c.series);
     }
     int operator()(const DuaneHuntOptions& d) const {
-        return printDuaneHunt(d.files, d.reference, std::cout, std::cerr);
+        return printDuaneHunt(d.files, d.reference, standardOutput(), standardError());
     }
     int operator()(const LinesOptions& l) const {
-        return printLines(l.file, l.series, l.fitTwoD, l.reference, std::cout, std::cerr,
-                          l.doublet);
+        return printLines(l.file, l.series, l.fitTwoD, l.reference, standardOutput(),
+                          standardError(), l.doublet);
     }
     int operator()(const DeadTimeOptions& d) const {
-        return printDeadTime(d.file, std::cout, std::cerr);
+        return printDeadTime(d.file, standardOutput(), standardError());
     }
     int operator()(const VoltageScanOptions& v) const {
-        return printVoltageScan(v.file, v.angle, v.reference, std::cout, std::cerr);
+        return printVoltageScan(v.file, v.angle, v.reference, standardOutput(), standardError());
     }
     int operator()(const BeerLambertOptions& b) const {
-        return printBeerLambert(b.file, b.perDegree, b.absorber, std::cout, std::cerr);
+        return printBeerLambert(b.file, b.perDegree, b.absorber, standardOutput(), standardError());
     }
     int operator()(const RunOptions& o) const { return run(o); }
     int operator()(const MoseleyOptions& m) const {
-        return printMoseley(m.files, m.emission, m.reference, std::cout, std::cerr);
+        return printMoseley(m.files, m.emission, m.reference, standardOutput(), standardError());
     }
 };
 
@@ -260,10 +283,10 @@ int kelvanoMain(int argc, char** argv) {
         return std::visit(Dispatch{},
                           parseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const std::exception& e) {
-        std::cerr << "kelvano: " << oneLine(e.what()) << "\n";
+        standardError() << "kelvano: " << oneLine(e.what()) << "\n";
         return 1;
     } catch (...) {
-        std::cerr << "kelvano: unexpected failure\n";
+        standardError() << "kelvano: unexpected failure\n";
         return 1;
     }
 }
