@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "vga/builtin_font.h"
@@ -72,14 +73,78 @@ const std::array<Rgb6, 16> kDefaultPalette = {{
     {63, 63, 63},
 }};
 
-Screen::Screen() : font_(kBuiltinFont) {
+std::unique_ptr<std::uint64_t[], Screen::FreeBlock> Screen::zeroedBlock() {
+    void* p = std::calloc(kPixelBytes / 8 + kMarkWords, sizeof(std::uint64_t));
+    if (p == nullptr) throw std::bad_alloc();
+    return std::unique_ptr<std::uint64_t[], FreeBlock>(static_cast<std::uint64_t*>(p));
+}
+
+Screen::Screen() : block_(zeroedBlock()), font_(kBuiltinFont) {
+    // Zero already, but written once so that each page of the pixels is
+    // taken for writing at once: drawing reads a pixel's byte before it
+    // writes it, which would take the page twice, first as the system's
+    // shared zero page and then as a copy of it.
+    std::memset(pixels(), 0, kPixelBytes);
     resetState();
+}
+
+Screen::Screen(const Screen& other)
+    : block_(zeroedBlock()),
+      palette_(other.palette_),
+      generation_(other.generation_),
+      blank_(other.blank_),
+      writeMask_(other.writeMask_),
+      displayMask_(other.displayMask_),
+      border_(other.border_),
+      refreshOn_(other.refreshOn_),
+      graphics_(other.graphics_),
+      font_(other.font_),
+      fontHeight_(other.fontHeight_),
+      colour_(other.colour_),
+      lastX_(other.lastX_),
+      lastY_(other.lastY_),
+      vx1_(other.vx1_),
+      vy1_(other.vy1_),
+      vx2_(other.vx2_),
+      vy2_(other.vy2_),
+      world_(other.world_),
+      wx1_(other.wx1_),
+      wy1_(other.wy1_),
+      wx2_(other.wx2_),
+      wy2_(other.wy2_),
+      cursorRow_(other.cursorRow_),
+      cursorColumn_(other.cursorColumn_) {
+    std::memcpy(pixels(), other.pixels(), kPixelBytes);
+}
+
+Screen& Screen::operator=(const Screen& other) {
+    if (this == &other) return *this;
+    std::memcpy(pixels(), other.pixels(), kPixelBytes);
+    palette_ = other.palette_;
+    generation_ = other.generation_;
+    blank_ = other.blank_;
+    writeMask_ = other.writeMask_;
+    displayMask_ = other.displayMask_;
+    border_ = other.border_;
+    refreshOn_ = other.refreshOn_;
+    graphics_ = other.graphics_;
+    font_ = other.font_;
+    fontHeight_ = other.fontHeight_;
+    colour_ = other.colour_;
+    lastX_ = other.lastX_;
+    lastY_ = other.lastY_;
+    vx1_ = other.vx1_, vy1_ = other.vy1_, vx2_ = other.vx2_, vy2_ = other.vy2_;
+    world_ = other.world_;
+    wx1_ = other.wx1_, wy1_ = other.wy1_, wx2_ = other.wx2_, wy2_ = other.wy2_;
+    cursorRow_ = other.cursorRow_;
+    cursorColumn_ = other.cursorColumn_;
+    return *this;
 }
 
 void Screen::resetState() {
     // A screen cleared and not drawn on since (a new screen entering
     // graphics mode) is not cleared again.
-    if (!blank_) pixels_.fill(0);
+    if (!blank_) std::memset(pixels(), 0, kPixelBytes);
     palette_ = kDefaultPalette;
     font_ = kBuiltinFont;
     fontHeight_ = 16;
@@ -95,7 +160,7 @@ void Screen::resetState() {
 }
 
 int Screen::pixel(int x, int y) const {
-    return onScreen(x, y) ? pixels_[static_cast<std::size_t>(y) * kWidth + x] : 0;
+    return onScreen(x, y) ? packedPixel(pixels() + static_cast<std::size_t>(y) * kRowBytes, x) : 0;
 }
 
 void Screen::span(i64 y, i64 x1, i64 x2, int colour) {
@@ -103,31 +168,97 @@ void Screen::span(i64 y, i64 x1, i64 x2, int colour) {
     x1 = std::max<i64>(x1, 0);
     x2 = std::min<i64>(x2, kWidth - 1);
     if (x1 > x2) return;
-    std::uint8_t* row = pixels_.data() + y * kWidth;
+    std::uint8_t* row = pixels() + y * kRowBytes;
+    // A right half of a byte at the start and a left half at the end alone,
+    // the whole bytes between at once.
+    if ((x1 & 1) != 0) put(row, x1++, colour);
+    if (x1 <= x2 && (x2 & 1) == 0) put(row, x2--, colour);
+    if (x1 > x2) return;
+    std::uint8_t* bytes = row + x1 / 2;
+    const auto count = static_cast<std::size_t>((x2 - x1 + 1) / 2);
+    const auto both = static_cast<std::uint8_t>((colour & 15) * 0x11);
     if (writeMask_ == 0x0F) {
-        std::memset(row + x1, colour & 15, static_cast<std::size_t>(x2 - x1 + 1));
+        std::memset(bytes, both, count);
         return;
     }
-    const int keep = ~writeMask_ & 15, set = colour & writeMask_;
-    for (i64 x = x1; x <= x2; ++x) row[x] = static_cast<std::uint8_t>((row[x] & keep) | set);
+    const auto write = static_cast<std::uint8_t>(writeMask_ * 0x11);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>((bytes[i] & ~write) | (both & write));
 }
 
 // --- primitives ----------------------------------------------------------
 
 namespace {
 
-// A glyph's row of eight bits as eight bytes in screen order (the high bit
-// leftmost), 0xFF where the bit is set: one word per row to draw.
-constexpr std::array<std::uint64_t, 256> kGlyphRowBytes = [] {
-    std::array<std::uint64_t, 256> rows{};
+// Four bytes as a word, the first at the top, and back.
+std::uint32_t loadBig(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
+}
+void storeBig(std::uint8_t* p, std::uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// --- finding colours along a row --------------------------------------------------
+
+constexpr u64 kLowBits = 0x1111111111111111ull;  // the low bit of each 4-bit group
+
+// Sixteen pixels of a row from pixel x (a multiple of 16), the first in the
+// top four bits.
+u64 sixteenAt(const std::uint8_t* row, int x) {
+    u64 w;
+    std::memcpy(&w, row + x / 2, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w;
+}
+
+// The low bit of each 4-bit group of w that holds `colour` (0..15), or of
+// each that does not.
+u64 groupsOf(u64 w, int colour, bool equal) {
+    u64 v = w ^ (kLowBits * static_cast<u64>(colour));
+    v |= v >> 1;
+    v |= v >> 2;
+    return (equal ? ~v : v) & kLowBits;
+}
+
+// The first pixel of x..right whose colour is (equal) or is not `colour`;
+// right + 1 when there is none.
+int scanRight(const std::uint8_t* row, int x, int right, int colour, bool equal) {
+    auto hit = [&](int px) { return (packedPixel(row, px) == colour) == equal; };
+    for (; x <= right && (x & 15) != 0; ++x)
+        if (hit(x)) return x;
+    for (; x + 15 <= right; x += 16)
+        if (const u64 g = groupsOf(sixteenAt(row, x), colour, equal); g != 0)
+            return x + std::countl_zero(g) / 4;
+    for (; x <= right; ++x)
+        if (hit(x)) return x;
+    return right + 1;
+}
+
+// The last pixel of left..x whose colour is (equal) or is not `colour`;
+// left - 1 when there is none.
+int scanLeft(const std::uint8_t* row, int x, int left, int colour, bool equal) {
+    auto hit = [&](int px) { return (packedPixel(row, px) == colour) == equal; };
+    for (; x >= left && (x & 15) != 15; --x)
+        if (hit(x)) return x;
+    for (; x - 15 >= left; x -= 16)
+        if (const u64 g = groupsOf(sixteenAt(row, x - 15), colour, equal); g != 0)
+            return x - std::countr_zero(g) / 4;
+    for (; x >= left; --x)
+        if (hit(x)) return x;
+    return left - 1;
+}
+
+// A glyph's row of eight bits as eight 4-bit groups in screen order from
+// the top bits down, Fh where the bit is set.
+constexpr std::array<std::uint32_t, 256> kGlyphRowNibbles = [] {
+    std::array<std::uint32_t, 256> rows{};
     for (unsigned bits = 0; bits < 256; ++bits) {
-        std::uint8_t bytes[8] = {};
-        for (int k = 0; k < 8; ++k) bytes[k] = (bits & (0x80u >> k)) != 0 ? 0xFF : 0;
-        std::uint64_t word = 0;
-        if constexpr (std::endian::native == std::endian::little)
-            for (int k = 7; k >= 0; --k) word = word << 8 | bytes[k];
-        else
-            for (int k = 0; k < 8; ++k) word = word << 8 | bytes[k];
+        std::uint32_t word = 0;
+        for (int k = 0; k < 8; ++k) word = word << 4 | ((bits & (0x80u >> k)) != 0 ? 0xFu : 0u);
         rows[bits] = word;
     }
     return rows;
@@ -139,23 +270,31 @@ void Screen::drawGlyph(int code, int x, int y, int fg, int bg) {
     const int h = fontHeight_;
     const std::uint8_t* glyph = font_ + (code & 255) * h;
     if (x >= 0 && x <= kWidth - 8) {
-        // The whole cell width on the screen: a row of eight at a time.
-        // Eight pixels as one word: each byte keeps the planes the write
-        // mask leaves alone and takes the foreground where the glyph's bit
-        // is set, the background elsewhere.
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        const std::uint64_t keep = kOnes * static_cast<std::uint64_t>(~writeMask_ & 15);
-        const std::uint64_t f = kOnes * static_cast<std::uint64_t>(fg & writeMask_);
-        const std::uint64_t b = kOnes * static_cast<std::uint64_t>(bg & writeMask_);
+        // The whole cell width on the screen: a row of eight at a time, as
+        // a 32-bit word of 4-bit groups in screen order from the top bits
+        // down. Each pixel keeps the planes the write mask leaves alone and
+        // takes the foreground where the glyph's bit is set, the background
+        // elsewhere. From an even x the row is four whole bytes; from an
+        // odd x the right half of one byte and the four after it.
+        constexpr std::uint32_t kOnes = 0x11111111u;
+        const std::uint32_t write = kOnes * static_cast<std::uint32_t>(writeMask_);
+        const std::uint32_t f = kOnes * static_cast<std::uint32_t>(fg & 15);
+        const std::uint32_t b = kOnes * static_cast<std::uint32_t>(bg & 15);
+        const bool odd = (x & 1) != 0;
         for (int i = 0; i < h; ++i) {
             const i64 row = static_cast<i64>(y) + i;
             if (row < 0 || row >= kHeight) continue;
-            std::uint8_t* p = pixels_.data() + row * kWidth + x;
-            const std::uint64_t set = kGlyphRowBytes[glyph[i]];
-            std::uint64_t old = 0;
-            std::memcpy(&old, p, 8);
-            const std::uint64_t now = (old & keep) | (f & set) | (b & ~set);
-            std::memcpy(p, &now, 8);
+            std::uint8_t* p = pixels() + row * kRowBytes + x / 2;
+            const std::uint32_t set = kGlyphRowNibbles[glyph[i]];
+            const std::uint32_t value = (f & set) | (b & ~set);
+            if (!odd) {
+                storeBig(p, (loadBig(p) & ~write) | (value & write));
+                continue;
+            }
+            const int first = writeMask_ & 15;  // pixel 0, in the low half of p[0]
+            p[0] = static_cast<std::uint8_t>((p[0] & ~first) | ((value >> 28) & first));
+            const std::uint32_t rest = write << 4;  // pixels 1..7, p[1] to the top half of p[4]
+            storeBig(p + 1, (loadBig(p + 1) & ~rest) | ((value << 4) & rest));
         }
         touch();
         return;
@@ -393,18 +532,18 @@ void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
     // The region is every pixel 4-connected to (x, y) that is inside the
     // viewport and not of the border colour, as the pixels stand before the
     // fill. It is found run by run first, with a mark per pixel in the
-    // scratch's bitmap, and painted afterwards; the marks are cleared again
+    // marks' bitmap, and painted afterwards; the marks are cleared again
     // over the runs alone. A run is a whole stretch of pixels not of the
     // border colour in one row (within the viewport): the first run found
     // in a stretch meets no marked pixel, as a marked one would belong to a
     // run of that stretch already. So a stretch is all marked or all not,
     // and one mark tells which.
-    const auto border = static_cast<std::uint8_t>(borderColour & 15);
+    const int border = borderColour & 15;
     const int left = std::max(vx1_, 0), right = std::min(vx2_, kWidth - 1);
     const int top = std::max(vy1_, 0), bottom = std::min(vy2_, kHeight - 1);
     if (x < left || x > right || y < top || y > bottom) return;
-    if (pixels_[static_cast<std::size_t>(y) * kWidth + x] == border) return;
-    std::uint64_t* const marks = fill_.marks();
+    if (pixel(x, y) == border) return;
+    std::uint64_t* const marks = this->marks();
     auto seen = [&](std::size_t i) { return (marks[i / 64] >> (i % 64) & 1u) != 0; };
     // Marks i = from..to on or off, a word at a time.
     auto mark = [&](std::size_t from, std::size_t to, bool on) {
@@ -419,7 +558,7 @@ void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
         }
     };
 
-    std::vector<FillScratch::Run>& runs = fill_.runs;
+    std::vector<FillLists::Run>& runs = fill_.runs;
     std::vector<std::pair<int, int>>& seeds = fill_.seeds;
     runs.clear();
     seeds.assign(1, {x, y});
@@ -428,25 +567,24 @@ void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
         seeds.pop_back();
         const std::size_t rowStart = static_cast<std::size_t>(sy) * kWidth;
         if (seen(rowStart + sx)) continue;  // seeds are never of the border colour
-        const std::uint8_t* row = pixels_.data() + rowStart;
-        int x1 = sx, x2 = sx;
-        while (x1 > left && row[x1 - 1] != border) --x1;
-        while (x2 < right && row[x2 + 1] != border) ++x2;
+        const std::uint8_t* row = pixels() + static_cast<std::size_t>(sy) * kRowBytes;
+        const int x1 = scanLeft(row, sx - 1, left, border, true) + 1;
+        const int x2 = scanRight(row, sx + 1, right, border, true) - 1;
         mark(rowStart + x1, rowStart + x2, true);
         runs.push_back({sy, x1, x2});
         // One seed for each stretch not yet taken above and below the run.
         for (const int ny : {sy - 1, sy + 1}) {
             if (ny < top || ny > bottom) continue;
             const std::size_t nStart = static_cast<std::size_t>(ny) * kWidth;
-            const std::uint8_t* next = pixels_.data() + nStart;
-            for (int nx = x1; nx <= x2; ++nx) {
-                if (next[nx] == border) continue;
+            const std::uint8_t* next = pixels() + static_cast<std::size_t>(ny) * kRowBytes;
+            for (int nx = scanRight(next, x1, x2, border, false); nx <= x2;
+                 nx = scanRight(next, nx, x2, border, false)) {
                 if (!seen(nStart + nx)) seeds.push_back({nx, ny});
-                while (nx < x2 && next[nx + 1] != border) ++nx;
+                nx = scanRight(next, nx + 1, x2, border, true);  // past the stretch
             }
         }
     }
-    for (const FillScratch::Run& r : runs) {
+    for (const FillLists::Run& r : runs) {
         const std::size_t rowStart = static_cast<std::size_t>(r.y) * kWidth;
         mark(rowStart + r.x1, rowStart + r.x2, false);
         span(r.y, r.x1, r.x2, fillColour);
@@ -468,10 +606,11 @@ SavedRect Screen::saveRect(int x1, int y1, int x2, int y2) const {
     s.width = right - left + 1;
     s.height = bottom - top + 1;
     s.pixels.resize(static_cast<std::size_t>(s.width) * s.height);
-    for (int row = 0; row < s.height; ++row)
-        std::memcpy(s.pixels.data() + static_cast<std::size_t>(row) * s.width,
-                    pixels_.data() + static_cast<std::size_t>(top + row) * kWidth + left,
-                    static_cast<std::size_t>(s.width));
+    std::uint8_t* out = s.pixels.data();
+    for (int row = top; row <= bottom; ++row) {
+        const std::uint8_t* src = pixels() + static_cast<std::size_t>(row) * kRowBytes;
+        for (int x = left; x <= right; ++x) *out++ = static_cast<std::uint8_t>(packedPixel(src, x));
+    }
     return s;
 }
 
@@ -486,13 +625,8 @@ void Screen::putRect(const SavedRect& saved, int x, int y) {
         if (py < 0 || py >= kHeight) continue;
         const std::uint8_t* src = saved.pixels.data() + static_cast<std::size_t>(row) * saved.width;
         const i64 from = std::max<i64>(left, 0), to = std::min<i64>(left + saved.width, kWidth);
-        if (from >= to) continue;
-        std::uint8_t* dst = pixels_.data() + py * kWidth;
-        if (writeMask_ == 0x0F) {
-            std::memcpy(dst + from, src + (from - left), static_cast<std::size_t>(to - from));
-            continue;
-        }
-        for (i64 px = from; px < to; ++px) plot(px, py, src[px - left]);
+        std::uint8_t* dst = pixels() + py * kRowBytes;
+        for (i64 px = from; px < to; ++px) put(dst, px, src[px - left]);
     }
     touch();
 }
@@ -552,8 +686,11 @@ std::uint32_t paletteRgba(const Screen& screen, int index) {
 void frameToRgba(const Screen& screen, std::uint32_t* out) {
     std::uint32_t lut[16];
     for (int i = 0; i < 16; ++i) lut[i] = paletteRgba(screen, i & screen.planeDisplayMask());
-    const std::uint8_t* p = screen.data();
-    for (int i = 0; i < kWidth * kHeight; ++i) out[i] = lut[p[i] & 15];
+    const std::uint8_t* p = screen.packed();
+    for (int i = 0; i < kRowBytes * kHeight; ++i) {
+        *out++ = lut[p[i] >> 4];
+        *out++ = lut[p[i] & 15];
+    }
 }
 
 }  // namespace vga
