@@ -58,6 +58,12 @@ std::string cp(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // A stretch of ASCII is the same in both.
+        std::size_t end = pos;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+        out.append(utf8.data() + pos, end - pos);
+        if (end == utf8.size()) break;
+        pos = end;
         const char32_t c = decodeUtf8(utf8, pos);
         out += static_cast<char>(unicodeToCp437(c).value_or('?'));
     }
