@@ -374,8 +374,31 @@ void Screen::traceLine(int ax1, int ay1, int ax2, int ay2, Plot&& plotFn) {
     }
 }
 
+bool Screen::straightLine(i64 x1, i64 y1, i64 x2, i64 y2, int colour, bool clipped) {
+    if (x1 != x2 && y1 != y2) return false;
+    // The pixels a trace would plot, one by one, are those of the stretch
+    // that lies in the screen (and the viewport).
+    i64 left = 0, top = 0, right = kWidth - 1, bottom = kHeight - 1;
+    if (clipped) {
+        left = std::max<i64>(left, vx1_), right = std::min<i64>(right, vx2_);
+        top = std::max<i64>(top, vy1_), bottom = std::min<i64>(bottom, vy2_);
+    }
+    if (y1 == y2) {
+        if (y1 < top || y1 > bottom) return true;
+        const i64 from = std::max(std::min(x1, x2), left), to = std::min(std::max(x1, x2), right);
+        if (from <= to) span(y1, from, to, colour);
+        return true;
+    }
+    if (x1 < left || x1 > right) return true;
+    const i64 from = std::max(std::min(y1, y2), top), to = std::min(std::max(y1, y2), bottom);
+    std::uint8_t* row = pixels() + from * kRowBytes;
+    for (i64 y = from; y <= to; ++y, row += kRowBytes) put(row, x1, colour);
+    return true;
+}
+
 void Screen::drawLine(int x1, int y1, int x2, int y2, int colour) {
-    traceLine(x1, y1, x2, y2, [&](i64 x, i64 y) { plot(x, y, colour); });
+    if (!straightLine(x1, y1, x2, y2, colour, false))
+        traceLine(x1, y1, x2, y2, [&](i64 x, i64 y) { plot(x, y, colour); });
     touch();
 }
 
@@ -454,7 +477,8 @@ void Screen::point(int x, int y, int colour) {
 }
 
 void Screen::line(int x1, int y1, int x2, int y2, int colour) {
-    traceLine(x1, y1, x2, y2, [&](i64 x, i64 y) { plotClipped(x, y, colour); });
+    if (!straightLine(x1, y1, x2, y2, colour, true))
+        traceLine(x1, y1, x2, y2, [&](i64 x, i64 y) { plotClipped(x, y, colour); });
     lastX_ = x2;
     lastY_ = y2;
     touch();
@@ -476,11 +500,10 @@ void Screen::styledLine(int x1, int y1, int x2, int y2, int colour, std::uint16_
 }
 
 void Screen::box(int x1, int y1, int x2, int y2, int colour) {
-    auto plotFn = [&](i64 x, i64 y) { plotClipped(x, y, colour); };
-    traceLine(x1, y1, x2, y1, plotFn);
-    traceLine(x1, y2, x2, y2, plotFn);
-    traceLine(x1, y1, x1, y2, plotFn);
-    traceLine(x2, y1, x2, y2, plotFn);
+    straightLine(x1, y1, x2, y1, colour, true);
+    straightLine(x1, y2, x2, y2, colour, true);
+    straightLine(x1, y1, x1, y2, colour, true);
+    straightLine(x2, y1, x2, y2, colour, true);
     lastX_ = x2;
     lastY_ = y2;
     touch();

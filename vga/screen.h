@@ -219,6 +219,10 @@ class Screen {
     }
     // Row y, pixels x1..x2 (x1 <= x2), clamped to the screen.
     void span(std::int64_t y, std::int64_t x1, std::int64_t x2, int colour);
+    // A horizontal or vertical line, both ends included, clipped to the
+    // screen (and to the viewport); false, and nothing drawn, for any other.
+    bool straightLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                      int colour, bool clipped);
     void resetState();
     bool inViewport(std::int64_t x, std::int64_t y) const {
         return x >= vx1_ && x <= vx2_ && y >= vy1_ && y <= vy2_;
