@@ -4,6 +4,9 @@
 // its end.
 // Kept apart from the rest of the program so that only the program itself
 // links the window platform.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,17 +74,23 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-// The whole of a stream of the C library; false when reading failed.
-bool readStream(std::FILE* f, std::string& out) {
+// The whole of what the descriptor reads; false when reading failed.
+bool readFd(int fd, std::string& out) {
     char chunk[8192];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
-    return std::ferror(f) == 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 bool readAll(const std::string& path, std::string& out, std::string& error) {
     if (path == "-") {
-        if (!readStream(stdin, out)) {
+        if (!readFd(STDIN_FILENO, out)) {
             error = "cannot read standard input";
             return false;
         }
@@ -92,19 +101,20 @@ bool readAll(const std::string& path, std::string& out, std::string& error) {
         error = "'" + path + "' is a folder";
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    const bool read = readStream(f, out);
-    std::fclose(f);
+    const bool read = readFd(fd, out);
+    ::close(fd);
     if (!read) {
         error = "cannot read '" + path + "'";
         return false;
     }
     return true;
 }
+
 // Everything one run needs; large parts live on the heap.
 struct Session {
     std::unique_ptr<ProgramState> st = std::make_unique<ProgramState>();
@@ -168,12 +178,24 @@ int run(const RunOptions& o) {
 
     Session session;
     session.st->drive = platform::DriveC(drive);
+    // The end of the run: the snapshots asked for, then the status.
+    auto finish = [&session, &o](int status) {
+        using Kind = platform::ScriptEvent::Kind;
+        if (!o.screenshot.empty()) session.snapshot(Kind::Shot, o.screenshot);
+        if (!o.text.empty()) session.snapshot(Kind::Text, o.text);
+        if (!o.state.empty()) session.snapshot(Kind::State, o.state);
+        return session.snapshotFailed && status == 0 ? 1 : status;
+    };
     if (o.keys) {
+        // A script used up ends the run where the program asks for the next
+        // key: nothing is open between keys, and the process exits from
+        // there rather than unwind the whole run only to exit.
         session.platform = std::make_unique<platform::HeadlessPlatform>(
             std::move(events),
             [&session](platform::ScriptEvent::Kind kind, const std::string& path) {
                 session.snapshot(kind, path);
-            });
+            },
+            [&finish] { std::exit(finish(0)); });
     } else {
         platform::WindowOptions wo;
         wo.scale = o.scale;
@@ -221,12 +243,7 @@ int run(const RunOptions& o) {
         status = end.status;
     }
 
-    using Kind = platform::ScriptEvent::Kind;
-    if (!o.screenshot.empty()) session.snapshot(Kind::Shot, o.screenshot);
-    if (!o.text.empty()) session.snapshot(Kind::Text, o.text);
-    if (!o.state.empty()) session.snapshot(Kind::State, o.state);
-    if (session.snapshotFailed && status == 0) status = 1;
-    return status;
+    return finish(status);
 }
 
 // Each form of the command line to what carries it out.

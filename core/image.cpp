@@ -9,8 +9,11 @@
 // holds all the program uses).
 #include "core/image.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -43,15 +46,30 @@ int loadImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>& 
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return kFileNotFound;
     if (!std::filesystem::is_regular_file(path, ec)) return kAccess;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return kAccess;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kAccess;
+    // As many bytes as asked for, unless the file ends first; false when
+    // reading fails.
+    auto readUpTo = [fd](std::uint8_t* to, std::size_t want, std::size_t& got) {
+        got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, to + got, want - got);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
     // The header, then as many bytes as its length (one 16-bit word) says,
     // straight into the memory as far as it reaches, the rest only counted:
     // nothing beyond the length is read.
     std::uint8_t header[kHeaderSize];
-    const std::size_t got = std::fread(header, 1, kHeaderSize, f);
+    std::size_t got = 0;
     int code = 0;
-    if (std::ferror(f)) {
+    if (!readUpTo(header, kHeaderSize, got)) {
         code = kAccess;
     } else if (got < kHeaderSize) {
         code = kPastEnd;
@@ -60,16 +78,18 @@ int loadImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>& 
     } else {
         const std::size_t length = header[5] | (std::size_t{header[6]} << 8);
         const std::size_t copied = std::min(length, memory.size());
-        std::size_t available = std::fread(memory.data(), 1, copied, f);
-        char rest[512];
-        while (available >= copied && available < length) {
-            const std::size_t n = std::fread(rest, 1, std::min(sizeof rest, length - available), f);
+        std::size_t available = 0;
+        bool ok = readUpTo(memory.data(), copied, available);
+        std::uint8_t rest[512];
+        while (ok && available >= copied && available < length) {
+            std::size_t n = 0;
+            ok = readUpTo(rest, std::min(sizeof rest, length - available), n);
             if (n == 0) break;
             available += n;
         }
-        code = std::ferror(f) ? kAccess : available < length ? kPastEnd : 0;
+        code = !ok ? kAccess : available < length ? kPastEnd : 0;
     }
-    std::fclose(f);
+    ::close(fd);
     return code;
 }
 
