@@ -11,6 +11,10 @@
 
 #include "vga/builtin_font.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vga {
 
 namespace {
@@ -202,6 +206,75 @@ void storeBig(std::uint8_t* p, std::uint32_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// --- between one byte a pixel and two -------------------------------------------
+
+// `bytes` bytes of the frame buffer as 2 * bytes colour indexes, four bytes
+// (eight pixels) at a time where the host's byte order allows it.
+void unpackBytes(const std::uint8_t* packed, std::size_t bytes, std::uint8_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight bytes (sixteen pixels) at a time: the high halves and the low
+    // halves, interleaved.
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    for (; i + 8 <= bytes; i += 8, out += 16) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(packed + i));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_unpacklo_epi8(high, _mm_and_si128(v, low4)));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= bytes; i += 4, out += 8) {
+            std::uint32_t w;
+            std::memcpy(&w, packed + i, sizeof w);
+            u64 x = w;  // byte k to the low half of 16-bit group k
+            x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+            x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+            // The left pixel (high four bits) first, then the right one.
+            x = (x >> 4 & 0x000F000F000F000Full) | (x & 0x000F000F000F000Full) << 8;
+            std::memcpy(out, &x, sizeof x);
+        }
+    }
+    for (; i < bytes; ++i) {
+        *out++ = packed[i] >> 4;
+        *out++ = packed[i] & 15;
+    }
+}
+
+// 2 * bytes colour indexes (taken AND 15) as `bytes` bytes of the frame
+// buffer, eight pixels at a time where the host's byte order allows it.
+void packBytes(const std::uint8_t* pixels, std::size_t bytes, std::uint8_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: each pair (a 16-bit group, the left pixel
+    // in its low byte) to one byte, then the groups packed to bytes.
+    const __m128i low4 = _mm_set1_epi8(0x0F), lowByte = _mm_set1_epi16(0x00FF);
+    for (; i + 8 <= bytes; i += 8, pixels += 16) {
+        const __m128i v =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), low4);
+        const __m128i pairs =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, lowByte), 4), _mm_srli_epi16(v, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(pairs, _mm_setzero_si128()));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= bytes; i += 4, pixels += 8) {
+            u64 x;
+            std::memcpy(&x, pixels, sizeof x);
+            x &= 0x0F0F0F0F0F0F0F0Full;
+            // Each pair of bytes (left, right) to one byte in its low half.
+            x = (x & 0x00FF00FF00FF00FFull) << 4 | (x >> 8 & 0x00FF00FF00FF00FFull);
+            x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+            x = (x | x >> 16) & 0xFFFFFFFFull;
+            const auto w = static_cast<std::uint32_t>(x);
+            std::memcpy(out + i, &w, sizeof w);
+        }
+    }
+    for (; i < bytes; ++i, pixels += 2)
+        out[i] = static_cast<std::uint8_t>((pixels[0] & 15) << 4 | (pixels[1] & 15));
+}
+
 // --- finding colours along a row --------------------------------------------------
 
 constexpr u64 kLowBits = 0x1111111111111111ull;  // the low bit of each 4-bit group
@@ -225,31 +298,33 @@ u64 groupsOf(u64 w, int colour, bool equal) {
 }
 
 // The first pixel of x..right whose colour is (equal) or is not `colour`;
-// right + 1 when there is none.
+// right + 1 when there is none. Sixteen pixels at a time, from the block of
+// sixteen that holds x, the pixels before x left out.
 int scanRight(const std::uint8_t* row, int x, int right, int colour, bool equal) {
-    auto hit = [&](int px) { return (packedPixel(row, px) == colour) == equal; };
-    for (; x <= right && (x & 15) != 0; ++x)
-        if (hit(x)) return x;
-    for (; x + 15 <= right; x += 16)
-        if (const u64 g = groupsOf(sixteenAt(row, x), colour, equal); g != 0)
-            return x + std::countl_zero(g) / 4;
-    for (; x <= right; ++x)
-        if (hit(x)) return x;
-    return right + 1;
+    if (x > right) return right + 1;
+    int block = x & ~15;
+    u64 g = groupsOf(sixteenAt(row, block), colour, equal) & kLowBits >> 4 * (x - block);
+    for (;;) {
+        if (g != 0) return std::min(block + std::countl_zero(g) / 4, right + 1);
+        block += 16;
+        if (block > right) return right + 1;
+        g = groupsOf(sixteenAt(row, block), colour, equal);
+    }
 }
 
 // The last pixel of left..x whose colour is (equal) or is not `colour`;
-// left - 1 when there is none.
+// left - 1 when there is none. Sixteen pixels at a time, from the block of
+// sixteen that holds x, the pixels after x left out.
 int scanLeft(const std::uint8_t* row, int x, int left, int colour, bool equal) {
-    auto hit = [&](int px) { return (packedPixel(row, px) == colour) == equal; };
-    for (; x >= left && (x & 15) != 15; --x)
-        if (hit(x)) return x;
-    for (; x - 15 >= left; x -= 16)
-        if (const u64 g = groupsOf(sixteenAt(row, x - 15), colour, equal); g != 0)
-            return x - std::countr_zero(g) / 4;
-    for (; x >= left; --x)
-        if (hit(x)) return x;
-    return left - 1;
+    if (x < left) return left - 1;
+    int block = x & ~15;
+    u64 g = groupsOf(sixteenAt(row, block), colour, equal) & kLowBits << 4 * (15 - (x - block));
+    for (;;) {
+        if (g != 0) return std::max(block + 15 - std::countr_zero(g) / 4, left - 1);
+        block -= 16;
+        if (block + 15 < left) return left - 1;
+        g = groupsOf(sixteenAt(row, block), colour, equal);
+    }
 }
 
 // A glyph's row of eight bits as eight 4-bit groups in screen order from
@@ -278,23 +353,30 @@ void Screen::drawGlyph(int code, int x, int y, int fg, int bg) {
         // odd x the right half of one byte and the four after it.
         constexpr std::uint32_t kOnes = 0x11111111u;
         const std::uint32_t write = kOnes * static_cast<std::uint32_t>(writeMask_);
-        const std::uint32_t f = kOnes * static_cast<std::uint32_t>(fg & 15);
-        const std::uint32_t b = kOnes * static_cast<std::uint32_t>(bg & 15);
-        const bool odd = (x & 1) != 0;
-        for (int i = 0; i < h; ++i) {
-            const i64 row = static_cast<i64>(y) + i;
-            if (row < 0 || row >= kHeight) continue;
-            std::uint8_t* p = pixels() + row * kRowBytes + x / 2;
-            const std::uint32_t set = kGlyphRowNibbles[glyph[i]];
-            const std::uint32_t value = (f & set) | (b & ~set);
-            if (!odd) {
-                storeBig(p, (loadBig(p) & ~write) | (value & write));
-                continue;
+        // A row is bg where the glyph has no bit and fg where it has one:
+        // b ^ ((f ^ b) & set), of which only the planes written change.
+        const std::uint32_t b = kOnes * static_cast<std::uint32_t>(bg & 15) & write;
+        const std::uint32_t fb = (kOnes * static_cast<std::uint32_t>(fg & 15) ^
+                                  kOnes * static_cast<std::uint32_t>(bg & 15)) &
+                                 write;
+        // The rows of the cell on the screen.
+        const i64 first = std::max<i64>(0, -static_cast<i64>(y));
+        const i64 last = std::min<i64>(h, kHeight - static_cast<i64>(y));
+        std::uint8_t* p = pixels() + (static_cast<i64>(y) + first) * kRowBytes + x / 2;
+        if ((x & 1) == 0) {
+            for (i64 i = first; i < last; ++i, p += kRowBytes) {
+                const std::uint32_t set = kGlyphRowNibbles[glyph[i]];
+                storeBig(p, (loadBig(p) & ~write) | (b ^ (fb & set)));
             }
-            const int first = writeMask_ & 15;  // pixel 0, in the low half of p[0]
-            p[0] = static_cast<std::uint8_t>((p[0] & ~first) | ((value >> 28) & first));
-            const std::uint32_t rest = write << 4;  // pixels 1..7, p[1] to the top half of p[4]
-            storeBig(p + 1, (loadBig(p + 1) & ~rest) | ((value << 4) & rest));
+        } else {
+            // Pixel 0 in the low half of p[0]; pixels 1..7 from p[1] to the
+            // top half of p[4].
+            const std::uint32_t head = write >> 28, rest = write << 4;
+            for (i64 i = first; i < last; ++i, p += kRowBytes) {
+                const std::uint32_t value = b ^ (fb & kGlyphRowNibbles[glyph[i]]);
+                p[0] = static_cast<std::uint8_t>((p[0] & ~head) | (value >> 28));
+                storeBig(p + 1, (loadBig(p + 1) & ~rest) | (value << 4));
+            }
         }
         touch();
         return;
@@ -600,10 +682,23 @@ void Screen::floodFill(int x, int y, int fillColour, int borderColour) {
             if (ny < top || ny > bottom) continue;
             const std::size_t nStart = static_cast<std::size_t>(ny) * kWidth;
             const std::uint8_t* next = pixels() + static_cast<std::size_t>(ny) * kRowBytes;
-            for (int nx = scanRight(next, x1, x2, border, false); nx <= x2;
-                 nx = scanRight(next, nx, x2, border, false)) {
-                if (!seen(nStart + nx)) seeds.push_back({nx, ny});
-                nx = scanRight(next, nx + 1, x2, border, true);  // past the stretch
+            // Sixteen pixels at a time: the pixels of x1..x2 not of the
+            // border colour, and the first of each stretch of them (one
+            // whose left neighbour, in the block or the one before, is not
+            // in a stretch).
+            u64 carry = 0;  // the block before ends in a stretch
+            for (int block = x1 & ~15; block <= x2; block += 16) {
+                u64 open = groupsOf(sixteenAt(next, block), border, false);
+                if (block < x1) open &= kLowBits >> 4 * (x1 - block);
+                if (block + 15 > x2) open &= kLowBits << 4 * (block + 15 - x2);
+                u64 starts = open & ~(open >> 4 | carry << 60);
+                carry = open & 1;
+                while (starts != 0) {
+                    const int k = std::countl_zero(starts) / 4;
+                    if (!seen(nStart + static_cast<std::size_t>(block + k)))
+                        seeds.push_back({block + k, ny});
+                    starts &= ~(u64{1} << (60 - 4 * k));
+                }
             }
         }
     }
@@ -632,7 +727,13 @@ SavedRect Screen::saveRect(int x1, int y1, int x2, int y2) const {
     std::uint8_t* out = s.pixels.data();
     for (int row = top; row <= bottom; ++row) {
         const std::uint8_t* src = pixels() + static_cast<std::size_t>(row) * kRowBytes;
-        for (int x = left; x <= right; ++x) *out++ = static_cast<std::uint8_t>(packedPixel(src, x));
+        int x = left;
+        if ((x & 1) != 0) *out++ = src[x++ / 2] & 15;
+        const auto whole = static_cast<std::size_t>((right - x + 1) / 2);  // whole bytes
+        unpackBytes(src + x / 2, whole, out);
+        out += 2 * whole;
+        x += static_cast<int>(2 * whole);
+        if (x <= right) *out++ = src[x / 2] >> 4;
     }
     return s;
 }
@@ -649,7 +750,17 @@ void Screen::putRect(const SavedRect& saved, int x, int y) {
         const std::uint8_t* src = saved.pixels.data() + static_cast<std::size_t>(row) * saved.width;
         const i64 from = std::max<i64>(left, 0), to = std::min<i64>(left + saved.width, kWidth);
         std::uint8_t* dst = pixels() + py * kRowBytes;
-        for (i64 px = from; px < to; ++px) put(dst, px, src[px - left]);
+        i64 px = from;
+        if (writeMask_ == 0x0F) {
+            // Whole bytes two pixels at a time; a half at either end alone.
+            if ((px & 1) != 0 && px < to) put(dst, px, src[px - left]), ++px;
+            if (px < to) {
+                const auto whole = static_cast<std::size_t>((to - px) / 2);
+                packBytes(src + (px - left), whole, dst + px / 2);
+                px += static_cast<i64>(2 * whole);
+            }
+        }
+        for (; px < to; ++px) put(dst, px, src[px - left]);
     }
     touch();
 }
