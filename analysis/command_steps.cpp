@@ -59,7 +59,7 @@ void buildWorkList(core::ProgramState& st, const core::PointArray& x, const core
 
 void buildTransmissionList(core::ProgramState& st, PointList& work) {
     const core::Curve& t = st.curves.transmission;
-    buildWorkList(st, t.x, t.y, &t.dy, t.count, work);
+    buildWorkList(st, t.x, t.y, &t.dy.array(), t.count, work);
 }
 
 PointList segmentOf(const PointList& list, int i, int j) {

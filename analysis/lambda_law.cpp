@@ -30,7 +30,7 @@ namespace {
 
 void buildLnLnList(core::ProgramState& st, PointList& work) {
     const core::Curve& c = st.curves.lambdaLaw;
-    buildWorkList(st, c.x, c.y, &c.dy, c.count, work);
+    buildWorkList(st, c.x, c.y, &c.dy.array(), c.count, work);
 }
 
 // A result rounded down to two decimals for its box; a result without a

@@ -4,16 +4,18 @@
 // its end.
 // Kept apart from the rest of the program so that only the program itself
 // links the window platform.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <ext/stdio_sync_filebuf.h>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -39,6 +41,23 @@ using core::ProgramState;
 
 namespace {
 
+// Standard output and standard error as C++ streams that write straight
+// through the C library's files, as std::cout and std::cerr do, but made
+// only when first written to: <iostream> builds its eight streams and the
+// stream library's locale at every start, and a run of the program prints
+// nothing unless something goes wrong.
+std::ostream& standardOutput() {
+    static __gnu_cxx::stdio_sync_filebuf<char> buffer(stdout);
+    static std::ostream stream(&buffer);
+    return stream;
+}
+std::ostream& standardError() {
+    static __gnu_cxx::stdio_sync_filebuf<char> buffer(stderr);
+    static std::ostream stream(&buffer);
+    stream.setf(std::ios::unitbuf);
+    return stream;
+}
+
 constexpr const char* kHeadlessHint =
     "run headless with --keys FILE [--screenshot F.png] [--text F] [--state F]";
 
@@ -52,20 +71,31 @@ std::string oneLine(std::string s) {
 }
 
 int usageError(const std::string& message) {
-    std::cerr << "kelvano: " << message << "\n"
-              << "Try 'kelvano --help' for the options.\n";
+    standardError() << "kelvano: " << message << "\n"
+                    << "Try 'kelvano --help' for the options.\n";
     return 2;
+}
+
+// The whole of what the descriptor reads; false when reading failed.
+bool readFd(int fd, std::string& out) {
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 bool readAll(const std::string& path, std::string& out, std::string& error) {
     if (path == "-") {
-        std::ostringstream ss;
-        ss << std::cin.rdbuf();
-        if (std::cin.bad()) {
+        if (!readFd(STDIN_FILENO, out)) {
             error = "cannot read standard input";
             return false;
         }
-        out = ss.str();
         return true;
     }
     std::error_code ec;
@@ -73,18 +103,20 @@ bool readAll(const std::string& path, std::string& out, std::string& error) {
         error = "'" + path + "' is a folder";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const bool read = readFd(fd, out);
+    ::close(fd);
+    if (!read) {
         error = "cannot read '" + path + "'";
         return false;
     }
     return true;
 }
+
 // Everything one run needs; large parts live on the heap.
 struct Session {
     std::unique_ptr<ProgramState> st = std::make_unique<ProgramState>();
@@ -96,7 +128,7 @@ struct Session {
     void snapshot(platform::ScriptEvent::Kind kind, const std::string& path) {
         std::string error;
         if (!writeSnapshot(kind, path, *st, *ui, error)) {
-            std::cerr << "kelvano: " << oneLine(error) << "\n";
+            standardError() << "kelvano: " << oneLine(error) << "\n";
             snapshotFailed = true;
         }
     }
@@ -114,7 +146,7 @@ int run(const RunOptions& o) {
         std::string error;
         if (drive.empty()) return usageError("--home needs HOME to be set");
         if (!prepareHomeFolder(drive, shippedDemoDir(), error)) {
-            std::cerr << "kelvano: working folder: " << oneLine(error) << "\n";
+            standardError() << "kelvano: working folder: " << oneLine(error) << "\n";
             return 2;
         }
     } else if (const char* env = std::getenv("KELVANO_DRIVE_C"); env && *env) {
@@ -122,9 +154,10 @@ int run(const RunOptions& o) {
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(drive, ec)) {
-        std::cerr << "kelvano: drive C: folder '" << drive << "' "
-                  << (std::filesystem::exists(drive, ec) ? "is not a folder" : "does not exist")
-                  << "\n";
+        standardError() << "kelvano: drive C: folder '" << drive << "' "
+                        << (std::filesystem::exists(drive, ec) ? "is not a folder"
+                                                               : "does not exist")
+                        << "\n";
         return 2;
     }
 
@@ -133,26 +166,38 @@ int run(const RunOptions& o) {
     if (o.keys) {
         std::string text, error;
         if (!readAll(*o.keys, text, error)) {
-            std::cerr << "kelvano: key script: " << oneLine(error) << "\n";
+            standardError() << "kelvano: key script: " << oneLine(error) << "\n";
             return 2;
         }
         platform::ScriptError err;
         if (!platform::parseKeyScript(text, events, err)) {
             const std::string name = *o.keys == "-" ? "(standard input)" : *o.keys;
-            std::cerr << "kelvano: key script " << name << ", line " << err.line << ": "
-                      << oneLine(err.message) << "\n";
+            standardError() << "kelvano: key script " << name << ", line " << err.line << ": "
+                            << oneLine(err.message) << "\n";
             return 2;
         }
     }
 
     Session session;
     session.st->drive = platform::DriveC(drive);
+    // The end of the run: the snapshots asked for, then the status.
+    auto finish = [&session, &o](int status) {
+        using Kind = platform::ScriptEvent::Kind;
+        if (!o.screenshot.empty()) session.snapshot(Kind::Shot, o.screenshot);
+        if (!o.text.empty()) session.snapshot(Kind::Text, o.text);
+        if (!o.state.empty()) session.snapshot(Kind::State, o.state);
+        return session.snapshotFailed && status == 0 ? 1 : status;
+    };
     if (o.keys) {
+        // A script used up ends the run where the program asks for the next
+        // key: nothing is open between keys, and the process exits from
+        // there rather than unwind the whole run only to exit.
         session.platform = std::make_unique<platform::HeadlessPlatform>(
             std::move(events),
             [&session](platform::ScriptEvent::Kind kind, const std::string& path) {
                 session.snapshot(kind, path);
-            });
+            },
+            [&finish] { std::exit(finish(0)); });
     } else {
         platform::WindowOptions wo;
         wo.scale = o.scale;
@@ -164,13 +209,13 @@ int run(const RunOptions& o) {
             // A program copied without its module has a display all the
             // same: say what it lacks.
             if (failure == platform::WindowFailure::NoModule)
-                std::cerr << "kelvano: cannot open a window: the window module is missing ("
-                          << oneLine(error) << "); keep " << platform::kWindowModuleName
-                          << " beside the program, or install the package; " << kHeadlessHint
-                          << "\n";
+                standardError() << "kelvano: cannot open a window: the window module is missing ("
+                                << oneLine(error) << "); keep " << platform::kWindowModuleName
+                                << " beside the program, or install the package; " << kHeadlessHint
+                                << "\n";
             else
-                std::cerr << "kelvano: no display available (" << oneLine(error) << "); "
-                          << kHeadlessHint << "\n";
+                standardError() << "kelvano: no display available (" << oneLine(error) << "); "
+                                << kHeadlessHint << "\n";
             return 1;
         }
         session.platform = std::move(window);
@@ -184,7 +229,7 @@ int run(const RunOptions& o) {
         if (loadLanguage(lang, programDataDir(), session.st->texts, error)) {
             session.ui->texts = &session.st->texts;
         } else if (!o.lang.empty()) {
-            std::cerr << "kelvano: --lang " << lang << ": " << oneLine(error) << "\n";
+            standardError() << "kelvano: --lang " << lang << ": " << oneLine(error) << "\n";
             return 2;
         }
     }
@@ -200,23 +245,18 @@ int run(const RunOptions& o) {
         status = end.status;
     }
 
-    using Kind = platform::ScriptEvent::Kind;
-    if (!o.screenshot.empty()) session.snapshot(Kind::Shot, o.screenshot);
-    if (!o.text.empty()) session.snapshot(Kind::Text, o.text);
-    if (!o.state.empty()) session.snapshot(Kind::State, o.state);
-    if (session.snapshotFailed && status == 0) status = 1;
-    return status;
+    return finish(status);
 }
 
 // Each form of the command line to what carries it out.
 struct Dispatch {
     int operator()(const UsageError& e) const { return usageError(e.message); }
     int operator()(const HelpRequest&) const {
-        std::cout << usageText();
+        standardOutput() << usageText();
         return 0;
     }
     int operator()(const VersionRequest&) const {
-        std::cout << "kelvano " << programVersion() << "\n";
+        standardOutput() << "kelvano " << programVersion() << "\n";
         return 0;
     }
     int operator()(const ConvertOptions& c) const {
@@ -226,44 +266,45 @@ struct Dispatch {
         if (!c.lang.empty() && c.lang != "es") {
             std::string error;
             if (!loadLanguage(c.lang, programDataDir(), texts, error)) {
-                std::cerr << "kelvano: --lang " << c.lang << ": " << oneLine(error) << "\n";
+                standardError() << "kelvano: --lang " << c.lang << ": " << oneLine(error) << "\n";
                 return 2;
             }
         }
-        return convertMeasurementFile(c.file, c.dir, std::cout, std::cerr, c.reference, &texts,
-                                      c.series);
+        return convertMeasurementFile(c.file, c.dir, standardOutput(), standardError(), c.reference,
+                                      &texts, c.series);
     }
     int operator()(const DuaneHuntOptions& d) const {
-        return printDuaneHunt(d.files, d.reference, std::cout, std::cerr);
+        return printDuaneHunt(d.files, d.reference, standardOutput(), standardError());
     }
     int operator()(const LinesOptions& l) const {
-        return printLines(l.file, l.series, l.fitTwoD, l.reference, std::cout, std::cerr,
-                          l.doublet);
+        return printLines(l.file, l.series, l.fitTwoD, l.reference, standardOutput(),
+                          standardError(), l.doublet);
     }
     int operator()(const DeadTimeOptions& d) const {
-        return printDeadTime(d.file, std::cout, std::cerr);
+        return printDeadTime(d.file, standardOutput(), standardError());
     }
     int operator()(const VoltageScanOptions& v) const {
-        return printVoltageScan(v.file, v.angle, v.reference, std::cout, std::cerr);
+        return printVoltageScan(v.file, v.angle, v.reference, standardOutput(), standardError());
     }
     int operator()(const BeerLambertOptions& b) const {
-        return printBeerLambert(b.file, b.perDegree, b.absorber, b.zeroRate, std::cout, std::cerr);
+        return printBeerLambert(b.file, b.perDegree, b.absorber, b.zeroRate, standardOutput(),
+                                standardError());
     }
     int operator()(const RunOptions& o) const { return run(o); }
     int operator()(const MoseleyOptions& m) const {
-        return printMoseley(m.files, m.emission, m.reference, std::cout, std::cerr);
+        return printMoseley(m.files, m.emission, m.reference, standardOutput(), standardError());
     }
     int operator()(const SummaryOptions& s) const {
         toolkit::Texts texts;
         if (!tableTexts(s.lang, texts)) return 2;
         return writeSummary(s.out, s.folders, s.reference, texts.empty() ? nullptr : &texts,
-                            std::cout, std::cerr);
+                            standardOutput(), standardError());
     }
     int operator()(const ReportOptions& r) const {
         toolkit::Texts texts;
         if (!tableTexts(r.lang, texts)) return 2;
-        return writeReport(r.out, r.files, r.reference, texts.empty() ? nullptr : &texts, std::cout,
-                           std::cerr);
+        return writeReport(r.out, r.files, r.reference, texts.empty() ? nullptr : &texts,
+                           standardOutput(), standardError());
     }
     // The texts of a mode's --lang (none for Spanish); false, with the
     // usage line said, when the language cannot be loaded.
@@ -271,7 +312,7 @@ struct Dispatch {
         if (lang.empty() || lang == "es") return true;
         std::string error;
         if (loadLanguage(lang, programDataDir(), texts, error)) return true;
-        std::cerr << "kelvano: --lang " << lang << ": " << oneLine(error) << "\n";
+        standardError() << "kelvano: --lang " << lang << ": " << oneLine(error) << "\n";
         return false;
     }
 };
@@ -283,10 +324,10 @@ int kelvanoMain(int argc, char** argv) {
         return std::visit(Dispatch{},
                           parseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const std::exception& e) {
-        std::cerr << "kelvano: " << oneLine(e.what()) << "\n";
+        standardError() << "kelvano: " << oneLine(e.what()) << "\n";
         return 1;
     } catch (...) {
-        std::cerr << "kelvano: unexpected failure\n";
+        standardError() << "kelvano: unexpected failure\n";
         return 1;
     }
 }

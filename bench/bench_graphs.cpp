@@ -94,7 +94,7 @@ void BM_GraphWindowTwoSpectra(benchmark::State& bm) {
     Prepared p;
     for (auto _ : bm) {
         graphs::drawGraphWindow(*p.st, p.ui);
-        benchmark::DoNotOptimize(p.screen->data());
+        benchmark::DoNotOptimize(p.screen->packed());
         benchmark::ClobberMemory();
     }
 }
@@ -143,7 +143,7 @@ void BM_GraphWindowNoisySpectra(benchmark::State& bm) {
     graphs::initLimits(*p.st);
     for (auto _ : bm) {
         graphs::drawGraphWindow(*p.st, p.ui);
-        benchmark::DoNotOptimize(p.screen->data());
+        benchmark::DoNotOptimize(p.screen->packed());
         benchmark::ClobberMemory();
     }
 }
@@ -163,7 +163,7 @@ void keyLoop(benchmark::State& bm, int a, int b, Loop&& loop) {
         core::WindowLimits limits = p.st->limits;
         std::int16_t error = 0;
         loop(p.ui, limits, p.st->plotFrame, 8, error);
-        benchmark::DoNotOptimize(p.screen->data());
+        benchmark::DoNotOptimize(p.screen->packed());
         benchmark::ClobberMemory();
     }
     bm.counters["per_key"] = benchmark::Counter(
@@ -209,7 +209,7 @@ void BM_RegionEndMove(benchmark::State& bm) {
         std::string key;
         int a = 0, b = 0;
         analysis::selectRegion(ui, *p.st, work, 0, key, a, b);
-        benchmark::DoNotOptimize(p.screen->data());
+        benchmark::DoNotOptimize(p.screen->packed());
         benchmark::ClobberMemory();
     }
     bm.counters["per_key"] = benchmark::Counter(

@@ -37,7 +37,7 @@ void BM_PullDownOpenClose(benchmark::State& bm) {
         toolkit::drawPullDown(s, m.header, m.items);
         s.putRect(p.st->saveBuffer1);
         p.st->saveBuffer1.release();
-        benchmark::DoNotOptimize(s.data());
+        benchmark::DoNotOptimize(s.packed());
         benchmark::ClobberMemory();
     }
 }
@@ -60,7 +60,7 @@ void BM_MessageBoxShowRemove(benchmark::State& bm) {
         s.putRect(under, r.x1, r.y1);
         under.release();
         toolkit::drawHelpLine(s, "", style.promptColour, style.promptBackground);
-        benchmark::DoNotOptimize(s.data());
+        benchmark::DoNotOptimize(s.packed());
         benchmark::ClobberMemory();
     }
 }

@@ -31,7 +31,7 @@ void BM_DrawTitleScreen(benchmark::State& bm) {
     auto screen = std::make_unique<vga::Screen>();
     for (auto _ : bm) {
         app::drawTitleScreen(*st, *screen);
-        benchmark::DoNotOptimize(screen->data());
+        benchmark::DoNotOptimize(screen->packed());
         benchmark::ClobberMemory();
     }
 }

@@ -23,9 +23,7 @@ constexpr int kFilledCircles = 10;
 // One series of a graph: points 1..n of (x, y) in a colour, with the
 // uncertainty dy of y when it has one.
 struct SeriesView {
-    const PointArray* x = nullptr;
-    const PointArray* y = nullptr;
-    const PointArray* dy = nullptr;
+    PointsRef x, y, dy;
     int n = 0;
     int colour = 0;
     int marker = kFilledCircles;
@@ -81,7 +79,7 @@ enum class YBase {
 // What Grabar writes: one line for each point 1..n at which the columns
 // named in `required` (bit k for column k) have a value.
 struct SavedColumns {
-    std::array<const PointArray*, 3> column{};
+    std::array<PointsRef, 3> column{};
     int columns = 0;
     int n = 0;
     unsigned required = 0;

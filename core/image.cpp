@@ -3,13 +3,18 @@
 // - 62: the file is shorter than its 7-byte header, or than the length its
 //   header gives (what is there is still copied);
 // - 13: the first byte is not FDh (not a memory image; nothing is copied);
-// - 53: the file does not exist; 75: it exists but cannot be read.
+// - 53: the file does not exist; 75: it exists but cannot be read (what
+//   was read before a failure stays in the memory).
 // Data beyond the end of the memory are not copied (no error: the memory
 // holds all the program uses).
 #include "core/image.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "core/errors.h"
@@ -33,8 +38,7 @@ int loadImageBytes(const std::string& fileBytes, std::vector<std::uint8_t>& memo
     const std::size_t length = static_cast<std::size_t>(byte(5)) | (std::size_t{byte(6)} << 8);
     const std::size_t available = fileBytes.size() - kHeaderSize;
     const std::size_t count = std::min({length, available, memory.size()});
-    std::copy_n(fileBytes.begin() + static_cast<std::ptrdiff_t>(kHeaderSize), count,
-                memory.begin());
+    std::memcpy(memory.data(), fileBytes.data() + kHeaderSize, count);
     return available < length ? kPastEnd : 0;
 }
 
@@ -42,24 +46,51 @@ int loadImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>& 
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return kFileNotFound;
     if (!std::filesystem::is_regular_file(path, ec)) return kAccess;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return kAccess;
-    // The header, then as many bytes as its length (one 16-bit word) says:
-    // nothing beyond that is needed.
-    std::string bytes(kHeaderSize, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(kHeaderSize));
-    if (in.bad()) return kAccess;
-    std::size_t got = static_cast<std::size_t>(in.gcount());
-    if (got == kHeaderSize) {
-        const std::size_t length = static_cast<std::uint8_t>(bytes[5]) |
-                                   (std::size_t{static_cast<std::uint8_t>(bytes[6])} << 8);
-        bytes.resize(kHeaderSize + length);
-        in.read(bytes.data() + kHeaderSize, static_cast<std::streamsize>(length));
-        if (in.bad()) return kAccess;
-        got += static_cast<std::size_t>(in.gcount());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kAccess;
+    // As many bytes as asked for, unless the file ends first; false when
+    // reading fails.
+    auto readUpTo = [fd](std::uint8_t* to, std::size_t want, std::size_t& got) {
+        got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, to + got, want - got);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    // The header, then as many bytes as its length (one 16-bit word) says,
+    // straight into the memory as far as it reaches, the rest only counted:
+    // nothing beyond the length is read.
+    std::uint8_t header[kHeaderSize];
+    std::size_t got = 0;
+    int code = 0;
+    if (!readUpTo(header, kHeaderSize, got)) {
+        code = kAccess;
+    } else if (got < kHeaderSize) {
+        code = kPastEnd;
+    } else if (header[0] != kImageMark) {
+        code = kNotAnImage;
+    } else {
+        const std::size_t length = header[5] | (std::size_t{header[6]} << 8);
+        const std::size_t copied = std::min(length, memory.size());
+        std::size_t available = 0;
+        bool ok = readUpTo(memory.data(), copied, available);
+        std::uint8_t rest[512];
+        while (ok && available >= copied && available < length) {
+            std::size_t n = 0;
+            ok = readUpTo(rest, std::min(sizeof rest, length - available), n);
+            if (n == 0) break;
+            available += n;
+        }
+        code = !ok ? kAccess : available < length ? kPastEnd : 0;
     }
-    bytes.resize(got);
-    return loadImageBytes(bytes, memory);
+    ::close(fd);
+    return code;
 }
 
 }  // namespace core

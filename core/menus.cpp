@@ -3,7 +3,10 @@
 // characters, item texts 21, help texts 80.
 #include "core/menus.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "toolkit/text.h"
 #include "vga/cp437.h"
@@ -32,13 +35,38 @@ struct HeaderRow {
     int count, row, left, right, titleColour;
 };
 
+// A text (UTF-8) in code page 437, cut or padded to `width`, made once.
+std::string field(std::string_view utf8, std::size_t width) {
+    std::string out;
+    out.reserve(std::max(width, utf8.size()));
+    vga::appendCp(out, utf8);
+    out.resize(width, ' ');
+    return out;
+}
+
+// The Spanish of a text of the tables, without its context (as
+// toolkit::say gives it without a catalogue).
+std::string_view spanish(std::string_view utf8) {
+    for (std::size_t mark; (mark = utf8.find('\4')) != std::string_view::npos;)
+        utf8.remove_prefix(mark + 1);
+    return utf8;
+}
+
 toolkit::MenuItem makeItem(const ItemRow& entry, const toolkit::Texts* texts) {
     toolkit::MenuItem item;
     // Spacers stay empty: no text, no hot key, no help.
     if (entry.text[0] == '\0' && entry.help[0] == '\0') return item;
+    if (texts == nullptr) {
+        item.title = field(entry.text, kItemWidth);
+        item.hotKey = vga::cp(entry.hotKey);
+        item.hotKeyPos = entry.hotKeyPos;
+        if (item.hotKey != entry.hotKey) item.command = entry.hotKey;
+        item.help = field(spanish(entry.help), kHelpWidth);
+        return item;
+    }
     const toolkit::EntryText e =
         toolkit::entryText(texts, entry.text, entry.hotKey, entry.hotKeyPos);
-    item.title = toolkit::fit(vga::cp(e.text), kItemWidth);
+    item.title = field(e.text, kItemWidth);
     item.hotKey = vga::cp(e.hotKey);
     item.hotKeyPos = e.hotKeyPos;
     if (item.hotKey != entry.hotKey) item.command = entry.hotKey;
@@ -50,7 +78,8 @@ void fill(toolkit::Menu& menu, const HeaderRow& h, std::initializer_list<ItemRow
           const toolkit::Texts* texts) {
     toolkit::MenuHeader& header = menu.header;
     header = toolkit::MenuHeader{};
-    header.title = toolkit::fit(toolkit::say(texts, h.title), kTitleWidth);
+    header.title = texts == nullptr ? field(spanish(h.title), kTitleWidth)
+                                    : toolkit::fit(toolkit::say(texts, h.title), kTitleWidth);
     header.count = h.count;
     header.row = h.row;
     header.left = h.left;

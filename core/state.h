@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,106 @@ enum AbscissaMode : std::int16_t { ABSCISSA_LAMBDA = 0, ABSCISSA_ANGLE = 1 };
 
 enum class ErrorPolicy { Startup, Reporting, Calculation };
 
+// A point array without a value anywhere.
+constexpr PointArray noValues() {
+    PointArray a{};
+    a.fill(noValue);
+    return a;
+}
+
+// A point array of the program state, used as a PointArray is. It takes its
+// memory when first written to: the state holds some forty of them, most
+// never filled in a run, and until then each reads as all zeros (or, for
+// an uncertainty, all noValue) from a constant array.
+class PointStore {
+  public:
+    enum Start { Zeros, NoValues };
+    PointStore() = default;
+    explicit PointStore(Start start) : start_(start) {}
+    PointStore(const PointStore& other) : start_(other.start_) {
+        if (other.points_) points_ = std::make_unique<PointArray>(*other.points_);
+    }
+    PointStore(PointStore&&) noexcept = default;
+    // Once written, an array keeps its memory (as a PointArray would) for
+    // as long as the store lives.
+    PointStore& operator=(const PointStore& other) {
+        if (this == &other) return *this;
+        start_ = other.start_;
+        if (points_)
+            *points_ = other.array();
+        else if (other.points_)
+            points_ = std::make_unique<PointArray>(*other.points_);
+        return *this;
+    }
+    PointStore& operator=(PointStore&& other) noexcept {
+        if (this == &other) return *this;
+        start_ = other.start_;
+        if (points_)
+            *points_ = other.array();
+        else
+            points_ = std::move(other.points_);
+        return *this;
+    }
+    PointStore& operator=(const PointArray& a) {
+        array() = a;
+        return *this;
+    }
+    ~PointStore() = default;
+
+    const PointArray& array() const { return points_ ? *points_ : startValues(); }
+    PointArray& array() {
+        if (!points_) points_ = std::make_unique<PointArray>(startValues());
+        return *points_;
+    }
+    operator const PointArray&() const { return array(); }
+    operator PointArray&() { return array(); }
+
+    const float& operator[](std::size_t i) const { return array()[i]; }
+    float& operator[](std::size_t i) { return array()[i]; }
+    static constexpr std::size_t size() { return pointCapacity + 1; }
+    const float* data() const { return array().data(); }
+    float* data() { return array().data(); }
+    const float* begin() const { return data(); }
+    const float* end() const { return data() + size(); }
+    float* begin() { return data(); }
+    float* end() { return data() + size(); }
+    void fill(float v) { array().fill(v); }
+    friend bool operator==(const PointStore& a, const PointStore& b) {
+        return a.array() == b.array();
+    }
+
+  private:
+    const PointArray& startValues() const;
+
+    Start start_ = Zeros;
+    std::unique_ptr<PointArray> points_;  // null: never written
+};
+
+// Where a graph or a file reads a column of points: a PointArray, a
+// PointStore (read as it stands when read), or none.
+class PointsRef {
+  public:
+    PointsRef() = default;
+    PointsRef(std::nullptr_t) {}
+    PointsRef(const PointArray* a) : array_(a) {}
+    PointsRef(const PointStore* s) : store_(s) {}
+    operator const PointArray*() const { return store_ ? &store_->array() : array_; }
+
+  private:
+    const PointArray* array_ = nullptr;
+    const PointStore* store_ = nullptr;
+};
+
+inline const PointArray& PointStore::startValues() const {
+    static constexpr PointArray kZeros{};
+    static constexpr PointArray kNoValues = noValues();
+    return start_ == Zeros ? kZeros : kNoValues;
+}
+
 // A measured spectrum, as a Leer command read it: points 1..count of angle
 // (degrees), rate (1/s) and wavelength (pm).
 struct Spectrum {
-    PointArray angle{}, rate{}, lambda{};
+    PointStore angle, rate, lambda;
     std::int16_t count = 0;
     // The counting time of each point (s) when the file gives it (a series
     // of a measurement file does); noValue when it is not known (a text
@@ -75,13 +173,6 @@ struct Spectrum {
     bool checksumKnown = false;
 };
 
-// A point array without a value anywhere.
-constexpr PointArray noValues() {
-    PointArray a{};
-    a.fill(noValue);
-    return a;
-}
-
 // The spectra a curve came from (bits).
 enum SpectrumSource : std::int16_t {
     FROM_NONE = 0,
@@ -94,7 +185,7 @@ enum SpectrumSource : std::int16_t {
 // A point whose arithmetic failed holds noValue in y; dy holds noValue
 // where no uncertainty has been worked out.
 struct Curve {
-    PointArray x{}, y{}, dy = noValues();
+    PointStore x, y, dy{PointStore::NoValues};
     std::int16_t count = 0;
     std::int16_t from = FROM_NONE;
 };

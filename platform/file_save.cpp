@@ -62,6 +62,36 @@ int HostFileCalls::rename(const char* from, const char* to, bool replace) const 
 #endif
 }
 
+int HostFileCalls::openUnnamed(const char* folder) const {
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+    const int fd = ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // No such files on this file system (EOPNOTSUPP), or a system older
+        // than they are, which takes the folder itself (EISDIR).
+        if (errno == EISDIR || errno == EINVAL) errno = EOPNOTSUPP;
+        return -1;
+    }
+    // It is named through /proc (linking it by its descriptor alone takes
+    // a privilege): without /proc it could not be named.
+    struct stat st {};
+    if (::lstat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &st) != 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return fd;
+#else
+    static_cast<void>(folder);
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+int HostFileCalls::nameUnnamed(int fd, const char* to) const {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
 int HostFileCalls::listNames(const char* folder,
                              const std::function<void(const char*)>& each) const {
     DIR* d = ::opendir(folder);
@@ -258,6 +288,39 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode, Links links) {
 
     const fs::path folder = folderOf(p);
     if (swept_ == nullptr || swept_->firstTime(folder)) clearStaleTemps(folder, calls_);
+    // The new file keeps the mode and owner of the old one, where the saver
+    // may give them (another owner takes root).
+    auto keepModeAndOwner = [&](int fd) {
+        struct stat st {};
+        if (!exists || ::fstat(fd, &st) != 0) return;
+        int kept = 0;
+        if (st.st_uid != old.st_uid || st.st_gid != old.st_gid)
+            kept |= ::fchown(fd, old.st_uid, old.st_gid);
+        if ((st.st_mode & 07777) != (old.st_mode & 07777))
+            kept |= ::fchmod(fd, old.st_mode & 07777);
+        static_cast<void>(kept);
+    };
+    // A new name: the file is written unnamed and named at the end, one
+    // entry more in the folder. A file that replaces another is written
+    // under a temporary name and renamed over it, as where there are no
+    // unnamed files (naming an unnamed file takes a temporary name as well).
+    if (!exists) {
+        const int unnamed = calls_.openUnnamed(folder.c_str());
+        if (unnamed >= 0) {
+            // Locked, as a named temporary file is, for the moment it may
+            // be given one (a file of the name has come meanwhile).
+            if (::flock(unnamed, LOCK_EX) != 0) {
+                const int err = errno;
+                ::close(unnamed);
+                return err;
+            }
+            fd_ = unnamed;
+            unnamed_ = true;
+            target_ = p;
+            return 0;
+        }
+        if (errno != EOPNOTSUPP) return errno;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path temp = folder / newTempName();
         const int fd =
@@ -273,14 +336,7 @@ int WholeFileWrite::begin(const fs::path& target, Mode mode, Links links) {
             ::close(fd);
             continue;
         }
-        // The new file keeps the mode and owner of the old one, where the
-        // saver may give them (another owner takes root).
-        int kept = 0;
-        if (exists && (st.st_uid != old.st_uid || st.st_gid != old.st_gid))
-            kept |= ::fchown(fd, old.st_uid, old.st_gid);
-        if (exists && (st.st_mode & 07777) != (old.st_mode & 07777))
-            kept |= ::fchmod(fd, old.st_mode & 07777);
-        static_cast<void>(kept);
+        keepModeAndOwner(fd);
         fd_ = fd;
         target_ = p;
         temp_ = temp;
@@ -304,7 +360,20 @@ int WholeFileWrite::commit() {
         return err;
     }
     if (calls_.fsync(fd_) != 0) return fail(errno);
-    if (calls_.rename(temp_.c_str(), target_.c_str(), mode_ == Mode::Replace) != 0)
+    bool named = false;  // under the target's name already
+    if (unnamed_) {
+        // The new name at once. A file of the name that has come since
+        // begin() is replaced as a named temporary file replaces it: the
+        // file takes a temporary name first, then the rename.
+        if (calls_.nameUnnamed(fd_, target_.c_str()) == 0)
+            named = true;
+        else if (errno != EEXIST || mode_ != Mode::Replace)
+            return fail(errno);
+        if (!named) {
+            if (int err = takeTemporaryName()) return fail(err);
+        }
+    }
+    if (!named && calls_.rename(temp_.c_str(), target_.c_str(), mode_ == Mode::Replace) != 0)
         return fail(errno);
     temp_.clear();  // it is the target now
     const int err = syncFolder(folderOf(target_), calls_);
@@ -313,12 +382,28 @@ int WholeFileWrite::commit() {
     return err;
 }
 
+int WholeFileWrite::takeTemporaryName() {
+    const fs::path folder = folderOf(target_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path temp = folder / newTempName();
+        if (calls_.nameUnnamed(fd_, temp.c_str()) == 0) {
+            temp_ = temp;
+            unnamed_ = false;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 void WholeFileWrite::abandon() {
     if (fd_ < 0) return;
-    if (!direct_ && !temp_.empty()) ::unlink(temp_.c_str());  // still locked
+    // An unnamed file goes with its descriptor; a named one is still locked.
+    if (!direct_ && !temp_.empty()) ::unlink(temp_.c_str());
     ::close(fd_);
     fd_ = -1;
     direct_ = false;
+    unnamed_ = false;
     temp_.clear();
 }
 

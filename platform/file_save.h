@@ -1,6 +1,9 @@
 // Saving files so that what was there survives a failure: a whole file goes
 // to a temporary file in the same folder and replaces the target only once
-// it is on the disk; a journal line is appended whole or not at all.
+// it is on the disk; a journal line is appended whole or not at all. The
+// temporary file has no name while it is written, where the system allows
+// it (O_TMPFILE) and the target is a new name: the save is then one entry
+// more in the folder, not a temporary one made and renamed.
 // Every function returns 0 or the errno value of the failure.
 #pragma once
 
@@ -29,6 +32,13 @@ class HostFileCalls {
     // replace: rename over an existing `to`; otherwise fail with EEXIST when
     // `to` exists (a hard link where the file system cannot rename so).
     virtual int rename(const char* from, const char* to, bool replace) const;
+    // A new file without a name in `folder`, open for writing: its
+    // descriptor, or -1 with errno set; EOPNOTSUPP where the system or the
+    // file system makes none (or could not name it later).
+    virtual int openUnnamed(const char* folder) const;
+    // Gives the unnamed file `fd` the name `to`; fails with EEXIST when `to`
+    // exists.
+    virtual int nameUnnamed(int fd, const char* to) const;
     // Calls `each` with every name in `folder` but "." and ".."; 0 or an
     // errno value.
     virtual int listNames(const char* folder, const std::function<void(const char*)>& each) const;
@@ -56,7 +66,7 @@ class SweptFolders {
 bool isTemporaryName(std::string_view fileName);
 
 // One file written whole: begin() creates the temporary file, write() adds
-// to it, commit() puts it on the disk and renames it over the target. On any
+// to it, commit() puts it on the disk and gives it the target's name. On any
 // failure, and when the object goes without a commit, the temporary file is
 // removed and the target keeps its earlier bytes (or stays absent).
 // A target that is a character device (a printer, /dev/null) is written
@@ -91,7 +101,9 @@ class WholeFileWrite {
     int begin(const std::filesystem::path& target, Mode mode = Mode::Replace,
               Links links = Links::Follow);
     int write(std::string_view bytes);  // in pieces of at most kPiece bytes
-    int commit();                       // fsync, rename, fsync of the folder
+    // fsync, the name (an unnamed file the target's; a named one renamed
+    // over the target), fsync of the folder.
+    int commit();
     void abandon();
     bool isOpen() const { return fd_ >= 0; }
 
@@ -99,11 +111,14 @@ class WholeFileWrite {
 
   private:
     int fail(int err);
+    // Gives the unnamed temporary file a temporary name; 0 or an errno value.
+    int takeTemporaryName();
 
     const HostFileCalls& calls_;
     SweptFolders* swept_;
     int fd_ = -1;
-    bool direct_ = false;  // a device, written in place
+    bool direct_ = false;   // a device, written in place
+    bool unnamed_ = false;  // the temporary file (of a new name) has no name yet
     Mode mode_ = Mode::Replace;
     std::filesystem::path target_, temp_;
 };

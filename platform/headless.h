@@ -15,12 +15,17 @@ namespace platform {
 class HeadlessPlatform : public Platform {
   public:
     using SnapshotFn = platform::SnapshotFn;
+    using EndFn = std::function<void()>;
 
-    HeadlessPlatform(std::vector<ScriptEvent> events, SnapshotFn snapshot);
+    // end: called when the script is used up, before the run is ended; a
+    // program with nothing left to do but exit may exit there, at the key
+    // request, instead of unwinding the whole run.
+    HeadlessPlatform(std::vector<ScriptEvent> events, SnapshotFn snapshot, EndFn end = nullptr);
 
     // Takes the next script event: a key is returned; a wait advances the
     // clock and returns ""; a snapshot is written and the next event is
-    // taken. When the script is used up, throws ProgramEnd{0}.
+    // taken. When the script is used up, calls `end` and throws
+    // ProgramEnd{0}.
     std::string pollKey() override;
     void bell() override { ++bells_; }
     double clockSeconds() override { return clock_; }
@@ -36,6 +41,7 @@ class HeadlessPlatform : public Platform {
   private:
     std::vector<ScriptEvent> events_;
     SnapshotFn snapshot_;
+    EndFn end_;
     std::size_t next_ = 0;
     double clock_ = 0;
     long bells_ = 0;

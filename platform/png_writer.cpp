@@ -158,14 +158,13 @@ void chunk(std::vector<std::uint8_t>& out, const char* type, Fill&& fill) {
 
 // The deflate data of the filtered rows.
 void compressRows(const vga::Screen& screen, DeflateWriter& w) {
-    std::uint8_t rows[2][kRowBytes];
-    std::memset(rows[1], 0, kRowBytes);  // the row above the first is zeros
-    const std::uint8_t* p = screen.data();
-    for (int y = 0; y < vga::kHeight; ++y, p += vga::kWidth) {
-        std::uint8_t* cur = rows[y & 1];
-        const std::uint8_t* prev = rows[(y + 1) & 1];
-        for (int i = 0; i < kRowBytes; ++i)
-            cur[i] = static_cast<std::uint8_t>((p[2 * i] & 15) << 4 | (p[2 * i + 1] & 15));
+    static constexpr std::uint8_t kZeros[kRowBytes] = {};  // the row above the first
+    // The frame buffer's rows are a 4-bit PNG's already.
+    const std::uint8_t* p = screen.packed();
+    static_assert(kRowBytes == vga::kRowBytes);
+    for (int y = 0; y < vga::kHeight; ++y, p += kRowBytes) {
+        const std::uint8_t* cur = p;
+        const std::uint8_t* prev = y == 0 ? kZeros : p - kRowBytes;
         w.literal(2);  // filter type "up"
         int i = 0;
         while (i < kRowBytes) {

@@ -137,10 +137,10 @@ struct SdlPlatform::Impl {
     SDL_AudioDeviceID audio = 0;
     std::vector<std::int16_t> tone;
     std::deque<std::string> keys;
-    // The colour indexes and palette of the frame on show, so that only the
+    // The frame buffer and palette of the frame on show, so that only the
     // rows that changed are drawn into the window and sent to the display.
     std::vector<std::uint8_t> shownPixels =
-        std::vector<std::uint8_t>(vga::kWidth * vga::kHeight, 0);
+        std::vector<std::uint8_t>(vga::kRowBytes * vga::kHeight, 0);
     std::uint32_t shownLut[16] = {};
     std::uint32_t borderRgba = 0xFF000000u;  // border of the frame on show
     std::uint64_t shownGeneration = 0;
@@ -334,9 +334,10 @@ struct Area {
     bool empty() const { return top > bottom; }
 };
 
-// The smallest area that holds every pixel in which a and b differ.
+// The smallest area that holds every pair of pixels (one byte of the
+// frame buffers) in which a and b differ.
 Area changedArea(const std::uint8_t* a, const std::uint8_t* b) {
-    constexpr int w = vga::kWidth;
+    constexpr int w = vga::kRowBytes;
     auto rowDiffers = [&](int y) {
         return std::memcmp(a + static_cast<std::size_t>(y) * w, b + static_cast<std::size_t>(y) * w,
                            w) != 0;
@@ -354,6 +355,7 @@ Area changedArea(const std::uint8_t* a, const std::uint8_t* b) {
         while (x > r.right && p[x] == q[x]) --x;
         r.right = std::max(r.right, x);
     }
+    if (!r.empty()) r.left *= 2, r.right = 2 * r.right + 1;  // bytes to pixels
     return r;
 }
 
@@ -375,7 +377,7 @@ void drawArea(SDL_Surface* surface, const std::uint8_t* pixels, const std::uint3
     if (x0 >= x1) return;
     auto* base = static_cast<std::uint8_t*>(surface->pixels);
     for (int y = top; y <= bottom; ++y) {
-        const std::uint8_t* src = pixels + static_cast<std::size_t>(y) * vga::kWidth;
+        const std::uint8_t* src = pixels + static_cast<std::size_t>(y) * vga::kRowBytes;
         const int sy = oy + y * scale;
         int first = -1;  // the first surface row of this frame row
         for (int k = 0; k < scale; ++k) {
@@ -394,15 +396,16 @@ void drawArea(SDL_Surface* surface, const std::uint8_t* pixels, const std::uint3
             first = row;
             if (bpp == 4 && scale == 1) {
                 auto* out = reinterpret_cast<std::uint32_t*>(dst);
-                for (int x = x0; x < x1; ++x) *out++ = mapped[src[x] & 15];
+                for (int x = x0; x < x1; ++x) *out++ = mapped[vga::packedPixel(src, x)];
             } else if (bpp == 4) {
                 auto* out = reinterpret_cast<std::uint32_t*>(dst);
                 for (int x = x0; x < x1; ++x)
-                    for (int r = 0; r < scale; ++r) *out++ = mapped[src[x] & 15];
+                    for (int r = 0; r < scale; ++r) *out++ = mapped[vga::packedPixel(src, x)];
             } else {
                 for (int x = x0; x < x1; ++x)
                     for (int r = 0; r < scale; ++r, dst += bpp)
-                        std::memcpy(dst, &mapped[src[x] & 15], static_cast<std::size_t>(bpp));
+                        std::memcpy(dst, &mapped[vga::packedPixel(src, x)],
+                                    static_cast<std::size_t>(bpp));
             }
         }
     }
@@ -417,15 +420,15 @@ void SdlPlatform::present(const vga::Screen& screen) {
         std::uint32_t lut[16];
         for (int i = 0; i < 16; ++i)
             lut[i] = vga::paletteRgba(screen, i & screen.planeDisplayMask());
-        const std::uint8_t* now = screen.data();
+        const std::uint8_t* now = screen.packed();
         if (!m.shown || std::memcmp(lut, m.shownLut, sizeof lut) != 0)
             area = Area{0, vga::kHeight - 1, 0, vga::kWidth - 1};
         else
             area = changedArea(now, m.shownPixels.data());
         for (int y = area.top; y <= area.bottom; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth + area.left;
+            const std::size_t at = static_cast<std::size_t>(y) * vga::kRowBytes + area.left / 2;
             std::memcpy(m.shownPixels.data() + at, now + at,
-                        static_cast<std::size_t>(area.right - area.left + 1));
+                        static_cast<std::size_t>(area.right - area.left + 1) / 2);
         }
         std::memcpy(m.shownLut, lut, sizeof lut);
         const std::uint32_t border = vga::paletteRgba(screen, screen.borderColour());

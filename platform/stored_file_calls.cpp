@@ -45,6 +45,11 @@ int StoredFileCalls::fsync(int fd) const {
     return 0;
 }
 
+int StoredFileCalls::openUnnamed(const char*) const {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 int StoredFileCalls::rename(const char* from, const char* to, bool replace) const {
     const std::optional<std::string> earlier = replace ? bytesOf(to) : std::nullopt;
     if (HostFileCalls::rename(from, to, replace) != 0) return -1;

@@ -23,6 +23,8 @@ class StoredFileCalls : public HostFileCalls {
     // Renamed, then stored; refused, the target gets its earlier bytes back
     // (or goes, when it is new) and the call fails with ENOSPC.
     int rename(const char* from, const char* to, bool replace) const override;
+    // None: a save's file is named from the start, and the rename stores it.
+    int openUnnamed(const char* folder) const override;
 
   private:
     std::function<int()> store_;

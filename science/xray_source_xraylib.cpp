@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iostream>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -29,11 +29,12 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The functions of xraylib that the source calls.
-#define KV_XRAYLIB_FUNCTIONS(F)                                                                  \
-    F(xrl_error_free)                                                                            \
-    F(xrlFree) F(SymbolToAtomicNumber) F(AtomicNumberToSymbol) F(AtomicWeight) F(ElementDensity) \
-        F(CS_Total) F(CS_Total_CP) F(CompoundParser) F(FreeCompoundData) F(EdgeEnergy)           \
-            F(LineEnergy) F(RadRate) F(Crystal_GetCrystal) F(Crystal_Free) F(Crystal_dSpacing)   \
+#define KV_XRAYLIB_FUNCTIONS(F)                                                                   \
+    F(xrl_error_free)                                                                             \
+    F(xrlFree)                                                                                    \
+    F(SymbolToAtomicNumber) F(AtomicNumberToSymbol) F(AtomicWeight) F(ElementDensity) F(CS_Total) \
+        F(CS_Total_CP) F(CompoundParser) F(FreeCompoundData) F(EdgeEnergy) F(LineEnergy)          \
+            F(RadRate) F(Crystal_GetCrystal) F(Crystal_Free) F(Crystal_dSpacing)                  \
                 F(Crystal_F_H_StructureFactor) F(Crystal_GetCrystalsList)
 
 // xraylib's functions, taken from the library by name. All of them or none:
@@ -65,8 +66,10 @@ Xraylib loadXraylib() {
     KV_XRAYLIB_FUNCTIONS(KV_XRAYLIB_TAKE)
 #undef KV_XRAYLIB_TAKE
     if (!why.empty()) {
-        std::cerr << "kelvano: cannot load xraylib (" KV_XRAYLIB_LIBRARY "): " << why
-                  << "; the reference data have no values\n";
+        std::fprintf(stderr,
+                     "kelvano: cannot load xraylib (" KV_XRAYLIB_LIBRARY
+                     "): %s; the reference data have no values\n",
+                     why.c_str());
         return Xraylib{};
     }
     x.loaded = true;

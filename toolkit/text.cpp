@@ -83,8 +83,8 @@ int floorDiv(int a, int b) {
 }
 
 std::string fit(const std::string& text, std::size_t width) {
-    std::string out = text.substr(0, width);
-    out.resize(width, ' ');
+    std::string out(width, ' ');
+    text.copy(out.data(), width);
     return out;
 }
 

@@ -88,6 +88,12 @@ std::string translate(const Texts* texts, std::string_view utf8) {
 }
 
 std::string say(const Texts* texts, std::string_view utf8) {
+    if (texts == nullptr) {
+        // The Spanish of the source, without its contexts.
+        for (std::size_t mark; (mark = utf8.find('\4')) != std::string_view::npos;)
+            utf8.remove_prefix(mark + 1);
+        return vga::cp(utf8);
+    }
     return vga::cp(translate(texts, utf8));
 }
 

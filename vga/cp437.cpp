@@ -1,6 +1,7 @@
 #include "vga/cp437.h"
 
 #include <array>
+#include <cstring>
 
 #include "vga/cp437_table.h"
 
@@ -56,12 +57,26 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t cp) {
 std::string cp(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
+    appendCp(out, utf8);
+    return out;
+}
+
+void appendCp(std::string& out, std::string_view utf8) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // A stretch of ASCII is the same in both; found eight bytes at a time.
+        std::size_t end = pos;
+        for (std::uint64_t w; end + 8 <= utf8.size(); end += 8) {
+            std::memcpy(&w, utf8.data() + end, sizeof w);
+            if ((w & 0x8080808080808080ull) != 0) break;
+        }
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+        out.append(utf8.data() + pos, end - pos);
+        if (end == utf8.size()) break;
+        pos = end;
         const char32_t c = decodeUtf8(utf8, pos);
         out += static_cast<char>(unicodeToCp437(c).value_or('?'));
     }
-    return out;
 }
 
 std::string toUtf8(std::string_view cp437) {

@@ -20,6 +20,8 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t cp);
 // UTF-8 to CP437. Characters CP437 lacks become '?'. Used for the texts
 // written in the source, which are all in the code page.
 std::string cp(std::string_view utf8);
+// The same, appended to `out`.
+void appendCp(std::string& out, std::string_view utf8);
 // CP437 to UTF-8.
 std::string toUtf8(std::string_view cp437);
 

@@ -1,5 +1,7 @@
 // The 640 x 480, 16-colour screen: a frame buffer of 4-bit colour indexes,
 // the palette, the plane masks, the current font and the drawing operations.
+// The frame buffer holds two pixels a byte, the left one in the high four
+// bits (the rows of a 4-bit PNG).
 //
 // Every operation takes plain int coordinates; whatever a caller passes,
 // nothing outside the buffer is touched (pixels that fall off the screen are
@@ -15,7 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,12 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kTextRows = 30;
 constexpr int kTextColumns = 80;
+constexpr int kRowBytes = kWidth / 2;  // a row of the frame buffer
+
+// Colour index of pixel x of a row of the frame buffer.
+inline int packedPixel(const std::uint8_t* row, int x) {
+    return (row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 15;
+}
 
 struct Rgb6 {
     std::uint8_t r = 0, g = 0, b = 0;  // 0..63 each
@@ -55,11 +63,15 @@ struct SavedRect {
 class Screen {
   public:
     Screen();
+    Screen(const Screen& other);
+    Screen& operator=(const Screen& other);
+    ~Screen() = default;
 
     // --- frame buffer --------------------------------------------------
     // Colour index stored at (x, y); 0 for a point off the screen.
     int pixel(int x, int y) const;
-    const std::uint8_t* data() const { return pixels_.data(); }
+    // The frame buffer: kHeight rows of kRowBytes bytes.
+    const std::uint8_t* packed() const { return pixels(); }
     // Bumped by every change of pixels, palette, masks or refresh, so that a
     // presenter can tell whether there is anything new to show.
     std::uint64_t generation() const { return generation_; }
@@ -177,11 +189,29 @@ class Screen {
     int textCursorColumn() const { return cursorColumn_; }
 
   private:
+    static constexpr std::size_t kPixelBytes = std::size_t{kRowBytes} * kHeight;
+    static constexpr std::size_t kMarkWords = std::size_t{kWidth} * kHeight / 64;
+
+    std::uint8_t* pixels() { return reinterpret_cast<std::uint8_t*>(block_.get()); }
+    const std::uint8_t* pixels() const {
+        return reinterpret_cast<const std::uint8_t*>(block_.get());
+    }
+    // floodFill's marks of the pixels already taken, a bit a pixel, all zero
+    // between fills.
+    std::uint64_t* marks() { return block_.get() + kPixelBytes / 8; }
+
+    // Pixel x of `row` to colour through the plane write mask (x on the
+    // screen).
+    void put(std::uint8_t* row, std::int64_t x, int colour) {
+        std::uint8_t& p = row[x >> 1];
+        const int shift = (x & 1) != 0 ? 0 : 4;
+        const int write = writeMask_ << shift;
+        p = static_cast<std::uint8_t>((p & ~write) | ((colour << shift) & write));
+    }
     // Plot one pixel through the plane write mask; off-screen is skipped.
     void plot(std::int64_t x, std::int64_t y, int colour) {
         if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
-        std::uint8_t& p = pixels_[static_cast<std::size_t>(y * kWidth + x)];
-        p = static_cast<std::uint8_t>((p & ~writeMask_) | (colour & writeMask_));
+        put(pixels() + y * kRowBytes, x, colour);
     }
     // Plot one pixel of a general operation (also clipped to the viewport).
     void plotClipped(std::int64_t x, std::int64_t y, int colour) {
@@ -189,6 +219,10 @@ class Screen {
     }
     // Row y, pixels x1..x2 (x1 <= x2), clamped to the screen.
     void span(std::int64_t y, std::int64_t x1, std::int64_t x2, int colour);
+    // A horizontal or vertical line, both ends included, clipped to the
+    // screen (and to the viewport); false, and nothing drawn, for any other.
+    bool straightLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                      int colour, bool clipped);
     void resetState();
     bool inViewport(std::int64_t x, std::int64_t y) const {
         return x >= vx1_ && x <= vx2_ && y >= vy1_ && y <= vy2_;
@@ -204,10 +238,18 @@ class Screen {
         blank_ = false;
     }
 
-    std::array<std::uint8_t, kWidth * kHeight> pixels_;  // cleared by resetState
+    // The pixels, then floodFill's marks: one block of zeroed memory from
+    // calloc, so that only the pages of the marks that fills reach are
+    // ever touched.
+    struct FreeBlock {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    static std::unique_ptr<std::uint64_t[], FreeBlock> zeroedBlock();
+    std::unique_ptr<std::uint64_t[], FreeBlock> block_;
+
     std::array<Rgb6, 16> palette_{};
     std::uint64_t generation_ = 0;
-    bool blank_ = false;  // every pixel 0, nothing drawn since the last clear
+    bool blank_ = true;  // every pixel 0, nothing drawn since the last clear
     int writeMask_ = 0x0F;
     int displayMask_ = 0x0F;
     int border_ = 0;
@@ -221,36 +263,20 @@ class Screen {
     bool world_ = false;
     float wx1_ = 0, wy1_ = 0, wx2_ = 1, wy2_ = 1;
     int cursorRow_ = 1, cursorColumn_ = 1;
-    // What floodFill works with, kept from one fill to the next: its marks
-    // of the pixels already taken, a bit a pixel, all zero between fills,
-    // and its lists. The marks are zeroed memory from calloc, taken on the
-    // first fill, so that only the pages of the rows that fills reach are
-    // ever touched. A copy of a screen starts with a scratch of its own.
-    class FillScratch {
-      public:
+    // floodFill's lists, kept from one fill to the next. A copy of a screen
+    // starts with lists of its own.
+    struct FillLists {
         struct Run {
             int y, x1, x2;
         };
         std::vector<Run> runs;
         std::vector<std::pair<int, int>> seeds;
 
-        FillScratch() = default;
-        FillScratch(const FillScratch&) {}
-        FillScratch& operator=(const FillScratch&) { return *this; }
-        ~FillScratch() { std::free(marks_); }
-        std::uint64_t* marks() {
-            if (marks_ == nullptr) {
-                marks_ = static_cast<std::uint64_t*>(
-                    std::calloc(std::size_t{kWidth} * kHeight / 64, sizeof(std::uint64_t)));
-                if (marks_ == nullptr) throw std::bad_alloc();
-            }
-            return marks_;
-        }
-
-      private:
-        std::uint64_t* marks_ = nullptr;
+        FillLists() = default;
+        FillLists(const FillLists&) {}
+        FillLists& operator=(const FillLists&) { return *this; }
     };
-    FillScratch fill_;
+    FillLists fill_;
 };
 
 // The frame as 0xAARRGGBB pixels through the display mask and the palette,

@@ -20,6 +20,7 @@
 #include "graphs/graph_window.h"
 #include "platform/platform.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/frames.h"
 #include "tests/support/harness.h"
 #include "toolkit/menu_screen.h"
 #include "toolkit/text.h"
@@ -643,7 +644,7 @@ class FramePlatform : public kvtest::QueuePlatform {
     std::optional<std::string> beforeKey() override {
         if (!keys.empty() && keys.front() == "SNAP") {
             keys.pop_front();
-            frame.assign(screen_.data(), screen_.data() + vga::kWidth * vga::kHeight);
+            frame = kvtest::frameBytes(screen_);
         }
         return std::nullopt;
     }

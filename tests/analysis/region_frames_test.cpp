@@ -26,6 +26,7 @@
 #include "graphs/graph_window.h"
 #include "graphs/plot.h"
 #include "platform/platform.h"
+#include "tests/support/frames.h"
 #include "toolkit/text.h"
 #include "toolkit/ui.h"
 #include "vga/screen.h"
@@ -35,16 +36,16 @@ namespace {
 using Frame = std::vector<std::uint8_t>;
 
 Frame frameOf(const vga::Screen& s) {
-    return Frame(s.data(), s.data() + vga::kWidth * vga::kHeight);
+    return kvtest::frameBytes(s);
 }
 
 // The frame's pixels hashed (FNV-1a over 64-bit words): a long script's
 // frames are compared by these, the frame itself only where they differ.
 std::uint64_t hashOf(const vga::Screen& s) {
     std::uint64_t h = 14695981039346656037u;
-    for (int i = 0; i < vga::kWidth * vga::kHeight; i += 8) {
+    for (int i = 0; i < vga::kRowBytes * vga::kHeight; i += 8) {
         std::uint64_t word = 0;
-        std::memcpy(&word, s.data() + i, sizeof word);
+        std::memcpy(&word, s.packed() + i, sizeof word);
         h = (h ^ word) * 1099511628211u;
     }
     return h;

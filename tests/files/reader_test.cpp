@@ -140,8 +140,7 @@ class Reader : public kvtest::TempDirTest {
             ADD_FAILURE() << "the reader asked for more keys than the script holds";
         }
         EXPECT_TRUE(fake.keys.empty()) << "keys left over";
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), screen->data()))
-            << "the screen was not put back";
+        EXPECT_TRUE(before == kvtest::frameBytes(*screen)) << "the screen was not put back";
         return ok;
     }
 

@@ -74,8 +74,8 @@ LeerRead readThroughLeer(std::string_view bytes, const std::string& name,
     fill(st.unattenuated.rate, 2000);
     fill(st.unattenuated.lambda, 3000);
 
-    const std::vector<std::uint8_t> before(screen->data(),
-                                           screen->data() + vga::kWidth * vga::kHeight);
+    const std::vector<std::uint8_t> before(screen->packed(),
+                                           screen->packed() + vga::kRowBytes * vga::kHeight);
     DialogPlatform fake(*screen);
     // Clear the name offered (the old one), type the new one.
     for (int i = 0; i < 12; ++i) fake.keys.push_back(platform::extendedKey(platform::key::kDelete));
@@ -91,7 +91,7 @@ LeerRead readThroughLeer(std::string_view bytes, const std::string& name,
                                           : "the reader asked for more keys than it was given");
     }
 
-    KV_FUZZ_CHECK(std::memcmp(before.data(), screen->data(), before.size()) == 0,
+    KV_FUZZ_CHECK(std::memcmp(before.data(), screen->packed(), before.size()) == 0,
                   "the screen was not put back");
     KV_FUZZ_CHECK(st.unattenuated.count == 5 && st.unattenuated.fileName == "OTHER.DAT" &&
                       st.unattenuated.loaded == 1 && intact(st.unattenuated.angle, 1000) &&

@@ -424,9 +424,9 @@ class Monkey : public platform::Platform {
   private:
     // FNV-1a over the pixels of the screen, carried on from key to key.
     void digestScreen() {
-        const std::uint8_t* p = screen_->data();
+        const std::uint8_t* p = screen_->packed();
         for (int i = 0; i < vga::kWidth * vga::kHeight; ++i) {
-            screenDigest_ ^= p[i];
+            screenDigest_ ^= static_cast<std::uint64_t>(vga::packedPixel(p, i));
             screenDigest_ *= 1099511628211ull;
         }
     }

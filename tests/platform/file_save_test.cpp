@@ -78,7 +78,9 @@ TEST(TemporaryName, OnlyTheProgramsOwnPattern) {
 }
 
 TEST_F(FileSave, EachFailureLeavesTheOldBytesAndNoTemporaryFile) {
-    // Four pieces, so that a write fails before, in and after the middle.
+    // Four pieces, so that a write fails before, in and after the middle;
+    // with an unnamed temporary file and with a named one (a file system
+    // without unnamed files).
     const std::string fresh = pattern(3 * WholeFileWrite::kPiece + 17, 'A');
     const std::string old = "the earlier file\r\n";
     const int pieces = 4;
@@ -91,35 +93,38 @@ TEST_F(FileSave, EachFailureLeavesTheOldBytesAndNoTemporaryFile) {
     for (int k = 1; k <= pieces; ++k) faults.push_back({0, k, false, false});  // not a failure
     faults.push_back({0, 0, true, false});
     faults.push_back({0, 0, false, true});
-    for (bool earlier : {true, false}) {
-        for (const Fault& f : faults) {
-            SCOPED_TRACE(testing::Message() << "earlier " << earlier << ", write " << f.failWrite
-                                            << ", short " << f.shortWrite << ", fsync "
-                                            << f.failFsync << ", rename " << f.failRename);
-            fs::remove(dir / "T.DAT");
-            if (earlier) kvtest::writeFile(dir / "T.DAT", old);
-            FaultyCalls calls;
-            calls.failWrite = f.failWrite;
-            calls.shortWrite = f.shortWrite;
-            calls.failFsync = f.failFsync;
-            calls.failRename = f.failRename;
-            const int err = platform::writeWholeFile(dir / "T.DAT", fresh,
-                                                     WholeFileWrite::Mode::Replace, calls);
-            // A short write is taken up by the next one; a fault after the
-            // last write is no fault.
-            const bool fails =
-                (f.failWrite >= 1 && f.failWrite <= pieces) || f.failFsync || f.failRename;
-            EXPECT_EQ(err, fails ? ENOSPC : 0);
-            if (fails && !earlier) {
-                EXPECT_EQ(kvtest::folderNames(dir), Names{});
-            } else {
-                EXPECT_EQ(kvtest::folderNames(dir), Names{"T.DAT"});
-                EXPECT_EQ(kvtest::readFile(dir / "T.DAT"), fails ? old : fresh);
+    for (const bool named : {false, true})
+        for (bool earlier : {true, false}) {
+            for (const Fault& f : faults) {
+                SCOPED_TRACE(testing::Message()
+                             << "named " << named << ", earlier " << earlier << ", write "
+                             << f.failWrite << ", short " << f.shortWrite << ", fsync "
+                             << f.failFsync << ", rename " << f.failRename);
+                fs::remove(dir / "T.DAT");
+                if (earlier) kvtest::writeFile(dir / "T.DAT", old);
+                FaultyCalls calls;
+                calls.named = named;
+                calls.failWrite = f.failWrite;
+                calls.shortWrite = f.shortWrite;
+                calls.failFsync = f.failFsync;
+                calls.failRename = f.failRename;
+                const int err = platform::writeWholeFile(dir / "T.DAT", fresh,
+                                                         WholeFileWrite::Mode::Replace, calls);
+                // A short write is taken up by the next one; a fault after the
+                // last write is no fault.
+                const bool fails =
+                    (f.failWrite >= 1 && f.failWrite <= pieces) || f.failFsync || f.failRename;
+                EXPECT_EQ(err, fails ? ENOSPC : 0);
+                if (fails && !earlier) {
+                    EXPECT_EQ(kvtest::folderNames(dir), Names{});
+                } else {
+                    EXPECT_EQ(kvtest::folderNames(dir), Names{"T.DAT"});
+                    EXPECT_EQ(kvtest::readFile(dir / "T.DAT"), fails ? old : fresh);
+                }
+                for (const std::string& from : calls.renamedFrom)
+                    EXPECT_TRUE(platform::isTemporaryName(from)) << from;
             }
-            for (const std::string& from : calls.renamedFrom)
-                EXPECT_TRUE(platform::isTemporaryName(from)) << from;
         }
-    }
 }
 
 TEST_F(FileSave, TargetsOfEveryKind) {
@@ -154,6 +159,45 @@ TEST_F(FileSave, TargetsOfEveryKind) {
     EXPECT_EQ(platform::writeWholeFile(dir / "PIPE", "x"), ENXIO);  // no reader
     EXPECT_EQ(platform::writeWholeFile(dir / "NONE" / "X.DAT", "x"), ENOENT);
     EXPECT_EQ(kvtest::folderNames(dir), (Names{"FOLDER", "LINK.DAT", "MODE.DAT", "PIPE", "sub"}));
+}
+
+TEST_F(FileSave, ANameTakenDuringTheSave) {
+    // A file, or a planted link, under the target's name between begin()
+    // and commit(): a save that replaces takes the name over (the link
+    // itself, never the file it names); one that does not refuses. No
+    // temporary file is left, with an unnamed temporary file or a named one.
+    for (const bool named : {false, true}) {
+        for (const bool link : {false, true}) {
+            for (const auto mode :
+                 {WholeFileWrite::Mode::Replace, WholeFileWrite::Mode::NoReplace}) {
+                SCOPED_TRACE(testing::Message()
+                             << "named " << named << ", link " << link << ", replace "
+                             << (mode == WholeFileWrite::Mode::Replace));
+                fs::remove_all(dir);
+                fs::create_directory(dir);
+                kvtest::writeFile(dir / "ELSEWHERE.DAT", "kept");
+                FaultyCalls calls;
+                calls.named = named;
+                WholeFileWrite save(calls);
+                ASSERT_EQ(save.begin(dir / "T.DAT", mode, WholeFileWrite::Links::Refuse), 0);
+                ASSERT_EQ(save.write("saved"), 0);
+                if (link)
+                    fs::create_symlink("ELSEWHERE.DAT", dir / "T.DAT");
+                else
+                    kvtest::writeFile(dir / "T.DAT", "came meanwhile");
+                if (mode == WholeFileWrite::Mode::Replace) {
+                    EXPECT_EQ(save.commit(), 0);
+                    EXPECT_FALSE(fs::is_symlink(dir / "T.DAT"));
+                    EXPECT_EQ(kvtest::readFile(dir / "T.DAT"), "saved");
+                } else {
+                    EXPECT_EQ(save.commit(), EEXIST);
+                    EXPECT_EQ(fs::is_symlink(dir / "T.DAT"), link);
+                }
+                EXPECT_EQ(kvtest::readFile(dir / "ELSEWHERE.DAT"), "kept");
+                EXPECT_EQ(kvtest::folderNames(dir), (Names{"ELSEWHERE.DAT", "T.DAT"}));
+            }
+        }
+    }
 }
 
 TEST_F(FileSave, NoReplaceKeepsAnExistingFile) {

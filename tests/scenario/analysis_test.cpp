@@ -19,6 +19,7 @@
 
 #include "core/graph_kinds.h"
 #include "core/state.h"
+#include "tests/support/frames.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -276,8 +277,7 @@ TEST_F(RealData, EveryCommandRunsOnTheCuPair) {
 namespace {
 
 std::vector<std::uint8_t> frameOf(const kvtest::Run& run) {
-    const std::uint8_t* p = run.screen->data();
-    return {p, p + 640 * 480};
+    return kvtest::frameBytes(*run.screen);
 }
 
 // An end moved out and back leaves the screen a selection of the same stretch

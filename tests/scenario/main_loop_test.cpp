@@ -331,10 +331,10 @@ TEST(MainLoopDispatch, MenusRestoreTheScreenTheyCover) {
         Direct d(std::string(menu) + "{esc}");
         // Something to cover: a pattern over the whole work area.
         for (int y = 41; y < 464; y += 7) d.screen->fillRect(0, y, 639, y + 2, (y / 7) % 16);
-        const std::vector<std::uint8_t> before(d.screen->data(),
-                                               d.screen->data() + vga::kWidth * 464);
+        std::vector<std::uint8_t> before = d.frame();
+        before.resize(vga::kWidth * 464);
         d.runLoop();
-        const std::uint8_t* after = d.screen->data();
+        const std::vector<std::uint8_t> after = d.frame();
         std::size_t changed = 0;
         for (std::size_t i = 0; i < before.size(); ++i) {
             // The bar (rows 0..50) shows the highlight; compare the rest.

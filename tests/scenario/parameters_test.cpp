@@ -185,8 +185,9 @@ TEST(Parameters, EntryBoxShowsTitlePromptAndValueAndRestoresTheScreen) {
     EXPECT_EQ(d.st->menus.paramEntry.header.row, 9);
     // Everything put back except the help line, which keeps the prompt.
     std::size_t changed = 0;
+    const std::vector<std::uint8_t> after = d.frame();
     for (std::size_t i = 0; i < static_cast<std::size_t>(vga::kWidth) * 464; ++i) {
-        if (d.screen->data()[i] != before[i]) ++changed;
+        if (after[i] != before[i]) ++changed;
     }
     EXPECT_EQ(changed, 0u);
     EXPECT_TRUE(d.st->saveBuffer2.empty());

@@ -18,6 +18,7 @@
 
 #include "core/journal.h"
 #include "core/state.h"
+#include "tests/support/frames.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -180,10 +181,7 @@ TEST_F(Uncertainty, CuFilterLawWithSigmasOnScreenAndInTheJournal) {
 
     // The error bars: on, they add pixels in the curve colour only; off
     // again, the screen is as it was.
-    const auto frame = [](const kvtest::Run& r) {
-        return std::vector<std::uint8_t>(r.screen->data(),
-                                         r.screen->data() + vga::kWidth * vga::kHeight);
-    };
+    const auto frame = [](const kvtest::Run& r) { return kvtest::frameBytes(*r.screen); };
     const auto plain = kvtest::runScript(dir, law + "G{esc}");
     const auto bars = kvtest::runScript(dir, law + "GB");
     const auto barsOff = kvtest::runScript(dir, law + "GBGB");

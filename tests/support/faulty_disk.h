@@ -15,11 +15,12 @@
 namespace kvtest {
 
 // The k-th write (1-based) fails or writes only half; the fsync or the
-// rename fails. Each failure sets errno to `err`.
+// rename (or the naming of an unnamed file) fails. Each failure sets errno
+// to `err`. named: no unnamed files, as on a file system without them.
 class FaultyCalls : public platform::HostFileCalls {
   public:
     int failWrite = 0, shortWrite = 0, err = ENOSPC;
-    bool failFsync = false, failRename = false;
+    bool failFsync = false, failRename = false, named = false;
     mutable int writes = 0;
     mutable std::vector<std::string> renamedFrom;  // the names renamed
 
@@ -46,6 +47,20 @@ class FaultyCalls : public platform::HostFileCalls {
             return -1;
         }
         return HostFileCalls::rename(from, to, replace);
+    }
+    int openUnnamed(const char* folder) const override {
+        if (named) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return HostFileCalls::openUnnamed(folder);
+    }
+    int nameUnnamed(int fd, const char* to) const override {
+        if (failRename) {
+            errno = err;
+            return -1;
+        }
+        return HostFileCalls::nameUnnamed(fd, to);
     }
 };
 

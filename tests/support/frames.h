@@ -32,7 +32,10 @@ inline Points pixelsOf(const vga::Screen& s, int colour) {
 
 // A copy of the whole frame, one byte a pixel.
 inline std::vector<std::uint8_t> frameBytes(const vga::Screen& s) {
-    return {s.data(), s.data() + vga::kWidth * vga::kHeight};
+    std::vector<std::uint8_t> bytes(vga::kWidth * vga::kHeight);
+    for (int i = 0; i < vga::kWidth * vga::kHeight; ++i)
+        bytes[i] = static_cast<std::uint8_t>(vga::packedPixel(s.packed(), i));
+    return bytes;
 }
 
 // True when every pixel of the two screens is the same.

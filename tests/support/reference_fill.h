@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/frames.h"
 #include "vga/screen.h"
 
 namespace kvtest {
@@ -18,7 +19,7 @@ struct Viewport {
 // viewport `v`, through the plane write mask of `s`; `s` is not changed.
 inline std::vector<std::uint8_t> referenceFill(const vga::Screen& s, const Viewport& v, int x,
                                                int y, int fillColour, int borderColour) {
-    std::vector<std::uint8_t> px(s.data(), s.data() + vga::kWidth * vga::kHeight);
+    std::vector<std::uint8_t> px = frameBytes(s);
     const int mask = s.planeWriteMask();
     borderColour &= 15;
     auto open = [&](long qx, long qy) {

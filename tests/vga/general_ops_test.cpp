@@ -189,6 +189,40 @@ TEST(SaveRect, PutBackRestoresExactlyWhatWasSaved) {
     }
 }
 
+TEST(SaveRect, EveryColumnAndWidthKeepsAndPutsBackItsPixels) {
+    // The frame holds two pixels a byte: blocks that start and end on
+    // either half of a byte, of widths around the eight pixels done at a
+    // time, put back at both halves, through the whole mask and through one
+    // that keeps planes.
+    auto source = freshScreen();
+    paintPattern(*source);
+    for (const int x1 : {10, 11})
+        for (const int width : {1, 2, 3, 8, 9, 16, 17, 33})
+            for (const int to : {200, 201, 202, 203})
+                for (const int mask : {0x0F, 0x05}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << x1 << " " << width << " " << to << " " << mask);
+                    const vga::SavedRect saved = source->saveRect(x1, 5, x1 + width - 1, 7);
+                    ASSERT_EQ(saved.pixels.size(), static_cast<std::size_t>(3 * width));
+                    for (int row = 0; row < 3; ++row)
+                        for (int col = 0; col < width; ++col)
+                            ASSERT_EQ(saved.pixels[static_cast<std::size_t>(row * width + col)],
+                                      source->pixel(x1 + col, 5 + row));
+                    auto s = freshScreen();
+                    s->fillRect(0, 0, vga::kWidth - 1, 20, 10);
+                    s->setPlaneWriteMask(mask);
+                    s->putRect(saved, to, 5);
+                    for (int row = 0; row < 3; ++row)
+                        for (int x = to - 2; x < to + width + 2; ++x) {
+                            const bool inside = x >= to && x < to + width;
+                            const int want =
+                                inside ? (10 & ~mask) | (source->pixel(x1 + x - to, 5 + row) & mask)
+                                       : 10;
+                            ASSERT_EQ(s->pixel(x, 5 + row), want) << x << "," << row;
+                        }
+                }
+}
+
 TEST(SaveRect, PutAtAnotherPlaceMovesTheRequestedCorner) {
     auto s = freshScreen();
     s->fillRect(0, 0, 3, 2, 12);

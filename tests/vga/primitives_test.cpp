@@ -160,32 +160,37 @@ TEST(DrawGlyph, BlankGlyphPaintsTheWholeCellInBackground) {
 }
 
 // Every glyph, on a screen of random colours, under every plane mask and
-// colour pair drawn as the mask of the planes writes one pixel at a time.
+// colour pair drawn as the mask of the planes writes one pixel at a time;
+// the cells at even and at odd columns (a cell then starts in the middle of
+// a byte of the frame buffer).
 TEST(DrawGlyph, EachPixelTakesTheMaskedColourOfItsBit) {
     std::mt19937 rng(7);
-    for (int mask = 0; mask < 16; ++mask) {
-        auto s = freshScreen();
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < vga::kWidth; ++x) {
-                const int c = static_cast<int>(rng() % 16);
-                s->fillRect(x, y, x, y, c);
-            }
-        const std::vector<std::uint8_t> before = kvtest::frameBytes(*s);
-        s->setPlaneWriteMask(mask);
-        const int fg = static_cast<int>(rng() % 16), bg = static_cast<int>(rng() % 16);
-        for (int code = 0; code < 80; ++code) s->drawGlyph(code + 100, 8 * code, 0, fg, bg);
-        for (int code = 0; code < 80; ++code)
-            for (int row = 0; row < 16; ++row)
-                for (int col = 0; col < 8; ++col) {
-                    const int x = 8 * code + col;
-                    const bool set =
-                        (vga::kBuiltinFont[(code + 100) * 16 + row] & (0x80 >> col)) != 0;
-                    const int old = before[static_cast<std::size_t>(row * vga::kWidth + x)];
-                    const int want = (old & ~mask & 15) | ((set ? fg : bg) & mask);
-                    ASSERT_EQ(s->pixel(x, row), want)
-                        << mask << " " << code << " " << row << "," << col;
+    for (const int offset : {0, 1, 5})
+        for (int mask = 0; mask < 16; ++mask) {
+            auto s = freshScreen();
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < vga::kWidth; ++x) {
+                    const int c = static_cast<int>(rng() % 16);
+                    s->fillRect(x, y, x, y, c);
                 }
-    }
+            const std::vector<std::uint8_t> before = kvtest::frameBytes(*s);
+            s->setPlaneWriteMask(mask);
+            const int fg = static_cast<int>(rng() % 16), bg = static_cast<int>(rng() % 16);
+            for (int code = 0; code < 80; ++code)
+                s->drawGlyph(code + 100, 8 * code + offset, 0, fg, bg);
+            for (int code = 0; code < 80; ++code)
+                for (int row = 0; row < 16; ++row)
+                    for (int col = 0; col < 8; ++col) {
+                        const int x = 8 * code + offset + col;
+                        if (x >= vga::kWidth) continue;
+                        const bool set =
+                            (vga::kBuiltinFont[(code + 100) * 16 + row] & (0x80 >> col)) != 0;
+                        const int old = before[static_cast<std::size_t>(row * vga::kWidth + x)];
+                        const int want = (old & ~mask & 15) | ((set ? fg : bg) & mask);
+                        ASSERT_EQ(s->pixel(x, row), want)
+                            << offset << " " << mask << " " << code << " " << row << "," << col;
+                    }
+        }
 }
 
 TEST(DrawGlyph, UsesTheInstalledFontAndItsHeight) {

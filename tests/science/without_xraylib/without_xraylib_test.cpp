@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "science/reference_data.h"
@@ -15,8 +13,7 @@
 namespace {
 
 TEST(WithoutXraylib, TheTablesHoldNothingAndTheReasonIsSaidOnce) {
-    std::ostringstream err;
-    std::streambuf* const old = std::cerr.rdbuf(err.rdbuf());
+    testing::internal::CaptureStderr();
     EXPECT_EQ(science::elementNumber("Zr"), 0);
     EXPECT_EQ(science::elementSymbol(40), "");
     const science::AbsorberParse zr = science::parseAbsorber("Zr");
@@ -34,7 +31,7 @@ TEST(WithoutXraylib, TheTablesHoldNothingAndTheReasonIsSaidOnce) {
     EXPECT_TRUE(std::isnan(x.atomicWeight(29)));
     EXPECT_TRUE(std::isnan(x.density(29)));
     EXPECT_FALSE(x.composition("H2O").has_value());
-    std::cerr.rdbuf(old);
+    const std::string said = testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(science::crystals().size(), 2u);
     EXPECT_EQ(science::crystals()[0].label(), "NaCl(200)");
@@ -42,7 +39,6 @@ TEST(WithoutXraylib, TheTablesHoldNothingAndTheReasonIsSaidOnce) {
     EXPECT_EQ(science::crystals()[1].label(), "KBr(200)");
     EXPECT_FALSE(science::findCrystal("LiF").has_value());
 
-    const std::string said = err.str();
     EXPECT_EQ(said.rfind("kelvano: cannot load xraylib (" KV_XRAYLIB_LIBRARY "): ", 0), 0u) << said;
     EXPECT_NE(said.find("the reference data have no values\n"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
