@@ -21,6 +21,8 @@ const ReaderMessages& readerMessages() {
         vga::cp("  Fichero con más de tres columnas. "),
         vga::cp("  Fichero con menos de dos puntos. "),
         vga::cp(" No hay más espacio de memoria. Fichero truncado a 609 puntos."),
+        vga::cp("  El fichero está vacío. "),
+        vga::cp("  El fichero es un CSV exportado, no un espectro. "),
         core::errorText(62),
         core::errorText(13),
         core::errorText(6)};
@@ -101,7 +103,8 @@ LeerRead readThroughLeer(std::string_view bytes, const std::string& name,
     int shownCode = 0;
     for (const std::string& row : fake.messageRows) {
         const std::string* hit = nullptr;
-        for (const std::string* t : {&m.fewColumns, &m.manyColumns, &m.fewPoints, &m.truncated})
+        for (const std::string* t : {&m.fewColumns, &m.manyColumns, &m.fewPoints, &m.truncated,
+                                     &m.emptyFile, &m.exportedCsv})
             if (showsMessage(row, *t)) hit = t;
         const std::pair<int, const std::string*> errors[] = {
             {62, &m.pastEnd}, {13, &m.typeMismatch}, {6, &m.overflow}};

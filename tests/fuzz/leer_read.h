@@ -26,6 +26,7 @@ struct LeerRead {
 // The reader's messages that a file's contents can cause (CP437).
 struct ReaderMessages {
     std::string fewColumns, manyColumns, fewPoints, truncated;
+    std::string emptyFile, exportedCsv;           // a file of no bytes, a CSV the program wrote
     std::string pastEnd, typeMismatch, overflow;  // error texts 62, 13, 6
 };
 const ReaderMessages& readerMessages();
