@@ -128,6 +128,11 @@ class FolderNames {
     int fd_ = -1;
     pid_t pid_ = 0;
     bool tried_ = false;
+    // The folders looked in once, before any notices were made: the first
+    // look in a folder lists it, and the notices come at the second. A run
+    // that looks once (a start, one save) makes none, and so does not pay
+    // for closing them at its end, several milliseconds of the kernel's.
+    std::set<std::pair<dev_t, ino_t>> lookedOnce_;
     unsigned long long clock_ = 0;
     std::map<int, Folder> folders_;  // by watch descriptor
 #endif
@@ -219,6 +224,8 @@ int FolderNames::find(const fs::path& dir, const std::u32string& want, const Hos
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return listDirectly(dir, want, calls, hits);
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (!tried_ && lookedOnce_.insert({st.st_dev, st.st_ino}).second)
+        return listDirectly(dir, want, calls, hits);
     if (!notices()) return listDirectly(dir, want, calls, hits);
     takeNotices();
     Folder* f = folderOf(st);

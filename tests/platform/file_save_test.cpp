@@ -693,13 +693,16 @@ TEST_F(DosSave, ACrowdedFolderIsListedOncePerRun) {
         if (int rc = file.write(bytes)) return rc;
         return file.commit();
     };
-    // Both names found without regard to case: the root and RES listed
-    // once, RES looked through for stale files once.
+    // Both names found without regard to case: the root and RES listed at
+    // the first look and once more at the second, when the change notices
+    // start (a run that looks once makes none); RES looked through for
+    // stale files once.
     ASSERT_EQ(saveAs("c:\\res\\salida.txt", "1"), 0);
     EXPECT_EQ(kvtest::readFile(dir / "RES" / "SALIDA.TXT"), "1");
     EXPECT_FALSE(fs::exists(dir / "RES" / ".kelvano-0000000000.tmp"));
+    ASSERT_EQ(saveAs("c:\\res\\salida.txt", "1"), 0);
     const int first = counted.listings;
-    EXPECT_LE(first, 3);
+    EXPECT_LE(first, 5);
 
     // Saves over it and under new names, and files made, renamed and
     // removed behind the program's back: each name still found without
