@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/table_output.h"
 #include "core/journal.h"
+#include "files/svg_figure.h"
 #include "platform/file_save.h"
 #include "science/duane_hunt.h"
 #include "science/line_setup.h"
@@ -402,35 +403,14 @@ std::vector<Row> rowsOf(const std::string& folder, const analysis::AutoSetResult
 // --- the HTML page ---------------------------------------------------------------
 
 std::string escaped(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return files::xmlText(s);
 }
 
 // v(s): s to two significant digits, v to the same decimal place.
 std::string withSigma(double v, double s, int decimals) {
     if (!std::isfinite(v)) return "";
     if (!(std::isfinite(s) && s > 0)) return fixedText(v, decimals);
-    const int d = std::max(0, 1 - static_cast<int>(std::floor(std::log10(s))));
-    const double scaled = std::round(s * std::pow(10.0, d));
-    return fixedText(v, d) + "(" + fixedText(scaled, 0) + ")";
+    return files::valueParen(v, s);
 }
 
 std::string htmlCells(const Row& r, const toolkit::Texts* texts) {
