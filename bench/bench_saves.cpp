@@ -29,6 +29,9 @@ struct CrowdedFolder {
         fs::create_directories(path / "RES");
         for (long i = 0; i < others; ++i)
             std::ofstream(path / "RES" / ("M" + std::to_string(i) + ".DAT")) << "x\r\n";
+        // On the disk before the saves are timed: their fsyncs should not
+        // wait for the files just made.
+        ::sync();
     }
     ~CrowdedFolder() {
         std::error_code ec;

@@ -15,6 +15,18 @@
 #include <emmintrin.h>
 #endif
 
+// The screen's memory straight from the system where it can take the
+// pages of the pixels at once.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#define KV_SCREEN_MMAP 1
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
+#else
+#define KV_SCREEN_MMAP 0
+#endif
+
 namespace vga {
 
 namespace {
@@ -77,18 +89,39 @@ const std::array<Rgb6, 16> kDefaultPalette = {{
     {63, 63, 63},
 }};
 
-std::unique_ptr<std::uint64_t[], Screen::FreeBlock> Screen::zeroedBlock() {
-    void* p = std::calloc(kPixelBytes / 8 + kMarkWords, sizeof(std::uint64_t));
-    if (p == nullptr) throw std::bad_alloc();
-    return std::unique_ptr<std::uint64_t[], FreeBlock>(static_cast<std::uint64_t*>(p));
+#if KV_SCREEN_MMAP
+void Screen::FreeBlock::operator()(std::uint64_t* p) const {
+    ::munmap(p, kBlockBytes);
 }
 
+std::unique_ptr<std::uint64_t[], Screen::FreeBlock> Screen::zeroedBlock() {
+    void* p =
+        ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    // The pixels' pages are all drawn on: taken at once, writable, in one
+    // call rather than one fault a page (and a page whose byte is read
+    // before it is written would be taken twice, first as the system's
+    // shared zero page). Where the system cannot, they are written once.
+    // The marks' pages are taken as fills reach them.
+    if (::madvise(p, kPixelBytes, MADV_POPULATE_WRITE) != 0) std::memset(p, 0, kPixelBytes);
+    return std::unique_ptr<std::uint64_t[], FreeBlock>(static_cast<std::uint64_t*>(p));
+}
+#else
+void Screen::FreeBlock::operator()(std::uint64_t* p) const {
+    std::free(p);
+}
+
+std::unique_ptr<std::uint64_t[], Screen::FreeBlock> Screen::zeroedBlock() {
+    void* p = std::calloc(kBlockBytes / sizeof(std::uint64_t), sizeof(std::uint64_t));
+    if (p == nullptr) throw std::bad_alloc();
+    // Written once, so that each page of the pixels is taken for writing
+    // at once (one whose byte is read first would be taken twice).
+    std::memset(p, 0, kPixelBytes);
+    return std::unique_ptr<std::uint64_t[], FreeBlock>(static_cast<std::uint64_t*>(p));
+}
+#endif
+
 Screen::Screen() : block_(zeroedBlock()), font_(kBuiltinFont) {
-    // Zero already, but written once so that each page of the pixels is
-    // taken for writing at once: drawing reads a pixel's byte before it
-    // writes it, which would take the page twice, first as the system's
-    // shared zero page and then as a copy of it.
-    std::memset(pixels(), 0, kPixelBytes);
     resetState();
 }
 

@@ -191,6 +191,7 @@ class Screen {
   private:
     static constexpr std::size_t kPixelBytes = std::size_t{kRowBytes} * kHeight;
     static constexpr std::size_t kMarkWords = std::size_t{kWidth} * kHeight / 64;
+    static constexpr std::size_t kBlockBytes = kPixelBytes + kMarkWords * 8;
 
     std::uint8_t* pixels() { return reinterpret_cast<std::uint8_t*>(block_.get()); }
     const std::uint8_t* pixels() const {
@@ -238,11 +239,10 @@ class Screen {
         blank_ = false;
     }
 
-    // The pixels, then floodFill's marks: one block of zeroed memory from
-    // calloc, so that only the pages of the marks that fills reach are
-    // ever touched.
+    // The pixels, then floodFill's marks: one block of zeroed memory, of
+    // which only the pages of the marks that fills reach are ever touched.
     struct FreeBlock {
-        void operator()(std::uint64_t* p) const { std::free(p); }
+        void operator()(std::uint64_t* p) const;
     };
     static std::unique_ptr<std::uint64_t[], FreeBlock> zeroedBlock();
     std::unique_ptr<std::uint64_t[], FreeBlock> block_;
