@@ -31,6 +31,7 @@
 #include "app/report_mode.h"
 #include "app/summary.h"
 #include "app/table_modes.h"
+#include "app/title_font.h"
 #include "platform/headless.h"
 #include "platform/window_module.h"
 #include "toolkit/texts.h"
@@ -236,6 +237,7 @@ int run(const RunOptions& o) {
 
     StartupOptions options;
     options.findDataDir = programDataDir;
+    options.builtinFont = builtinTitleFont();
     options.spectra = o.spectra;
 
     int status = 0;

@@ -48,12 +48,15 @@ constexpr PaletteSetting kPalette[] = {
 };
 
 // Loads the title font: first from the current directory of drive C: (the
-// name matched without regard to case), and only when it is not there from
-// the program's data folder. Returns 0 or the error code of the failure.
+// name matched without regard to case), and only when it is not there the
+// copy the program carries, else the one in its data folder. Returns 0 or
+// the error code of the failure.
 int loadTitleFont(ProgramState& st, const StartupOptions& options) {
     std::filesystem::path host;
     int code = st.drive.resolve(std::string("c:") + kTitleFontFile, false, host);
     if (code == 0) return loadImageFile(host, st.imageMemory);
+    if (!options.builtinFont.empty())
+        return core::loadImageBytes(options.builtinFont, st.imageMemory);
     const std::filesystem::path dataDir = !options.dataDir.empty() || options.findDataDir == nullptr
                                               ? options.dataDir
                                               : options.findDataDir();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/state.h"
@@ -18,6 +19,9 @@ struct StartupOptions {
     // have the font on drive C:.
     std::filesystem::path dataDir;
     std::filesystem::path (*findDataDir)() = nullptr;
+    // The title font the program carries (app/title_font.h), taken before
+    // the data folder is looked for; empty: none.
+    std::string_view builtinFont;
     // Inter-application area file; empty: the default place.
     std::filesystem::path icaPath;
     // The spectra named on the command line (app/open_files.h), read after

@@ -10,12 +10,12 @@
 #include "core/image.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "core/errors.h"
 #include "platform/drive_c.h"
@@ -31,7 +31,7 @@ using platform::dos_error::kPastEnd;
 constexpr int kNotAnImage = error::kTypeMismatch;
 }  // namespace
 
-int loadImageBytes(const std::string& fileBytes, std::vector<std::uint8_t>& memory) {
+int loadImageBytes(std::string_view fileBytes, std::vector<std::uint8_t>& memory) {
     if (fileBytes.size() < kHeaderSize) return kPastEnd;
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(fileBytes[i]); };
     if (byte(0) != kImageMark) return kNotAnImage;
@@ -43,11 +43,15 @@ int loadImageBytes(const std::string& fileBytes, std::vector<std::uint8_t>& memo
 }
 
 int loadImageFile(const std::filesystem::path& path, std::vector<std::uint8_t>& memory) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return kFileNotFound;
-    if (!std::filesystem::is_regular_file(path, ec)) return kAccess;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kAccess;
+    // Opened first and then looked at: a name that is not there is 53, one
+    // that is there but is no regular file (or cannot be read) is 75.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kAccess;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kAccess;
+    }
     // As many bytes as asked for, unless the file ends first; false when
     // reading fails.
     auto readUpTo = [fd](std::uint8_t* to, std::size_t want, std::size_t& got) {

@@ -40,10 +40,11 @@ struct Started {
         std::make_unique<toolkit::Ui>(toolkit::Ui{*screen, *platform});
 
     Started(const std::filesystem::path& driveC, const std::filesystem::path& dataDir,
-            const std::filesystem::path& icaPath) {
+            const std::filesystem::path& icaPath, std::string_view builtinFont = {}) {
         st->drive = platform::DriveC(driveC);
         app::StartupOptions options;
         options.dataDir = dataDir;
+        options.builtinFont = builtinFont;
         options.icaPath = icaPath;
         app::startUp(*st, *ui, options);
     }
@@ -223,6 +224,10 @@ TEST(StartUp, TitleFontComesFromDriveCFirstThenTheDataFolder) {
     std::vector<std::uint8_t> pattern(16384);
     for (std::size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    std::vector<std::uint8_t> carried(16384);
+    for (std::size_t i = 0; i < carried.size(); ++i)
+        carried[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    const std::string carriedImage = imageFile(carried);
     const std::string realFont =
         kvtest::readFile(std::filesystem::path(KV_BINARY_DIR) / "f1s16x32.bin");
     std::vector<std::uint8_t> realData(16384, 0);
@@ -242,18 +247,21 @@ TEST(StartUp, TitleFontComesFromDriveCFirstThenTheDataFolder) {
     struct Case {
         const char* what;
         std::filesystem::path drive, dataDir;
+        std::string_view builtin;  // the copy the program carries
         int lastError;
         const std::vector<std::uint8_t>* memory;  // nullptr: all zeros
     };
     const Case cases[] = {
-        {"font on drive C:, any case", ownFont, KV_BINARY_DIR, 0, &pattern},
-        {"not on drive C: -> data folder", empty, KV_BINARY_DIR, 0, &realData},
-        {"nowhere: recorded silently", empty, nowhere, 53, nullptr},
-        {"nowhere, no data folder", empty, "", 53, nullptr},
+        {"font on drive C:, any case", ownFont, KV_BINARY_DIR, {}, 0, &pattern},
+        {"drive C:'s own before the carried copy", ownFont, nowhere, carriedImage, 0, &pattern},
+        {"not on drive C: -> the carried copy", empty, KV_BINARY_DIR, carriedImage, 0, &carried},
+        {"not on drive C: -> data folder", empty, KV_BINARY_DIR, {}, 0, &realData},
+        {"nowhere: recorded silently", empty, nowhere, {}, 53, nullptr},
+        {"nowhere, no data folder", empty, "", {}, 53, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Started s(c.drive, c.dataDir, kvtest::tempDir("ica") / "ica.bin");
+        Started s(c.drive, c.dataDir, kvtest::tempDir("ica") / "ica.bin", c.builtin);
         EXPECT_EQ(s.st->lastError, c.lastError);
         ASSERT_EQ(s.st->imageMemory.size(), 16384u);
         if (c.memory) {
