@@ -49,11 +49,12 @@ int openArea(const fs::path& path, bool needWrite, std::string& error) {
     }
     // In a folder others may write to (such as /tmp), a file of another
     // user may have been planted there: refuse it.
+    // (The folder is looked at only for a file that is not the user's own.)
     struct stat dir {};
     fs::path parent = path.parent_path();
     if (parent.empty()) parent = ".";
-    if (::stat(parent.c_str(), &dir) == 0 && (dir.st_mode & (S_IWOTH | S_IWGRP)) != 0 &&
-        st.st_uid != ::geteuid()) {
+    if (st.st_uid != ::geteuid() && ::stat(parent.c_str(), &dir) == 0 &&
+        (dir.st_mode & (S_IWOTH | S_IWGRP)) != 0) {
         error = describe(path, "belongs to another user in a shared folder, refused");
         ::close(fd);
         return -1;
