@@ -86,6 +86,33 @@ void BM_SaveWholeFile(benchmark::State& bm) {
 }
 BENCHMARK(BM_SaveWholeFile)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+// The same saves at the pace of a user, one every 20 ms. Back to back, as
+// above, thousands of saves a second each free an inode, and on ext4
+// without a journal the allocator then steps over every inode freed in the
+// last minute before it takes one: the crowded folder's figure above grows
+// with the run, not with the folder (the system's work, not the program's,
+// which makes the same calls in both folders).
+void BM_SaveWholeFilePaced(benchmark::State& bm) {
+    CrowdedFolder dir(bm.range(0), "paced");
+    platform::SweptFolders swept;
+    const fs::path target = dir.path / "RES" / "SALIDA.TXT";
+    for (auto _ : bm) {
+        if (platform::writeWholeFile(target, kResults, platform::WholeFileWrite::Mode::Replace,
+                                     platform::HostFileCalls::real(), &swept) != 0)
+            bm.SkipWithError("the save failed");
+        bm.PauseTiming();
+        ::usleep(20000);
+        bm.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveWholeFilePaced)
+    ->Arg(0)
+    ->Arg(5000)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
 // A measurement file of 100 series: the two series of a real scan (with
 // and without a Cu foil) repeated 50 times.
 std::string hundredSeries() {
