@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <vector>
@@ -94,6 +96,33 @@ int HostFileCalls::nameUnnamed(int fd, const char* to) const {
 
 int HostFileCalls::listNames(const char* folder,
                              const std::function<void(const char*)>& each) const {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // The entries read straight into a buffer of the stack: no stream to
+    // allocate and look at first, as opendir would.
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    alignas(dirent64) char buffer[32 * 1024];
+    int err = 0;
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            dirent64 e;
+            std::memcpy(&e, buffer + at, offsetof(dirent64, d_name));
+            const char* n = buffer + at + offsetof(dirent64, d_name);
+            if (e.d_reclen == 0) break;
+            at += e.d_reclen;
+            if (n[0] != '.' || (n[1] != '\0' && (n[1] != '.' || n[2] != '\0'))) each(n);
+        }
+    }
+    ::close(fd);
+    return err;
+#else
     DIR* d = ::opendir(folder);
     if (d == nullptr) return errno;
     errno = 0;
@@ -105,6 +134,7 @@ int HostFileCalls::listNames(const char* folder,
     const int err = errno;
     ::closedir(d);
     return err;
+#endif
 }
 
 const HostFileCalls& HostFileCalls::real() {
