@@ -99,20 +99,18 @@ bool readAll(const std::string& path, std::string& out, std::string& error) {
         }
         return true;
     }
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "'" + path + "' is a folder";
-        return false;
-    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot open '" + path + "': " + std::strerror(errno);
+        error = errno == EISDIR ? "'" + path + "' is a folder"
+                                : "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
+    // A folder opens for reading, and says what it is at the first read.
     const bool read = readFd(fd, out);
+    const int e = errno;
     ::close(fd);
     if (!read) {
-        error = "cannot read '" + path + "'";
+        error = e == EISDIR ? "'" + path + "' is a folder" : "cannot read '" + path + "'";
         return false;
     }
     return true;
