@@ -537,9 +537,12 @@ int errnoToDosError(int err, bool forWrite) {
 
 namespace {
 
-// Opens `host` for reading without blocking on a pipe or device, checks
-// that it is a regular file and wraps it in a stream. Returns 0 or a code.
-int openStream(const fs::path& host, std::FILE*& out) {
+constexpr unsigned char kEndMark = 0x1A;  // Ctrl+Z
+
+// Opens `host` for reading without blocking on a pipe or device and checks
+// that it is a regular file. Returns 0 or a code. O_NONBLOCK stays set: a
+// regular file is read alike with it or without it.
+int openRegular(const fs::path& host, int& out) {
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errnoToDosError(errno, false);
     struct stat st {};
@@ -552,14 +555,7 @@ int openStream(const fs::path& host, std::FILE*& out) {
         ::close(fd);
         return dos_error::kAccess;
     }
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    out = ::fdopen(fd, "rb");
-    if (!out) {
-        int e = errno;
-        ::close(fd);
-        return errnoToDosError(e, false);
-    }
+    out = fd;
     return 0;
 }
 
@@ -569,45 +565,64 @@ int DosFile::openRead(const DriveC& drive, const std::string& dosPath) {
     close();
     readError_ = 0;
     crc_ = Crc32{};
-    peeked_ = false;
     fs::path host;
     int rc = drive.resolve(dosPath, false, host);
     if (rc != 0) return rc;
-    return openStream(host, file_);
+    if (!buffer_) buffer_.reset(new unsigned char[kBufferSize]);  // reads fill it
+    return openRegular(host, fd_);
 }
 
 void DosFile::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    pos_ = end_ = 0;
+    hostEnd_ = false;
     endMark_ = false;
 }
 
-int DosFile::get() {
-    if (!file_ || endMark_) return -1;
-    int c = std::getc(file_);
-    if (c == EOF) {
-        if (std::ferror(file_)) {
-            readError_ = errnoToDosError(errno, false);
-            std::clearerr(file_);
+bool DosFile::fill() {
+    if (fd_ < 0 || endMark_ || hostEnd_) return false;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.get(), kBufferSize);
+        if (n > 0) {
+            pos_ = 0;
+            end_ = static_cast<std::size_t>(n);
+            return true;
         }
-        return -1;
+        if (n == 0) {
+            hostEnd_ = true;
+            return false;
+        }
+        const int e = errno;
+        if (e == EINTR) continue;
+        if (e == EAGAIN || e == EWOULDBLOCK) {
+            // The file would make the read wait (a lock, a slow file
+            // system): from now on it waits, as a blocking read does.
+            const int fl = ::fcntl(fd_, F_GETFL);
+            if (fl != -1 && (fl & O_NONBLOCK) != 0 && ::fcntl(fd_, F_SETFL, fl & ~O_NONBLOCK) == 0)
+                continue;
+        }
+        // A later read tries again.
+        readError_ = errnoToDosError(e, false);
+        return false;
     }
-    if (c == 0x1A) {
-        endMark_ = true;
-        return -1;
-    }
-    if (peeked_)
-        peeked_ = false;
-    else
-        crc_.add(static_cast<unsigned char>(c));
-    return c;
 }
 
 int DosFile::peek() {
-    int c = get();
+    if (endMark_ || (pos_ == end_ && !fill())) return -1;
+    const unsigned char c = buffer_[pos_];
+    if (c == kEndMark) {
+        endMark_ = true;
+        return -1;
+    }
+    return c;
+}
+
+int DosFile::get() {
+    const int c = peek();
     if (c != -1) {
-        std::ungetc(c, file_);
-        peeked_ = true;
+        ++pos_;
+        crc_.add(static_cast<unsigned char>(c));
     }
     return c;
 }
@@ -618,9 +633,20 @@ bool DosFile::atEnd() {
 
 int DosFile::readLine(std::string& line) {
     line.clear();
-    if (!file_) return dos_error::kPastEnd;
+    if (fd_ < 0) return dos_error::kPastEnd;
     bool any = false;
     for (;;) {
+        // The bytes up to a line end or the end mark, taken at once.
+        const unsigned char* from = buffer_.get() + pos_;
+        const unsigned char* to = buffer_.get() + end_;
+        const unsigned char* run = from;
+        while (run != to && *run != '\n' && *run != '\r' && *run != kEndMark) ++run;
+        if (run != from) {
+            line.append(from, run);
+            crc_.add(from, static_cast<std::size_t>(run - from));
+            pos_ += static_cast<std::size_t>(run - from);
+            any = true;
+        }
         int c = get();
         if (c == -1) {
             if (readError_ != 0) return readError_;

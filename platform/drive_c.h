@@ -8,7 +8,8 @@
 // an empty one.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -93,7 +94,9 @@ class DriveC {
 //   ETIMEDOUT 24; EIO and anything else 25 (device fault).
 int errnoToDosError(int err, bool forWrite);
 
-// One sequential text file, open for reading.
+// One sequential text file, open for reading. It reads the host file in
+// blocks into a buffer of its own, made at its first open and kept for the
+// files it opens after.
 class DosFile {
   public:
     DosFile() = default;
@@ -104,7 +107,8 @@ class DosFile {
     // 0 or a code. Only regular files are read (a folder or a device: 75).
     // Opening closes a file still open.
     int openRead(const DriveC& drive, const std::string& dosPath);
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
+    // The CRC and the last read error stay what they were.
     void close();
 
     // Reads one line (CR LF, LF or CR ends it; the end is not kept).
@@ -120,12 +124,21 @@ class DosFile {
     // it not counted): after a whole read, the file's own.
     std::uint32_t checksum() const { return crc_.value(); }
 
+    // The most one read of the host file takes.
+    static constexpr std::size_t kBufferSize = 16 * 1024;
+
   private:
-    std::FILE* file_ = nullptr;
+    // Reads the next block; false at the end of the file or on a failure
+    // (readError_ then tells which).
+    bool fill();
+
+    int fd_ = -1;
+    std::unique_ptr<unsigned char[]> buffer_;  // kBufferSize bytes
+    std::size_t pos_ = 0, end_ = 0;            // buffer_[pos_, end_) not taken yet
+    bool hostEnd_ = false;                     // the host file gave no more
+    bool endMark_ = false;                     // the next byte is a Ctrl+Z
     int readError_ = 0;
-    bool endMark_ = false;  // a Ctrl+Z was read
     Crc32 crc_;
-    bool peeked_ = false;  // the next byte is in the CRC already
 };
 
 }  // namespace platform

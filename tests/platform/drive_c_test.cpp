@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -175,6 +177,82 @@ TEST_F(DriveCTest, StreamReadingWithPeek) {
     EXPECT_EQ(f.lastReadError(), 0);
     std::string line;
     EXPECT_EQ(f.readLine(line), 62);
+}
+
+// Files whose bytes straddle the ends of the reading buffer: read byte by
+// byte (each byte peeked first) and line by line, through one DosFile
+// opened again for each.
+TEST_F(DriveCTest, ReadsAcrossBufferEnds) {
+    using L = std::vector<std::string>;
+    constexpr std::size_t B = DosFile::kBufferSize;
+    const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+    // Bytes of every value but CR, LF and Ctrl+Z, over three buffers.
+    std::string mixed;
+    for (std::uint32_t x = 12345; mixed.size() < 2 * B + 123;) {
+        x = x * 1103515245u + 12345u;
+        const char c = static_cast<char>(x >> 24);
+        if (c != '\r' && c != '\n' && c != '\x1a') mixed.push_back(c);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t taken;  // the bytes before the Ctrl+Z (all without one)
+        L lines;
+    } cases[] = {
+        {"three buffers", mixed, mixed.size(), L{mixed}},
+        {"CR LF split", a(B - 1) + "\r\nnext", B + 5, L{a(B - 1), "next"}},
+        {"CR then a byte", a(B - 1) + "\rb\n", B + 2, L{a(B - 1), "b"}},
+        {"LF then CR", a(B - 1) + "\n\rc", B + 2, L{a(B - 1), "", "c"}},
+        {"CR CR LF", a(B - 2) + "\r\r\n", B + 1, L{a(B - 2), ""}},
+        {"exactly one buffer", a(B - 2) + "\r\n", B, L{a(B - 2)}},
+        {"Ctrl+Z opens the second buffer", a(B) + "\x1atail\r\n", B, L{a(B)}},
+        {"Ctrl+Z inside the second buffer", "x\r\n" + a(B) + "y\r\n\x1az", B + 6,
+         L{"x", a(B) + "y"}},
+    };
+    DosFile f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::writeFile(root / "buf.dat", c.bytes);
+        const std::string want = c.bytes.substr(0, c.taken);
+        const auto crc = static_cast<std::uint32_t>(::crc32(
+            0L, reinterpret_cast<const Bytef*>(want.data()), static_cast<uInt>(want.size())));
+
+        ASSERT_EQ(f.openRead(drive, "c:buf.dat"), 0);
+        std::string got;
+        for (int p = f.peek(); p != -1; p = f.peek()) {
+            if (f.get() != p) break;
+            got.push_back(static_cast<char>(p));
+        }
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+        EXPECT_EQ(f.get(), -1);
+        EXPECT_EQ(f.checksum(), crc);
+
+        ASSERT_EQ(f.openRead(drive, "c:buf.dat"), 0);
+        L lines;
+        std::string line;
+        while (lines.size() < 10 && f.readLine(line) == 0) lines.push_back(line);
+        EXPECT_TRUE(lines == c.lines) << lines.size() << " lines";
+        EXPECT_TRUE(f.atEnd());
+        EXPECT_EQ(f.lastReadError(), 0);
+        f.close();
+        EXPECT_EQ(f.checksum(), crc);  // kept after the close
+    }
+}
+
+// A file the host cannot read (reading a process's memory at address 0
+// fails with EIO): every read gives -1 and the device fault, the next read
+// tries again.
+TEST(DosFileRead, ReadFailureGivesTheHostsError) {
+    const DriveC self("/proc/self");
+    DosFile f;
+    if (f.openRead(self, "c:mem") != 0) GTEST_SKIP() << "no /proc/self/mem here";
+    EXPECT_EQ(f.peek(), -1);
+    EXPECT_EQ(f.lastReadError(), 25);
+    EXPECT_EQ(f.get(), -1);
+    std::string line;
+    EXPECT_EQ(f.readLine(line), 25);
+    EXPECT_EQ(f.checksum(), 0u);
 }
 
 TEST(ErrnoToDosError, MapsHostFailures) {
