@@ -162,6 +162,7 @@ TEST(Cli, RefusesBadInvocationsWithOneMessage) {
         {"malformed script", "--keys " + quote((dir / "bad.txt").string()) + demo, "", 2, "line 3"},
         {"missing script", "--keys " + quote((dir / "none.txt").string()) + demo, "", 2,
          "none.txt"},
+        {"script is a folder", "--keys " + quote(dir.string()) + demo, "", 2, "is a folder"},
         {"missing drive", good + " --drive-c " + quote((dir / "nope").string()), "", 2, "nope"},
         {"drive is a file", good + " --drive-c " + quote((dir / "plain-file").string()), "", 2,
          "plain-file"},
