@@ -66,7 +66,9 @@ bool isDirectory(const fs::path& p) {
     return fs::is_directory(p, ec);
 }
 
-enum class Match { Found, Missing, Unlistable };
+// Missing: the name is not there, or the folder could not be listed;
+// NotThere: the folder was listed and has no such name.
+enum class Match { Found, Missing, NotThere, Unlistable };
 
 }  // namespace
 
@@ -292,7 +294,7 @@ Match findEntry(const fs::path& dir, const std::string& name, bool wantDir, Fold
         found = p;
         return Match::Found;
     }
-    return Match::Missing;
+    return Match::NotThere;
 }
 
 }  // namespace
@@ -347,12 +349,13 @@ int DriveC::resolve(const std::string& dosPath, bool forCreate, fs::path& host) 
         Match m = findEntry(stack.back(), name, !last, *names_, fileCalls(), found);
         if (m == Match::Unlistable) return dos_error::kAccess;
         if (!last) {
-            if (m == Match::Missing) return dos_error::kPathNotFound;
+            if (m == Match::Missing || m == Match::NotThere) return dos_error::kPathNotFound;
             stack.push_back(found);
             continue;
         }
-        if (m == Match::Missing) {
-            if (!isDirectory(stack.back())) return dos_error::kPathNotFound;
+        if (m == Match::Missing || m == Match::NotThere) {
+            // (A folder just listed is there.)
+            if (m == Match::Missing && !isDirectory(stack.back())) return dos_error::kPathNotFound;
             if (!forCreate) return dos_error::kFileNotFound;
             found = stack.back() / name;
         }
