@@ -189,14 +189,20 @@ int run(const RunOptions& o) {
     };
     if (o.keys) {
         // A script used up ends the run where the program asks for the next
-        // key: nothing is open between keys, and the process exits from
-        // there rather than unwind the whole run only to exit.
+        // key: nothing is open between keys (files are written whole and
+        // closed, the journal line by line), so the process exits from
+        // there, its two streams flushed, rather than unwind the whole run
+        // and run every destructor only to exit.
         session.platform = std::make_unique<platform::HeadlessPlatform>(
             std::move(events),
             [&session](platform::ScriptEvent::Kind kind, const std::string& path) {
                 session.snapshot(kind, path);
             },
-            [&finish] { std::exit(finish(0)); });
+            [&finish] {
+                const int status = finish(0);
+                std::fflush(nullptr);
+                ::_exit(status);
+            });
     } else {
         platform::WindowOptions wo;
         wo.scale = o.scale;
