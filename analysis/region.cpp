@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,8 @@ constexpr int kGrey = 8;
 constexpr int kFilledCircle = 10;
 constexpr int kLine = 0;
 
-const std::string kReturn(1, '\r');
-const std::string kEscape(1, '\x1b');
+constexpr std::string_view kReturn = "\r";
+constexpr std::string_view kEscape = "\x1b";
 
 // A box of screen pixels, both corners included; empty when x1 > x2.
 struct Box {

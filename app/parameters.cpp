@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "analysis/curves.h"
 #include "core/graph_kinds.h"
@@ -63,7 +64,7 @@ const ParameterRow* findParameter(char key) {
     return nullptr;
 }
 
-const std::string kEscape(1, '\x1b');
+constexpr std::string_view kEscape = "\x1b";
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "core/config.h"
@@ -39,7 +40,7 @@ std::string resultsLine(std::span<const float> values) {
 
 namespace {
 
-const std::string kEscape(1, '\x1b');
+constexpr std::string_view kEscape = "\x1b";
 
 // Asks for the name until a file is created or the user presses Esc.
 // Returns false on Esc; otherwise `typed` holds the name, `path` the full

@@ -74,8 +74,13 @@ const char* const kFolderNamed = "  Es una carpeta, no un fichero. ";
 const char* const kEmptyFile = "  El fichero está vacío. ";
 const char* const kExportedCsv = "  El fichero es un CSV exportado, no un espectro. ";
 
-const std::vector<std::string> kListKeys = {platform::extendedKey(platform::key::kF1 + 1),
-                                            platform::ordinaryKey(platform::key::kTab)};
+// The keys that leave the name box for the file list (made when first asked
+// for, not at the program's start).
+const std::vector<std::string>& listKeys() {
+    static const std::vector<std::string> keys = {platform::extendedKey(platform::key::kF1 + 1),
+                                                  platform::ordinaryKey(platform::key::kTab)};
+    return keys;
+}
 
 // Asks for the name until a file opens or the user presses Esc. Returns
 // false on Esc; otherwise `typed` holds the name and `file` is open. With
@@ -91,7 +96,8 @@ bool askAndOpen(core::ProgramState& st, toolkit::Ui& ui, const std::string& offe
         toolkit::drawFrame(s, 8, 19, 13, 1, 9, 11, 1, 4, toolkit::FRAME_SHADOW);
         typed = offered;
         s.setTextCursor(8, 20);
-        const std::string left = toolkit::editFieldOrLeave(ui, typed, 12, st.entryStyle, kListKeys);
+        const std::string left =
+            toolkit::editFieldOrLeave(ui, typed, 12, st.entryStyle, listKeys());
         if (typed == std::string(1, static_cast<char>(27))) return false;
         // F2 or Tab: the file list; Esc there goes back to the name box.
         if (!left.empty()) {

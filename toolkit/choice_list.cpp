@@ -2,6 +2,7 @@
 #include "toolkit/choice_list.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "toolkit/text.h"
@@ -11,8 +12,8 @@ namespace toolkit {
 namespace {
 
 constexpr int kHighlightDepth = 5;
-const std::string kMoreAbove(1, '\x18');  // arrows of the code page
-const std::string kMoreBelow(1, '\x19');
+constexpr std::string_view kMoreAbove = "\x18";  // arrows of the code page
+constexpr std::string_view kMoreBelow = "\x19";
 
 // A letter of the code page folded for comparison without regard to case:
 // ASCII and the accented letters that have both cases in it.
@@ -179,10 +180,10 @@ class ChoiceList {
         drawPullDown(ui_.screen, h_, window);
         const int x = 8 * (h_.right - 1);
         if (top_ > 1)
-            drawText(ui_.screen, x, 16 * (h_.row + 1), kMoreAbove, h_.hotKeyColour,
+            drawText(ui_.screen, x, 16 * (h_.row + 1), std::string(kMoreAbove), h_.hotKeyColour,
                      h_.menuBackground);
         if (top_ + rows_ - 1 < n_)
-            drawText(ui_.screen, x, 16 * (h_.row + rows_), kMoreBelow, h_.hotKeyColour,
+            drawText(ui_.screen, x, 16 * (h_.row + rows_), std::string(kMoreBelow), h_.hotKeyColour,
                      h_.menuBackground);
     }
 
