@@ -73,16 +73,26 @@ void BM_GrabarNewName(benchmark::State& bm) {
 BENCHMARK(BM_GrabarNewName)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // The host's own part: the same save under its host name, the folder
-// cleared of stale temporary files at the first save only.
-void BM_SaveWholeFile(benchmark::State& bm) {
-    CrowdedFolder dir(bm.range(0), "whole");
+// cleared of stale temporary files at the first save only; `pause` between
+// the saves, untimed.
+void saveWholeFiles(benchmark::State& bm, const char* what, useconds_t pause) {
+    CrowdedFolder dir(bm.range(0), what);
     platform::SweptFolders swept;
     const fs::path target = dir.path / "RES" / "SALIDA.TXT";
     for (auto _ : bm) {
         if (platform::writeWholeFile(target, kResults, platform::WholeFileWrite::Mode::Replace,
                                      platform::HostFileCalls::real(), &swept) != 0)
             bm.SkipWithError("the save failed");
+        if (pause != 0) {
+            bm.PauseTiming();
+            ::usleep(pause);
+            bm.ResumeTiming();
+        }
     }
+}
+
+void BM_SaveWholeFile(benchmark::State& bm) {
+    saveWholeFiles(bm, "whole", 0);
 }
 BENCHMARK(BM_SaveWholeFile)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
@@ -93,17 +103,7 @@ BENCHMARK(BM_SaveWholeFile)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 // with the run, not with the folder (the system's work, not the program's,
 // which makes the same calls in both folders).
 void BM_SaveWholeFilePaced(benchmark::State& bm) {
-    CrowdedFolder dir(bm.range(0), "paced");
-    platform::SweptFolders swept;
-    const fs::path target = dir.path / "RES" / "SALIDA.TXT";
-    for (auto _ : bm) {
-        if (platform::writeWholeFile(target, kResults, platform::WholeFileWrite::Mode::Replace,
-                                     platform::HostFileCalls::real(), &swept) != 0)
-            bm.SkipWithError("the save failed");
-        bm.PauseTiming();
-        ::usleep(20000);
-        bm.ResumeTiming();
-    }
+    saveWholeFiles(bm, "paced", 20000);
 }
 BENCHMARK(BM_SaveWholeFilePaced)
     ->Arg(0)
