@@ -38,7 +38,7 @@ BENCH_TMPDIR      ?= $(if $(wildcard /dev/shm/.),/dev/shm,/tmp)
 
 BUILD_DEPS = cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux \
-             libxrl-dev gettext
+             libxrl-dev gettext lld
 TEST_DEPS  = xvfb xauth xdotool imagemagick desktop-file-utils shared-mime-info python3 lintian
 FUZZ_DEPS  = clang libclang-rt-14-dev llvm
 WEB_DEPS   = emscripten

@@ -79,7 +79,7 @@ int usageError(const std::string& message) {
 
 // The whole of what the descriptor reads; false when reading failed.
 bool readFd(int fd, std::string& out) {
-    char chunk[8192];
+    char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n == 0) return true;
