@@ -92,9 +92,21 @@ void drawTitleScreen(ProgramState& st, vga::Screen& s, const toolkit::Texts* tex
 
     // The band around the bar: its outline, then filled from the top-left
     // corner. The bar's own outline (same colour) bounds the fill, so only
-    // the margin between the two outlines becomes colour 5.
+    // the margin between the two outlines becomes colour 5. With the bar's
+    // outline of that colour, closed and inside the band with room all
+    // round, that margin is the ring between the two rectangles, painted
+    // as four rectangles (the fill's pixels, without its search).
     s.box(0, 0, 639, 50, 11);
-    s.floodFill(3, 3, 5, 11);
+    const toolkit::BarOutline o = toolkit::menuBarOutline(bar.header, toolkit::FRAME_PLAIN);
+    if (bar.header.borderColour == 11 && o.x1 >= 2 && o.y1 >= 2 && o.x2 <= 637 && o.y2 <= 48 &&
+        (o.x1 > 3 || o.y1 > 3)) {
+        s.fillRect(1, 1, 638, o.y1 - 1, 5);
+        s.fillRect(1, o.y2 + 1, 638, 49, 5);
+        s.fillRect(1, o.y1, o.x1 - 1, o.y2, 5);
+        s.fillRect(o.x2 + 1, o.y1, 638, o.y2, 5);
+    } else {
+        s.floodFill(3, 3, 5, 11);
+    }
     s.line(0, 50, 0, 463, 3);
     s.line(639, 50, 639, 463, 3);
 

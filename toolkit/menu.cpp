@@ -176,13 +176,18 @@ std::vector<int> barTitleColumns(const MenuHeader& header, const MenuItems& item
     return cols;
 }
 
-void drawMenuBar(vga::Screen& s, const MenuHeader& header, const MenuItems& items, int style) {
-    const int x1 = 8 * header.left - 8, x2 = 8 * header.right - 1;
-    int y1 = 16 * header.row - 24, y2 = 16 * header.row + 8;
+BarOutline menuBarOutline(const MenuHeader& header, int style) {
+    BarOutline o{8 * header.left - 8, 16 * header.row - 24, 8 * header.right - 1,
+                 16 * header.row + 8};
     if (style == 0) {
-        --y1;
-        ++y2;
+        --o.y1;
+        ++o.y2;
     }
+    return o;
+}
+
+void drawMenuBar(vga::Screen& s, const MenuHeader& header, const MenuItems& items, int style) {
+    const auto [x1, y1, x2, y2] = menuBarOutline(header, style);
     s.fillRect(x1, y1, x2, y2, header.menuBackground);
     s.drawLine(x1, y1, x2, y1, header.borderColour);
     s.drawLine(x1, y2, x2, y2, header.borderColour);

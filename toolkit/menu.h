@@ -44,6 +44,11 @@ struct SaveRect {
 // Text columns at which the bar titles start (index 1..count).
 std::vector<int> barTitleColumns(const MenuHeader& header, const MenuItems& items);
 
+// The bar's outline, corners included (it is drawn in header.borderColour).
+struct BarOutline {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+BarOutline menuBarOutline(const MenuHeader& header, int style);
 void drawMenuBar(vga::Screen& s, const MenuHeader& header, const MenuItems& items, int style);
 void runMenuBar(Ui& ui, const MenuHeader& header, const MenuItems& items, std::string& key,
                 int& sel, int style);

@@ -9,7 +9,10 @@
 
 #include "app/startup.h"
 #include "tests/support/harness.h"
+#include "toolkit/menu.h"
+#include "toolkit/text.h"
 #include "vga/cp437.h"
+#include "vga/screen.h"
 
 namespace {
 
@@ -276,6 +279,27 @@ TEST(StartUp, TitleFontComesFromDriveCFirstThenTheDataFolder) {
         EXPECT_EQ(s.screen->pixel(95, 175), 11);
         EXPECT_EQ(s.screen->pixel(320, 450), 0);
     }
+}
+
+// The band around the bar is what a fill from (3, 3), bounded by colour 11,
+// makes of the bar and the outer outline: every pixel of it and no other.
+TEST(StartUp, TheBandIsWhatAFillFromTheCornerGives) {
+    Started s(kvtest::tempDir("band"), KV_BINARY_DIR, kvtest::tempDir("ica-band") / "ica.bin");
+    vga::Screen fill;
+    fill.enterGraphicsMode();
+    const toolkit::Menu& bar = s.st->menus.mainBar;
+    toolkit::drawMenuBar(fill, bar.header, bar.items, toolkit::FRAME_PLAIN);
+    fill.box(0, 0, 639, 50, 11);
+    fill.floodFill(3, 3, 5, 11);
+    int band = 0;
+    for (int y = 0; y <= 50; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (y == 50 && (x == 0 || x == 639)) continue;  // where the side lines start
+            ASSERT_EQ(s.screen->pixel(x, y), fill.pixel(x, y)) << "(" << x << ", " << y << ")";
+            band += fill.pixel(x, y) == 5;
+        }
+    }
+    EXPECT_GT(band, 0);
 }
 
 TEST(StartUp, RecordsTheImageWordOfTheInterApplicationArea) {
