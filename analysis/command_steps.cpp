@@ -86,7 +86,7 @@ int chooseSpectrum(core::ProgramState& st, toolkit::Ui& ui) {
     if (!att || !unatt) return unatt ? 1 : att ? 2 : 0;
 
     core::fillSpectrumChoice(st);
-    const toolkit::Menu& box = st.menus.espectro;
+    const toolkit::Menu& box = st.menus.boxes().espectro;
     vga::Screen& s = ui.screen;
     vga::SavedRect under = toolkit::saveUnderPullDown(s, box.header);
     toolkit::drawPullDown(s, box.header, box.items);

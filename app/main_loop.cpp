@@ -121,7 +121,7 @@ constexpr core::CommandRow kLeerCommands[] = {
 MenuOutcome leerBox(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     if (runMenu(st, ui,
-                {.menu = m.leer,
+                {.menu = m.boxes().leer,
                  .mem = m.leerMem,
                  .commands = kLeerCommands,
                  .under = st.saveBuffer2,
@@ -171,7 +171,7 @@ void ficheroMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     m.ficheroMem.hotKey = "L";
     runMenu(st, ui,
-            {.menu = m.fichero,
+            {.menu = m.boxes().fichero,
              .mem = m.ficheroMem,
              .commands = kFicheroCommands,
              .under = st.saveBuffer1,
@@ -223,7 +223,7 @@ void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
     const std::int16_t abscissaBefore = st.abscissaMode;
     const core::ParameterValues before = core::parameterValues(st);
     presetUnlessSalir(m.parametrosMem, "A");
-    runMenu(st, ui, {m.parametros, m.parametrosMem, kParametrosCommands, st.saveBuffer1});
+    runMenu(st, ui, {m.boxes().parametros, m.parametrosMem, kParametrosCommands, st.saveBuffer1});
     // Nothing is recomputed: the window is refitted and redrawn when what it
     // shows, or its abscissa, changed; a graph that shows a parameter that
     // changed (the absorber's tabulated curve) is redrawn on the same
@@ -245,13 +245,14 @@ void parametrosMenu(ProgramState& st, toolkit::Ui& ui) {
 void graficosMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     presetUnlessSalir(m.graficosMem, "V");
-    runMenu(st, ui, {m.graficos, m.graficosMem, graphs::kGraficosCommands, st.saveBuffer1});
+    runMenu(st, ui, {m.boxes().graficos, m.graficosMem, graphs::kGraficosCommands, st.saveBuffer1});
 }
 
 void calcularMenu(ProgramState& st, toolkit::Ui& ui) {
     Menus& m = st.menus;
     presetUnlessSalir(m.calcularMem, "C");
-    runMenu(st, ui, {m.calcular, m.calcularMem, analysis::kCalcularCommands, st.saveBuffer1});
+    runMenu(st, ui,
+            {m.boxes().calcular, m.calcularMem, analysis::kCalcularCommands, st.saveBuffer1});
 }
 
 }  // namespace

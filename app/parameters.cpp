@@ -78,7 +78,7 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
     const ParameterRow* p = findParameter(key);
     if (p == nullptr) return;
     vga::Screen& s = ui.screen;
-    toolkit::Menu& box = st.menus.paramEntry;
+    toolkit::Menu& box = st.menus.boxes().paramEntry;
     box.header.title = toolkit::fit(toolkit::say(ui.texts, p->title), 20);
     box.header.row = p->row;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
@@ -120,7 +120,7 @@ void enterParameter(ProgramState& st, toolkit::Ui& ui, char key) {
 
 bool chooseAbscissa(ProgramState& st, toolkit::Ui& ui) {
     vga::Screen& s = ui.screen;
-    const toolkit::Menu& box = st.menus.abscisa;
+    const toolkit::Menu& box = st.menus.boxes().abscisa;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
 
     // Offer the mode in force.
@@ -155,7 +155,7 @@ namespace {
 // The row of the entry box of the Parámetros item with this hot key: two
 // below the item, as for the numeric parameters.
 int boxRowOf(const ProgramState& st, const char* hotKey) {
-    const toolkit::Menu& m = st.menus.parametros;
+    const toolkit::Menu& m = st.menus.boxes().parametros;
     for (std::size_t k = 1; k < m.items.size(); ++k)
         if (m.items[k].hotKey == hotKey) return m.header.row + static_cast<int>(k) + 2;
     return m.header.row + 2;
@@ -168,7 +168,7 @@ template <typename Check>
 bool textEntry(ProgramState& st, toolkit::Ui& ui, const char* title, int row, const char* prompt,
                std::string text, Check check) {
     vga::Screen& s = ui.screen;
-    toolkit::Menu& box = st.menus.paramEntry;
+    toolkit::Menu& box = st.menus.boxes().paramEntry;
     box.header.title = toolkit::fit(toolkit::say(ui.texts, title), 20);
     box.header.row = row;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, box.header);
@@ -270,7 +270,7 @@ void chooseCrystal(ProgramState& st, toolkit::Ui& ui) {
     const std::vector<science::Crystal>& list = science::crystals();
     toolkit::Menu m;
     toolkit::MenuHeader& h = m.header;
-    h = st.menus.parametros.header;
+    h = st.menus.boxes().parametros.header;
     h.title = toolkit::fit(toolkit::say(ui.texts, " Cristal"), 20);
     h.count = std::min<int>(static_cast<int>(list.size()), 12);
     h.row = boxRowOf(st, "l") - 12;

@@ -29,7 +29,7 @@ struct Prepared {
 void BM_PullDownOpenClose(benchmark::State& bm) {
     Prepared p;
     vga::Screen& s = *p.screen;
-    const toolkit::Menu& m = p.st->menus.parametros;
+    const toolkit::Menu& m = p.st->menus.boxes().parametros;
     for (auto _ : bm) {
         const toolkit::SaveRect r = toolkit::pullDownSaveRect(m.header.row, m.header.count,
                                                               m.header.left, m.header.right, 14);

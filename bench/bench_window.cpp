@@ -91,7 +91,7 @@ void BM_PullDownToWindowFrame(benchmark::State& bm) {
         return;
     }
     w->present(*s);
-    const toolkit::Menu& m = st->menus.parametros;
+    const toolkit::Menu& m = st->menus.boxes().parametros;
     for (auto _ : bm) {
         const toolkit::SaveRect r = toolkit::pullDownSaveRect(m.header.row, m.header.count,
                                                               m.header.left, m.header.right, 14);

@@ -122,6 +122,18 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
              {" Calcular", "C", 2, "Cálculos con los espectros de rayos X."},
              {" Salir", "S", 2, "Salir a DOS."},
          });
+    menus.texts = texts;
+    menus.built.reset();
+}
+
+MenuBoxes& Menus::boxes() const {
+    if (built) return *built;
+    MenuBoxes& menus = built.emplace();
+    const toolkit::Texts* const language = texts;
+    const auto fill = [language](toolkit::Menu& menu, const HeaderRow& h,
+                                 std::initializer_list<ItemRow> items) {
+        core::fill(menu, h, items, language);
+    };
 
     // A frame for the file name entry: one empty record.
     fill(menus.fileName, {" Nombre del Fichero", 1, 6, 16, 34, 14}, {kSpacer});
@@ -247,10 +259,11 @@ void buildMenus(Menus& menus, const toolkit::Texts* texts) {
              kSpacer,
              {" 2 ", "2", 2, "Espectro atenuado."},
          });
+    return menus;
 }
 
 void fillSpectrumChoice(ProgramState& st) {
-    toolkit::MenuItems& items = st.menus.espectro.items;
+    toolkit::MenuItems& items = st.menus.boxes().espectro.items;
     if (items.size() < 4) return;  // menus not built
     // The names are stored in code page 437 already.
     items[1].title = toolkit::fit(" 1 " + st.unattenuated.fileName, kItemWidth);

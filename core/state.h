@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -265,10 +266,23 @@ struct MenuMemory {
     std::string hotKey;
 };
 
+// Everything of the menus but the bar: the pull-downs and the boxes.
+struct MenuBoxes {
+    toolkit::Menu fileName, fichero, leer, parametros, paramEntry, graficos, calcular, abscisa,
+        espectro;
+};
+
 struct Menus {
-    toolkit::Menu mainBar, fileName, fichero, leer, parametros, paramEntry, graficos, calcular,
-        abscisa, espectro;
+    toolkit::Menu mainBar;
     MenuMemory mainMem, ficheroMem, leerMem, parametrosMem, graficosMem, calcularMem;
+
+    // The pull-downs and boxes, made from the tables (core/menus.cpp) in the
+    // language of buildMenus when first asked for: a start shows the bar
+    // alone, and a run that takes no key needs nothing else.
+    MenuBoxes& boxes() const;
+
+    const toolkit::Texts* texts = nullptr;  // the language buildMenus was given
+    mutable std::optional<MenuBoxes> built;
 };
 
 struct GraphKindTable;  // core/graph_kinds.h

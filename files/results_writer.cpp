@@ -102,7 +102,7 @@ namespace {
 void saveThroughDialog(core::ProgramState& st, toolkit::Ui& ui, std::string& remembered,
                        const std::function<std::string(const std::string& typed)>& bytes) {
     vga::Screen& s = ui.screen;
-    const toolkit::Menu& dialog = st.menus.fileName;
+    const toolkit::Menu& dialog = st.menus.boxes().fileName;
     st.saveBuffer2 = toolkit::saveUnderPullDown(s, dialog.header);
     const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
     toolkit::drawPullDown(s, dialog.header, dialog.items);

@@ -221,7 +221,7 @@ bool readOpenFile(core::ProgramState& st, toolkit::Ui& ui, platform::DosFile& fi
 
 bool readSpectrum(core::ProgramState& st, toolkit::Ui& ui, core::Spectrum& slot) {
     vga::Screen& s = ui.screen;
-    const toolkit::Menu& dialog = st.menus.fileName;
+    const toolkit::Menu& dialog = st.menus.boxes().fileName;
     const toolkit::MenuHeader& h = dialog.header;
 
     // The Leer box that called us keeps its own screen in the second buffer,
@@ -310,7 +310,7 @@ bool parseOpenMeasurement(core::ProgramState& st, toolkit::Ui& ui, platform::Dos
 bool readWhole(core::ProgramState& st, toolkit::Ui& ui, const std::string& offered,
                std::vector<XryFile>& files, std::vector<std::string>& names, bool marking) {
     vga::Screen& s = ui.screen;
-    const toolkit::Menu& dialog = st.menus.fileName;
+    const toolkit::Menu& dialog = st.menus.boxes().fileName;
     const vga::SavedRect underDialog = toolkit::saveUnderPullDown(s, dialog.header);
     const vga::SavedRect underHelp = s.saveRect(0, 464, vga::kWidth - 1, vga::kHeight - 1);
     toolkit::drawPullDown(s, dialog.header, dialog.items);

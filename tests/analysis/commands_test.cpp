@@ -85,7 +85,7 @@ TEST(CalcularMenu, EveryCommandItemHasOneRowAndEveryRowAnItem) {
     core::Menus menus;
     core::buildMenus(menus);
     EXPECT_EQ(kvtest::tableKeys(analysis::kCalcularCommands),
-              kvtest::commandItemKeys(menus.calcular));
+              kvtest::commandItemKeys(menus.boxes().calcular));
 }
 
 // --- transmission -----------------------------------------------------------

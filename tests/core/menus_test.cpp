@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,15 +24,15 @@ struct Built {
 
 const toolkit::Menu& menuNamed(const core::Menus& m, const std::string& name) {
     if (name == "main") return m.mainBar;
-    if (name == "fileName") return m.fileName;
-    if (name == "fichero") return m.fichero;
-    if (name == "leer") return m.leer;
-    if (name == "parametros") return m.parametros;
-    if (name == "paramEntry") return m.paramEntry;
-    if (name == "graficos") return m.graficos;
-    if (name == "calcular") return m.calcular;
-    if (name == "abscisa") return m.abscisa;
-    return m.espectro;
+    if (name == "fileName") return m.boxes().fileName;
+    if (name == "fichero") return m.boxes().fichero;
+    if (name == "leer") return m.boxes().leer;
+    if (name == "parametros") return m.boxes().parametros;
+    if (name == "paramEntry") return m.boxes().paramEntry;
+    if (name == "graficos") return m.boxes().graficos;
+    if (name == "calcular") return m.boxes().calcular;
+    if (name == "abscisa") return m.boxes().abscisa;
+    return m.boxes().espectro;
 }
 
 TEST(Menus, HeadersHaveTheirGeometryTitlesAndColours) {
@@ -153,7 +154,7 @@ TEST(Menus, ItemRecordsKeepTheirBlanksAndFieldWidths) {
         EXPECT_EQ(it.hotKeyPos, c.pos);
     }
     // The hot key is the character shown at its position.
-    const toolkit::MenuItem& aten = b.st->menus.leer.items[1];
+    const toolkit::MenuItem& aten = b.st->menus.boxes().leer.items[1];
     EXPECT_EQ(aten.title[static_cast<std::size_t>(aten.hotKeyPos) - 1], 'a');
 }
 
@@ -164,11 +165,12 @@ TEST(Menus, SpacersAndEntryFramesAreEmptyRecords) {
         const toolkit::Menu* menu;
         int index;
     };
-    const Slot spacers[] = {{&m.fichero, 2},     {&m.fichero, 4},  {&m.fichero, 6},
-                            {&m.fichero, 8},     {&m.leer, 2},     {&m.parametros, 2},
-                            {&m.parametros, 14}, {&m.graficos, 8}, {&m.calcular, 7},
-                            {&m.calcular, 10},   {&m.abscisa, 2},  {&m.fileName, 1},
-                            {&m.paramEntry, 1}};
+    const Slot spacers[] = {
+        {&m.boxes().fichero, 2},     {&m.boxes().fichero, 4},  {&m.boxes().fichero, 6},
+        {&m.boxes().fichero, 8},     {&m.boxes().leer, 2},     {&m.boxes().parametros, 2},
+        {&m.boxes().parametros, 14}, {&m.boxes().graficos, 8}, {&m.boxes().calcular, 7},
+        {&m.boxes().calcular, 10},   {&m.boxes().abscisa, 2},  {&m.boxes().fileName, 1},
+        {&m.boxes().paramEntry, 1}};
     for (const Slot& s : spacers) {
         const toolkit::MenuItem& it = s.menu->items.at(s.index);
         EXPECT_TRUE(toolkit::rtrim(it.title).empty()) << s.index;
@@ -209,9 +211,9 @@ TEST(Menus, LongTextsAreCutToTheirFields) {
     // The longest help of the program has 79 characters and still fits.
     const std::string help =
         vga::cp("Lectura de la constante para corregir el efecto del tiempo muerto del detector.");
-    EXPECT_EQ(b.st->menus.parametros.items[9].help, help + " ");
+    EXPECT_EQ(b.st->menus.boxes().parametros.items[9].help, help + " ");
     // " Espectro no atenuado" fills the 21-character field exactly.
-    EXPECT_EQ(b.st->menus.leer.items[3].title, " Espectro no atenuado");
+    EXPECT_EQ(b.st->menus.boxes().leer.items[3].title, " Espectro no atenuado");
 }
 
 TEST(Menus, SpectrumChoiceShowsBothFileNamesCutTo21) {
@@ -220,16 +222,16 @@ TEST(Menus, SpectrumChoiceShowsBothFileNamesCutTo21) {
     st.unattenuated.fileName = "SINFILT.DAT";
     st.attenuated.fileName = "A_VERY_LONG_NAME_OF_A_SPECTRUM.DAT";
     core::fillSpectrumChoice(st);
-    EXPECT_EQ(st.menus.espectro.items[1].title, toolkit::fit(" 1 SINFILT.DAT", 21));
-    EXPECT_EQ(st.menus.espectro.items[3].title, " 2 A_VERY_LONG_NAME_O");
+    EXPECT_EQ(st.menus.boxes().espectro.items[1].title, toolkit::fit(" 1 SINFILT.DAT", 21));
+    EXPECT_EQ(st.menus.boxes().espectro.items[3].title, " 2 A_VERY_LONG_NAME_O");
     // Hot keys and help are not touched.
-    EXPECT_EQ(st.menus.espectro.items[1].hotKey, "1");
-    EXPECT_EQ(toolkit::rtrim(st.menus.espectro.items[3].help), "Espectro atenuado.");
+    EXPECT_EQ(st.menus.boxes().espectro.items[1].hotKey, "1");
+    EXPECT_EQ(toolkit::rtrim(st.menus.boxes().espectro.items[3].help), "Espectro atenuado.");
 
     // A second fill with shorter names leaves nothing of the first.
     st.attenuated.fileName = "B.DAT";
     core::fillSpectrumChoice(st);
-    EXPECT_EQ(st.menus.espectro.items[3].title, toolkit::fit(" 2 B.DAT", 21));
+    EXPECT_EQ(st.menus.boxes().espectro.items[3].title, toolkit::fit(" 2 B.DAT", 21));
 }
 
 }  // namespace
@@ -237,8 +239,9 @@ TEST(Menus, SpectrumChoiceShowsBothFileNamesCutTo21) {
 TEST(Menus, NoTwoItemsOfAMenuShareAHotKey) {
     Built b;
     const core::Menus& m = b.st->menus;
-    for (const toolkit::Menu* menu : {&m.mainBar, &m.fichero, &m.leer, &m.parametros, &m.graficos,
-                                      &m.calcular, &m.abscisa, &m.espectro}) {
+    for (const toolkit::Menu* menu : std::initializer_list<const toolkit::Menu*>{
+             &m.mainBar, &m.boxes().fichero, &m.boxes().leer, &m.boxes().parametros,
+             &m.boxes().graficos, &m.boxes().calcular, &m.boxes().abscisa, &m.boxes().espectro}) {
         std::set<std::string> keys;
         for (const toolkit::MenuItem& it : menu->items) {
             if (it.hotKey.empty()) continue;

@@ -27,8 +27,8 @@ toolkit::Texts english() {
 }
 
 std::vector<const toolkit::Menu*> allMenus(const core::Menus& m) {
-    return {&m.mainBar,  &m.fichero,  &m.leer,    &m.parametros,
-            &m.graficos, &m.calcular, &m.abscisa, &m.espectro};
+    return {&m.mainBar,          &m.boxes().fichero,  &m.boxes().leer,    &m.boxes().parametros,
+            &m.boxes().graficos, &m.boxes().calcular, &m.boxes().abscisa, &m.boxes().espectro};
 }
 
 TEST(Texts, ReadsTheCompiledCatalogueAndRefusesOtherBytes) {

@@ -11,7 +11,7 @@ TEST(GraficosMenu, EveryCommandItemHasOneRowAndEveryRowAnItem) {
     core::Menus menus;
     core::buildMenus(menus);
     EXPECT_EQ(kvtest::tableKeys(graphs::kGraficosCommands),
-              kvtest::commandItemKeys(menus.graficos));
+              kvtest::commandItemKeys(menus.boxes().graficos));
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(Parameters, EntryBoxShowsTitlePromptAndValueAndRestoresTheScreen) {
     EXPECT_TRUE(contains(rows[8], " Error de cero")) << rows[8];
     EXPECT_TRUE(contains(rows[10], "-1.5 ")) << rows[10];
     EXPECT_EQ(rows[29].rfind("Comparar la posición del pico K alfa", 0), 0u);
-    EXPECT_EQ(d.st->menus.paramEntry.header.row, 9);
+    EXPECT_EQ(d.st->menus.boxes().paramEntry.header.row, 9);
     // Everything put back except the help line, which keeps the prompt.
     std::size_t changed = 0;
     const std::vector<std::uint8_t> after = d.frame();
