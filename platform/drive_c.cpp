@@ -96,8 +96,10 @@ class FolderNames {
 
   private:
     static int listDirectly(const fs::path& dir, const std::u32string& want,
-                            const HostFileCalls& calls, std::vector<std::string>& hits) {
+                            const HostFileCalls& calls, std::vector<std::string>& hits,
+                            std::size_t* count = nullptr) {
         const int err = calls.listNames(dir.c_str(), [&](const char* name) {
+            if (count != nullptr) ++*count;
             if (foldName(name) == want) hits.emplace_back(name);
         });
         std::sort(hits.begin(), hits.end());
@@ -130,11 +132,14 @@ class FolderNames {
     int fd_ = -1;
     pid_t pid_ = 0;
     bool tried_ = false;
-    // The folders looked in once, before any notices were made: the first
-    // look in a folder lists it, and the notices come at the second. A run
-    // that looks once (a start, one save) makes none, and so does not pay
-    // for closing them at its end, several milliseconds of the kernel's.
-    std::set<std::pair<dev_t, ino_t>> lookedOnce_;
+    // The folders listed so far, with the number of names each had: the
+    // first look in a folder lists it, and the notices come at the second,
+    // and only for a folder of kWatchFrom names or more. A smaller folder is
+    // listed at every look: that costs less than a watch, whose closing at
+    // the end of the run takes the kernel several milliseconds. A run that
+    // looks once, or only in small folders (a start, the demo), makes none.
+    static constexpr std::size_t kWatchFrom = 256;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> listed_;
     unsigned long long clock_ = 0;
     std::map<int, Folder> folders_;  // by watch descriptor
 #endif
@@ -226,12 +231,21 @@ int FolderNames::find(const fs::path& dir, const std::u32string& want, const Hos
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return listDirectly(dir, want, calls, hits);
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!tried_ && lookedOnce_.insert({st.st_dev, st.st_ino}).second)
-        return listDirectly(dir, want, calls, hits);
-    if (!notices()) return listDirectly(dir, want, calls, hits);
-    takeNotices();
-    Folder* f = folderOf(st);
+    Folder* f = nullptr;
+    if (tried_ && notices()) {
+        takeNotices();
+        f = folderOf(st);
+    }
     if (f == nullptr) {
+        const auto [seen, first] = listed_.try_emplace({st.st_dev, st.st_ino}, 0);
+        if (first || seen->second < kWatchFrom) {
+            std::size_t count = 0;
+            const int err = listDirectly(dir, want, calls, hits, &count);
+            if (err == 0) seen->second = count;
+            return err;
+        }
+        if (!notices()) return listDirectly(dir, want, calls, hits);
+        takeNotices();
         if (!localFileSystem(dir)) return listDirectly(dir, want, calls, hits);
         if (folders_.size() >= kMaxFolders) {
             auto oldest = std::min_element(

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -671,9 +672,15 @@ TEST_F(FileSave, WhatFollowsNoLinkRefusesOne) {
 class CountedListings : public platform::HostFileCalls {
   public:
     mutable int listings = 0;
+    mutable std::map<std::string, int> byFolder;
     int listNames(const char* folder, const std::function<void(const char*)>& each) const override {
         ++listings;
+        ++byFolder[fs::path(folder).lexically_normal().string()];
         return HostFileCalls::listNames(folder, each);
+    }
+    int of(const fs::path& folder) const {
+        const auto it = byFolder.find(folder.lexically_normal().string());
+        return it == byFolder.end() ? 0 : it->second;
     }
 };
 
@@ -693,20 +700,21 @@ TEST_F(DosSave, ACrowdedFolderIsListedOncePerRun) {
         if (int rc = file.write(bytes)) return rc;
         return file.commit();
     };
-    // Both names found without regard to case: the root and RES listed at
-    // the first look and once more at the second, when the change notices
-    // start (a run that looks once makes none); RES looked through for
-    // stale files once.
+    // Both names found without regard to case: RES listed at the first
+    // look and once more at the second, when its change notices start (a
+    // run that looks once makes none), and looked through for stale files
+    // once. The root, of a few names, is listed at each look: cheaper than
+    // a watch.
     ASSERT_EQ(saveAs("c:\\res\\salida.txt", "1"), 0);
     EXPECT_EQ(kvtest::readFile(dir / "RES" / "SALIDA.TXT"), "1");
     EXPECT_FALSE(fs::exists(dir / "RES" / ".kelvano-0000000000.tmp"));
     ASSERT_EQ(saveAs("c:\\res\\salida.txt", "1"), 0);
-    const int first = counted.listings;
-    EXPECT_LE(first, 5);
+    const int first = counted.of(dir / "RES");
+    EXPECT_LE(first, 3);
 
     // Saves over it and under new names, and files made, renamed and
     // removed behind the program's back: each name still found without
-    // regard to case, and no folder listed again.
+    // regard to case, and RES not listed again.
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         ASSERT_EQ(saveAs("c:\\res\\salida.txt", std::to_string(k)), 0);
@@ -729,7 +737,8 @@ TEST_F(DosSave, ACrowdedFolderIsListedOncePerRun) {
     fs::create_directory(dir / "Res2");
     ASSERT_EQ(saveAs("c:\\RES2\\x.dat", "in a folder made meanwhile"), 0);
     EXPECT_EQ(kvtest::readFile(dir / "Res2" / "x.dat"), "in a folder made meanwhile");
-    EXPECT_LE(counted.listings, first + 2) << "Res2 is new: looked through once";
+    EXPECT_EQ(counted.of(dir / "RES"), first) << "RES is never listed again";
+    EXPECT_LE(counted.of(dir / "Res2"), 2) << "Res2 is new: looked through once";
     EXPECT_EQ(kvtest::folderNames(dir / "RES").size(), 300u + 8u);
 }
 
