@@ -99,21 +99,16 @@ bool readAll(const std::string& path, std::string& out, std::string& error) {
         }
         return true;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno == EISDIR ? "'" + path + "' is a folder"
-                                : "cannot open '" + path + "': " + std::strerror(errno);
-        return false;
-    }
     // A folder opens for reading, and says what it is at the first read.
-    const bool read = readFd(fd, out);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && readFd(fd, out);
     const int e = errno;
-    ::close(fd);
-    if (!read) {
-        error = e == EISDIR ? "'" + path + "' is a folder" : "cannot read '" + path + "'";
-        return false;
-    }
-    return true;
+    if (fd >= 0) ::close(fd);
+    if (read) return true;
+    error = e == EISDIR ? "'" + path + "' is a folder"
+            : fd < 0    ? "cannot open '" + path + "': " + std::strerror(e)
+                        : "cannot read '" + path + "'";
+    return false;
 }
 
 // Everything one run needs; large parts live on the heap.
